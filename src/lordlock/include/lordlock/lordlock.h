@@ -1,0 +1,34 @@
+// Lock files that serialise a shared data file between processes (the game
+// on other nodes uses the same convention): an empty file beside the data
+// file, named like it with the last character replaced by "X".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/clock.h"
+
+namespace lordlock {
+
+// 55 ticks (about 3.02 s) after a wait began, a lock file still present is
+// taken as stale.
+inline constexpr int32_t kStaleTicks = 55;
+
+// The lock name of a data file: its last character replaced by "X".
+std::string LockName(const std::string& data_name);
+
+// Returns when this process holds the lock of `data_name`.
+void LockFile(runtime::Clock& clock, const std::string& data_name);
+// Deletes the lock file of `data_name` if it is present.
+void UnLockFile(const std::string& data_name);
+// True when `name` can be opened for reading (a directory counts as absent).
+bool Exist(const std::string& name);
+// Deletes `name` if Exist reports it.
+void EraseFile(const std::string& name);
+int32_t TicksSinceMidnight(runtime::Clock& clock);
+
+// Removes the lock file this process holds, if any. Called on the way out
+// after a run-time error; async-signal-safe.
+void ReleaseHeldLock() noexcept;
+
+}  // namespace lordlock

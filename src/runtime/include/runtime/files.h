@@ -1,0 +1,71 @@
+// Text files and files of fixed-size records, as the old run time gave them.
+// Every failure throws RunError (errors.h) naming the operation and the path.
+// Each object owns its descriptor and closes it when destroyed; Close() is
+// the checked close that the program's own code calls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace runtime {
+
+// A text file. Lines end in CR LF or LF; a character 26 ends the file.
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Open for reading (Reset), create or cut to zero (Rewrite), or append
+  // (Append: if the last 128 bytes hold a character 26, the file is first
+  // cut at the first of them).
+  void Reset(const std::string& path);
+  void Rewrite(const std::string& path);
+  void Append(const std::string& path);
+  // Reads one line without its line end; false at end of file.
+  bool ReadLn(std::string& line);
+  bool Eof();
+  // Writes `s` and CR LF.
+  void WriteLn(const std::string& s);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  void FillBuffer();
+  int fd_ = -1;
+  std::string path_;
+  std::string buf_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+// An existing file of fixed-size records, opened for reading and writing;
+// never created, never truncated. Each record moves in one system call.
+class RecordFile {
+ public:
+  explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  void Open(const std::string& path);
+  void Seek(uint64_t record);
+  // Reads one record at the current position (error 100 past the end).
+  void Read(void* buf);
+  // Writes one record at the current position (error 101 if not all of it
+  // could be written).
+  void Write(const void* buf);
+  // Whole records in the file; a partial record at the end is not counted.
+  uint64_t Size();
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  std::size_t record_size_;
+  int fd_ = -1;
+  uint64_t pos_ = 0;
+  std::string path_;
+};
+
+}  // namespace runtime

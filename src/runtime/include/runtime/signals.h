@@ -1,0 +1,26 @@
+// Hang-up, terminate and interrupt end the program cleanly: the handler only
+// records the signal; every wait (keyboard, delay, lock poll) checks it and
+// throws Signalled, so the stack unwinds, the terminal is given back and the
+// lock file is removed. The exit code is 128 + the signal's number.
+#pragma once
+
+#include <csignal>
+
+namespace runtime {
+
+struct Signalled {
+  int signo;
+};
+
+// Installs the handlers for SIGHUP, SIGTERM and SIGINT (without SA_RESTART,
+// so blocking calls return EINTR).
+void InstallSignalHandlers();
+// The signal received and not yet handled, or 0.
+int PendingSignal();
+// Throws Signalled if a signal is pending.
+void ThrowIfSignalled();
+// For tests: pretend a signal arrived / forget it.
+void RaisePendingForTest(int signo);
+void ClearPendingSignal();
+
+}  // namespace runtime

@@ -1,0 +1,72 @@
+// The PC key stream: an ordinary key as its character; a key without one as
+// 0 followed by its scan code.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// PC scan codes of the keys without a character.
+namespace scan {
+inline constexpr uint8_t kShiftTab = 15;
+inline constexpr uint8_t kF1 = 59;  // F1..F10 = 59..68
+inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                         kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+inline constexpr uint8_t kShiftF1 = 84;  // Shift+F1..F10 = 84..93
+// The Alt scan code of a letter (Alt+Q 16 ... Alt+M 50), 0 if not a letter.
+uint8_t AltScan(char letter);
+// The letter of an Alt scan code, 0 if none.
+char AltLetter(uint8_t scan);
+}  // namespace scan
+
+inline constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Next character of the key stream, waiting for a key if none is pending.
+  virtual uint8_t ReadKey() = 0;
+  // True when a character is pending.
+  virtual bool KeyPressed() = 0;
+  // Shows the screen now: called before a wait that reads no key (the
+  // 3000 ms pauses), so what was written is on the terminal while it lasts.
+  virtual void Present() {}
+};
+
+// Thrown by ScriptedKeyboard when a test's script runs dry.
+class ScriptExhausted : public std::runtime_error {
+ public:
+  ScriptExhausted() : std::runtime_error("scripted keyboard ran out of keys") {}
+};
+
+// A keyboard for tests. Type() adds characters; Key() adds 0 + scan code;
+// Alt() adds 0 + the letter's Alt scan code.
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  ScriptedKeyboard() = default;
+  explicit ScriptedKeyboard(std::string_view chars) { Type(chars); }
+  ScriptedKeyboard& Type(std::string_view chars);
+  ScriptedKeyboard& Char(uint8_t c);
+  ScriptedKeyboard& Key(uint8_t scan_code);
+  ScriptedKeyboard& Alt(char letter);
+  uint8_t ReadKey() override;
+  bool KeyPressed() override { return !keys_.empty(); }
+  void Present() override { ++presents_; }
+  std::size_t Pending() const { return keys_.size(); }
+  int Presents() const { return presents_; }
+  // Called before each ReadKey hands out a key: lets a test look at the
+  // screen at the moment the program waits.
+  void (*on_read)(void* ctx) = nullptr;
+  void* on_read_ctx = nullptr;
+
+ private:
+  std::deque<uint8_t> keys_;
+  int presents_ = 0;
+};
+
+}  // namespace ui
