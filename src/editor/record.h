@@ -12,10 +12,34 @@ inline constexpr std::size_t kRecordSize = 119;
 
 // The fields, in record order.
 enum class Fld : uint8_t {
-  RealName, LordName, PlayNum, Visits, Fairies, Horses, Love, Shredder, Spartan,
-  Banish_Count, Foul_Count, Gems_TCount, Gold_TCount, Kids_Stolen, Poison_Count,
-  Adoptions, GemsTraded, HitMax, Strength, Defense, Charm, BadBrews, Elixirs,
-  ExpLimit, ExpTraded, Wisdom, Naughty, PotionsBan,
+  RealName,
+  LordName,
+  PlayNum,
+  Visits,
+  Fairies,
+  Horses,
+  Love,
+  Shredder,
+  Spartan,
+  Banish_Count,
+  Foul_Count,
+  Gems_TCount,
+  Gold_TCount,
+  Kids_Stolen,
+  Poison_Count,
+  Adoptions,
+  GemsTraded,
+  HitMax,
+  Strength,
+  Defense,
+  Charm,
+  BadBrews,
+  Elixirs,
+  ExpLimit,
+  ExpTraded,
+  Wisdom,
+  Naughty,
+  PotionsBan,
 };
 inline constexpr std::size_t kFieldCount = 28;
 
@@ -38,11 +62,11 @@ enum class EditKind : uint8_t { None, Number, Name, Toggle };
 
 struct FieldDef {
   Fld fld;
-  char key;           // the command key and Get's key
-  const char* name;   // the field's name
-  uint8_t offset;     // byte offset in the record
+  char key;          // the command key and Get's key
+  const char* name;  // the field's name
+  uint8_t offset;    // byte offset in the record
   Kind kind;
-  uint8_t cap;        // strings: capacity; numbers: width in bytes
+  uint8_t cap;  // strings: capacity; numbers: width in bytes
   Rule rule;
   // Screen map: the label is written at (label_col, row), the value starts
   // at value_col; `line_end` says whether the item ends its line.
@@ -79,10 +103,9 @@ const FieldDef& FieldOf(Fld f);
 inline constexpr char RealName = '1', LordName = '2', PlayNum = '3', Visits = '4', Fairies = '5',
                       Horses = '6', Love = '7', Shredder = '8', Spartan = '9', Banish = '0',
                       Foul_Count = 'A', Gems_TCount = 'B', Gold_TCount = 'C', Kids_Stolen = 'D',
-                      Poison = 'E', Adoptions = 'F', GemsTraded = 'G', HitMax = 'H',
-                      Strength = 'I', Defense = 'J', Charm = 'K', BadBrews = 'L', Elixirs = 'M',
-                      ExpLimit = 'N', Naughty = 'O', ExpTraded = 'P', PotionsBan = 'R',
-                      Wisdom = 'S';
+                      Poison = 'E', Adoptions = 'F', GemsTraded = 'G', HitMax = 'H', Strength = 'I',
+                      Defense = 'J', Charm = 'K', BadBrews = 'L', Elixirs = 'M', ExpLimit = 'N',
+                      Naughty = 'O', ExpTraded = 'P', PotionsBan = 'R', Wisdom = 'S';
 
 // The record as its 119 bytes; typed access goes through the field table.
 struct Potions_Info {

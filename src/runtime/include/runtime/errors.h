@@ -15,7 +15,7 @@ enum ErrorCode : int {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInvalidAccessCode = 12,
-  kDiskReadError = 100,  // also: read past end of file
+  kDiskReadError = 100,   // also: read past end of file
   kDiskWriteError = 101,  // also: disk full, file size limit
   kFileNotOpen = 103,
   kDiskSeekError = 156,

@@ -14,9 +14,15 @@ namespace ui {
 inline constexpr uint8_t MakeAttr(int fg, int bg, bool blink = false) {
   return static_cast<uint8_t>((fg & 15) | ((bg & 7) << 4) | (blink ? 0x80 : 0));
 }
-inline constexpr int AttrFg(uint8_t a) { return a & 15; }
-inline constexpr int AttrBg(uint8_t a) { return (a >> 4) & 7; }
-inline constexpr bool AttrBlink(uint8_t a) { return (a & 0x80) != 0; }
+inline constexpr int AttrFg(uint8_t a) {
+  return a & 15;
+}
+inline constexpr int AttrBg(uint8_t a) {
+  return (a >> 4) & 7;
+}
+inline constexpr bool AttrBlink(uint8_t a) {
+  return (a & 0x80) != 0;
+}
 
 struct Cell {
   uint8_t ch = ' ';

@@ -1,0 +1,83 @@
+#include "runtime/clock.h"
+
+#include <cerrno>
+#include <ctime>
+
+#include "runtime/signals.h"
+
+namespace runtime {
+
+namespace {
+
+constexpr int64_t kUsPerDay = 24LL * 3600 * 1'000'000;
+
+int64_t NowUs(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// Sleeps until the monotonic deadline; a signal ends the wait by throwing.
+void SleepUntilUs(int64_t deadline_us) {
+  for (;;) {
+    ThrowIfSignalled();
+    const int64_t left = deadline_us - NowUs(CLOCK_MONOTONIC);
+    if (left <= 0) return;
+    timespec ts{static_cast<time_t>(left / 1'000'000),
+                static_cast<long>((left % 1'000'000) * 1000)};
+    nanosleep(&ts, nullptr);  // EINTR: loop, look at the signal, sleep on
+  }
+}
+
+}  // namespace
+
+int32_t TicksForTimeOfDayUs(int64_t us) {
+  us %= kUsPerDay;
+  if (us < 0) us += kUsPerDay;
+  return static_cast<int32_t>(static_cast<double>(us) * kTicksPerSecond / 1e6);
+}
+
+int32_t SystemClock::TicksSinceMidnight() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  const int64_t us =
+      (static_cast<int64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec) * 1'000'000 +
+      ts.tv_nsec / 1000;
+  return TicksForTimeOfDayUs(us);
+}
+
+int64_t SystemClock::MonotonicMs() {
+  return NowUs(CLOCK_MONOTONIC) / 1000;
+}
+int64_t SystemClock::MonotonicUs() {
+  return NowUs(CLOCK_MONOTONIC);
+}
+
+void SystemClock::Delay(uint32_t ms) {
+  SleepUntilUs(NowUs(CLOCK_MONOTONIC) + static_cast<int64_t>(ms) * 1000);
+}
+
+void SystemClock::SleepUs(uint32_t us) {
+  SleepUntilUs(NowUs(CLOCK_MONOTONIC) + us);
+}
+
+int32_t TestClock::TicksSinceMidnight() {
+  return TicksForTimeOfDayUs(now_us_ - day_origin_us_);
+}
+
+void TestClock::Delay(uint32_t ms) {
+  ThrowIfSignalled();
+  now_us_ += static_cast<int64_t>(ms) * 1000;
+  delayed_ms_ += ms;
+  if (on_wait) on_wait(on_wait_ctx);
+}
+
+void TestClock::SleepUs(uint32_t us) {
+  ThrowIfSignalled();
+  now_us_ += us;
+  if (on_wait) on_wait(on_wait_ctx);
+}
+
+}  // namespace runtime

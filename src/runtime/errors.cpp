@@ -1,0 +1,83 @@
+#include "runtime/errors.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace runtime {
+
+namespace {
+
+std::string Compose(int code, const std::string& place, const std::string& path,
+                    const std::string& reason) {
+  std::string s = "Runtime error " + std::to_string(code) + " at " + place;
+  if (!path.empty()) s += ": " + path;
+  if (!reason.empty()) s += ": " + reason;
+  return s;
+}
+
+}  // namespace
+
+RunError::RunError(int code, std::string place, std::string path, std::string reason)
+    : std::runtime_error(Compose(code, place, path, reason)),
+      code_(code),
+      place_(std::move(place)),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+int ErrorCodeForErrno(int err, Op op) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+    case EEXIST:
+      return kAccessDenied;
+    case EBADF:
+      return kInvalidHandle;
+    case EINVAL:
+      return op == Op::kSeek ? kDiskSeekError : kInvalidAccessCode;
+    case ESPIPE:
+      return kDiskSeekError;
+    case EFBIG:
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return kDiskWriteError;
+    default:
+      break;
+  }
+  switch (op) {
+    case Op::kRead:
+      return kDiskReadError;
+    case Op::kWrite:
+    case Op::kClose:
+    case Op::kCreate:
+      return kDiskWriteError;
+    case Op::kSeek:
+      return kDiskSeekError;
+    default:
+      return kHardwareFailure;
+  }
+}
+
+void ThrowErrno(int err, Op op, const std::string& place, const std::string& path) {
+  throw RunError(ErrorCodeForErrno(err, op), place, path, std::strerror(err));
+}
+
+void ThrowRunError(int code, const std::string& place, const std::string& path,
+                   const std::string& reason) {
+  throw RunError(code, place, path, reason);
+}
+
+}  // namespace runtime

@@ -1,0 +1,44 @@
+#include "runtime/signals.h"
+
+#include <atomic>
+
+namespace runtime {
+
+namespace {
+
+volatile std::sig_atomic_t g_pending = 0;
+
+extern "C" void OnSignal(int signo) {
+  // Only record it: the waits see it and unwind the program from there.
+  if (g_pending == 0) g_pending = signo;
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: blocking calls return EINTR
+  for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &sa, nullptr);
+  // A dead terminal must not kill us before the lock file is removed.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int PendingSignal() {
+  return g_pending;
+}
+
+void ThrowIfSignalled() {
+  const int s = g_pending;
+  if (s != 0) throw Signalled{s};
+}
+
+void RaisePendingForTest(int signo) {
+  g_pending = signo;
+}
+void ClearPendingSignal() {
+  g_pending = 0;
+}
+
+}  // namespace runtime
