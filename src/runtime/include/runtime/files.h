@@ -38,6 +38,7 @@ class TextFile {
   std::string buf_;
   std::size_t pos_ = 0;
   bool eof_ = false;
+  bool writing_ = false;  // opened by Rewrite or Append
 };
 
 // An existing file of fixed-size records, opened for reading and writing;

@@ -1,0 +1,142 @@
+// Taking and giving back the lock file, and the record of the one this
+// process holds.
+//
+// The wait differs from the old busy loop in four ways, each mending a fault:
+// - the lock file is created exclusively and never through a symbolic link,
+//   so of two processes that find the lock free only one goes on; the other
+//   waits again with a fresh deadline;
+// - the stale deadline is measured on the monotonic clock from the start of
+//   the wait, so a wait that spans midnight still ends after about 3 s;
+// - staleness belongs to one lock file: when the file we wait on is replaced
+//   by another (a new holder), the deadline starts again, and a stale file is
+//   deleted once and then contested, so a lock that another process made
+//   after winning is never deleted by us;
+// - the wait sleeps between polls instead of spinning, and a signal ends it.
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "lordlock/lordlock.h"
+#include "runtime/errors.h"
+#include "runtime/signals.h"
+
+namespace lordlock {
+
+namespace {
+
+// 55 ticks of the 18.2065 Hz BIOS clock, in microseconds (3 020 899).
+constexpr int64_t kStaleUs = static_cast<int64_t>(kStaleTicks * 1e6 / runtime::kTicksPerSecond);
+// Short enough that a released lock is taken within a couple of ms, long
+// enough that a 3 s wait costs about a percent of one core.
+constexpr uint32_t kPollUs = 1000;
+
+// The lock this process holds, for ReleaseHeldLock on the way out after an
+// error or a signal. A fixed buffer and a flag, so that removing it needs no
+// allocation and is async-signal-safe. The editor holds one lock at a time.
+char g_held_path[PATH_MAX];
+volatile std::sig_atomic_t g_holding = 0;
+
+// The same directory entry as when it was judged: a file deleted and created
+// again may get the same inode number back, but not the same change time.
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether anything is there under the lock name. Any entry counts (a file we
+// may not read, a symbolic link, dangling or not), because the exclusive
+// create would fail on it; a stale one is then removed as any other.
+bool Present(const std::string& lock, struct stat& st) {
+  return ::lstat(lock.c_str(), &st) == 0;
+}
+
+enum class Stale { kRemoved, kReplaced };
+
+// Deletes the lock file judged stale, unless another one has taken its place
+// since (a new holder, who gets a full wait of its own).
+Stale RemoveStale(const std::string& lock, const struct stat& judged) {
+  struct stat now {};
+  if (::lstat(lock.c_str(), &now) != 0) return Stale::kRemoved;  // gone already
+  if (!SameFile(now, judged)) return Stale::kReplaced;
+  // A window remains between this check and the unlink: if the holder
+  // releases and a third process creates a fresh lock in those few
+  // microseconds, the fresh one is deleted. POSIX cannot unlink "this inode
+  // only"; the check makes the window as short as the two system calls.
+  if (::unlink(lock.c_str()) != 0 && errno != ENOENT)
+    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
+  return Stale::kRemoved;
+}
+
+// The exclusive create. False when another process made the file first.
+bool TryCreate(const std::string& lock) {
+  // Copy the name while the flag is down, so the flag can go up the moment
+  // the file exists.
+  g_holding = 0;
+  std::memcpy(g_held_path, lock.c_str(), lock.size() + 1);
+  const int fd =
+      ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    runtime::ThrowErrno(errno, runtime::Op::kCreate, "create", lock);
+  }
+  g_holding = 1;
+  if (::close(fd) != 0 && errno != EINTR)
+    runtime::ThrowErrno(errno, runtime::Op::kClose, "close", lock);
+  return true;
+}
+
+}  // namespace
+
+void LockFile(runtime::Clock& clock, const std::string& data_name) {
+  const std::string lock = LockName(data_name);
+  if (lock.size() >= sizeof g_held_path)
+    runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock);
+
+  for (;;) {
+    // One wait: the deadline runs from its start, or from the moment the
+    // lock file was replaced by another holder's.
+    int64_t start = clock.MonotonicUs();
+    bool seen_any = false;
+    struct stat seen {};
+    for (;;) {
+      struct stat st {};
+      if (!Present(lock, st)) break;
+      if (!seen_any) {
+        seen = st;
+        seen_any = true;
+      } else if (!SameFile(st, seen)) {
+        seen = st;
+        start = clock.MonotonicUs();
+      }
+      if (clock.MonotonicUs() - start >= kStaleUs) {
+        if (RemoveStale(lock, seen) == Stale::kRemoved) break;
+        continue;  // replaced: the next pass starts a fresh deadline for it
+      }
+      runtime::ThrowIfSignalled();
+      clock.SleepUs(kPollUs);
+    }
+    if (TryCreate(lock)) return;
+    // Another process won the race; wait for it like any holder.
+    runtime::ThrowIfSignalled();
+  }
+}
+
+void UnLockFile(const std::string& data_name) {
+  const std::string lock = LockName(data_name);
+  EraseFile(lock);
+  if (g_holding && lock == g_held_path) g_holding = 0;
+}
+
+void ReleaseHeldLock() noexcept {
+  if (!g_holding) return;
+  g_holding = 0;
+  ::unlink(g_held_path);
+}
+
+}  // namespace lordlock

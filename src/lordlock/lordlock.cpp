@@ -1,0 +1,51 @@
+#include "lordlock/lordlock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/errors.h"
+
+namespace lordlock {
+
+std::string LockName(const std::string& data_name) {
+  // Both refusals answer "access denied": the file cannot be protected by the
+  // convention, so it must not be used at all. Neither is a missing file.
+  if (data_name.empty())
+    runtime::ThrowRunError(runtime::kAccessDenied, "lock", data_name,
+                           "no data file name, so there is no lock name");
+  const char last = data_name.back();
+  if (last == 'X' || last == 'x')
+    runtime::ThrowRunError(runtime::kAccessDenied, "lock", data_name,
+                           "the name ends in X, so its lock file would be the data file itself");
+  std::string lock = data_name;
+  lock.back() = 'X';
+  return lock;
+}
+
+bool Exist(const std::string& name) {
+  // O_NONBLOCK: a FIFO of that name must not hang the test.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // A directory opens for reading here but not as a text file.
+  const bool readable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::close(fd) != 0 && errno != EINTR)
+    runtime::ThrowErrno(errno, runtime::Op::kClose, "close", name);
+  return readable;
+}
+
+void EraseFile(const std::string& name) {
+  if (!Exist(name)) return;
+  // ENOENT: someone else removed it since the test, which is what we wanted.
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", name);
+}
+
+int32_t TicksSinceMidnight(runtime::Clock& clock) {
+  return clock.TicksSinceMidnight();
+}
+
+}  // namespace lordlock

@@ -1,0 +1,276 @@
+#include "runtime/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <limits>
+
+#include "runtime/errors.h"
+
+namespace runtime {
+
+namespace {
+
+// The old run time's numbers for using a file the wrong way round.
+constexpr int kFileNotOpenForInput = 104;
+constexpr int kFileNotOpenForOutput = 105;
+
+constexpr char kEndOfFile = 26;  // Ctrl-Z: the DOS end-of-file mark
+constexpr std::size_t kAppendScan = 128;
+constexpr std::size_t kReadChunk = 4096;
+
+// A write past the file size limit must come back as EFBIG (error 101), not
+// kill the process with SIGXFSZ before the lock file is removed.
+void IgnoreFileSizeSignal() {
+  static const bool ignored = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+// Closes quietly; for destructors and for replacing an open file.
+void CloseQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Checked close. On Linux the descriptor is gone even when close fails, and
+// EINTR does not mean the data was lost.
+void CheckedClose(int& fd, const std::string& path) {
+  if (fd < 0) ThrowRunError(kFileNotOpen, "close", path, "file not open");
+  const int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0 && errno != EINTR) ThrowErrno(errno, Op::kClose, "close", path);
+}
+
+// open() that refuses a directory the way DOS did: access denied.
+int OpenFile(const std::string& path, int flags, const char* place, Op op) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) ThrowErrno(errno, op, place, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ThrowErrno(err, Op::kStat, place, path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    ThrowErrno(EISDIR, op, place, path);
+  }
+  return fd;
+}
+
+// Writes all of `data` (a text line); a write that makes no progress is a
+// disk write error.
+void WriteAll(int fd, const char* data, std::size_t n, const std::string& path) {
+  IgnoreFileSizeSignal();
+  while (n > 0) {
+    const ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, Op::kWrite, "write", path);
+    }
+    if (w == 0) ThrowRunError(kDiskWriteError, "write", path, "not all bytes could be written");
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+}  // namespace
+
+// ---- TextFile --------------------------------------------------------------
+
+TextFile::~TextFile() {
+  CloseQuietly(fd_);
+}
+
+void TextFile::Reset(const std::string& path) {
+  CloseQuietly(fd_);
+  path_ = path;
+  buf_.clear();
+  pos_ = 0;
+  eof_ = false;
+  fd_ = OpenFile(path, O_RDONLY, "open", Op::kOpen);
+  writing_ = false;
+}
+
+void TextFile::Rewrite(const std::string& path) {
+  CloseQuietly(fd_);
+  path_ = path;
+  buf_.clear();
+  pos_ = 0;
+  eof_ = true;
+  fd_ = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::kCreate);
+  writing_ = true;
+}
+
+void TextFile::Append(const std::string& path) {
+  CloseQuietly(fd_);
+  path_ = path;
+  buf_.clear();
+  pos_ = 0;
+  eof_ = true;
+  fd_ = OpenFile(path, O_RDWR | O_APPEND, "open", Op::kOpen);
+  writing_ = true;
+
+  // A DOS editor may have left a Ctrl-Z at the end: new lines go before it,
+  // or a reader would stop before them.
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+  const off_t size = st.st_size;
+  const off_t start = size > static_cast<off_t>(kAppendScan) ? size - kAppendScan : 0;
+  char tail[kAppendScan];
+  const std::size_t want = static_cast<std::size_t>(size - start);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t r = ::pread(fd_, tail + got, want - got, start + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, Op::kRead, "read", path);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  const void* mark = std::memchr(tail, kEndOfFile, got);
+  if (mark != nullptr) {
+    const off_t cut = start + (static_cast<const char*>(mark) - tail);
+    if (::ftruncate(fd_, cut) != 0) ThrowErrno(errno, Op::kWrite, "truncate", path);
+  }
+}
+
+void TextFile::FillBuffer() {
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  if (eof_) return;
+  const std::size_t old = buf_.size();
+  buf_.resize(old + kReadChunk);
+  ssize_t r;
+  do {
+    r = ::read(fd_, buf_.data() + old, kReadChunk);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    const int err = errno;
+    buf_.resize(old);
+    ThrowErrno(err, Op::kRead, "read", path_);
+  }
+  buf_.resize(old + static_cast<std::size_t>(r));
+  if (r == 0) eof_ = true;
+  // Nothing after a Ctrl-Z belongs to the text.
+  const std::size_t mark = buf_.find(kEndOfFile, old);
+  if (mark != std::string::npos) {
+    buf_.resize(mark);
+    eof_ = true;
+  }
+}
+
+bool TextFile::Eof() {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "eof", path_, "file not open");
+  if (writing_) return true;
+  while (pos_ >= buf_.size() && !eof_) FillBuffer();
+  return pos_ >= buf_.size();
+}
+
+bool TextFile::ReadLn(std::string& line) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  if (writing_) ThrowRunError(kFileNotOpenForInput, "read", path_, "file not open for input");
+  line.clear();
+  if (Eof()) return false;
+  for (;;) {
+    const std::size_t lf = buf_.find('\n', pos_);
+    if (lf != std::string::npos) {
+      line.append(buf_, pos_, lf - pos_);
+      pos_ = lf + 1;
+      break;
+    }
+    line.append(buf_, pos_, std::string::npos);
+    pos_ = buf_.size();
+    if (eof_) return true;  // last line without a line end
+    FillBuffer();
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+void TextFile::WriteLn(const std::string& s) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
+  if (!writing_) ThrowRunError(kFileNotOpenForOutput, "write", path_, "file not open for output");
+  std::string out = s;
+  out += "\r\n";
+  WriteAll(fd_, out.data(), out.size(), path_);
+}
+
+void TextFile::Close() {
+  CheckedClose(fd_, path_);
+  buf_.clear();
+  pos_ = 0;
+}
+
+// ---- RecordFile ------------------------------------------------------------
+
+RecordFile::~RecordFile() {
+  CloseQuietly(fd_);
+}
+
+void RecordFile::Open(const std::string& path) {
+  CloseQuietly(fd_);
+  path_ = path;
+  pos_ = 0;
+  if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
+  // Read and write, as the old run time opened typed files: a read-only
+  // database is refused here (error 5), not at the first write.
+  fd_ = OpenFile(path, O_RDWR, "open", Op::kOpen);
+}
+
+void RecordFile::Seek(uint64_t record) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "seek", path_, "file not open");
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (record > kMaxOffset / record_size_) ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  pos_ = record;
+}
+
+void RecordFile::Read(void* buf) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  const off_t at = static_cast<off_t>(pos_ * record_size_);
+  ssize_t r;
+  do {
+    r = ::pread(fd_, buf, record_size_, at);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) ThrowErrno(errno, Op::kRead, "read", path_);
+  if (static_cast<std::size_t>(r) != record_size_)
+    ThrowRunError(kDiskReadError, "read", path_, "read past end of file");
+  ++pos_;
+}
+
+void RecordFile::Write(const void* buf) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
+  IgnoreFileSizeSignal();
+  const off_t at = static_cast<off_t>(pos_ * record_size_);
+  // One system call for the whole record, so a reader on another node never
+  // sees half of it. EINTR means nothing was written: try again.
+  ssize_t w;
+  do {
+    w = ::pwrite(fd_, buf, record_size_, at);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) ThrowErrno(errno, Op::kWrite, "write", path_);
+  if (static_cast<std::size_t>(w) != record_size_)
+    ThrowRunError(kDiskWriteError, "write", path_, "not all bytes could be written");
+  ++pos_;
+}
+
+uint64_t RecordFile::Size() {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "size", path_, "file not open");
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, Op::kStat, "size", path_);
+  return static_cast<uint64_t>(st.st_size) / record_size_;
+}
+
+void RecordFile::Close() {
+  CheckedClose(fd_, path_);
+}
+
+}  // namespace runtime
