@@ -1,0 +1,58 @@
+// KORVALIN: the Vask Shop's player editor. main builds the real terminal,
+// keyboard and clock, starts the units and runs the program; every way out
+// gives the terminal back and removes a lock file this process holds.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "editor.h"
+#include "lordlock/lordlock.h"
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+#include "runtime/signals.h"
+#include "tolvware/tolvware.h"
+#include "ui/terminal.h"
+#include "ui/text_screen.h"
+
+int main() {  // command-line arguments are ignored
+  runtime::InstallSignalHandlers();
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("korvalin: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+
+  ui::TextScreen screen;
+  std::unique_ptr<ui::Terminal> terminal;
+  try {
+    terminal = std::make_unique<ui::Terminal>(screen);
+  } catch (const std::exception& err) {
+    std::fprintf(stderr, "korvalin: %s\n", err.what());
+    return 1;
+  }
+  runtime::SystemClock clock;
+  editor::Editor e(screen, terminal->keyboard(), clock);
+
+  try {
+    tolvware::StartUnit(e.tw);
+    const int rc = editor::Program(e);
+    // The missing-database screen stays readable in the shell.
+    terminal->Shutdown(rc != 0);
+    return rc;
+  } catch (const runtime::RunError& err) {
+    lordlock::ReleaseHeldLock();
+    terminal->Shutdown(false);
+    std::fprintf(stderr, "%s\n", err.Report().c_str());
+    return err.code();
+  } catch (const runtime::Signalled& sig) {
+    lordlock::ReleaseHeldLock();
+    terminal->Shutdown(false);
+    return 128 + sig.signo;
+  } catch (const std::exception& err) {
+    lordlock::ReleaseHeldLock();
+    terminal->Shutdown(false);
+    std::fprintf(stderr, "korvalin: %s\n", err.what());
+    return 1;
+  }
+}

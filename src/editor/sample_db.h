@@ -1,0 +1,20 @@
+// Sample player databases of our own, for the demo and the tests: varied,
+// deterministic content that exercises the record screen and the editors.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "record.h"
+
+namespace editor {
+
+// `n` records; the same `seed` always gives the same bytes. Record 0 is a
+// full, plausible player. Among the first records, when `n` allows: every
+// counter at its editor limit, an all-zero record, a negative Wisdom with a
+// player number above 160, the most negative Wisdom, and names with
+// leftover bytes beyond their length. The rest vary within the limits.
+std::vector<Potions_Info> SampleRecords(std::size_t n, uint32_t seed);
+
+}  // namespace editor

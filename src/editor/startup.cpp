@@ -1,0 +1,88 @@
+// The program's own start-up, its configuration file and its two ways out.
+#include <array>
+#include <string>
+
+#include "editor.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+#include "runtime/pstring.h"
+#include "tolvware/tolvware.h"
+#include "ui/dialogs.h"
+
+namespace editor {
+
+namespace {
+
+// IGMDir and the first-run answer hold at most 80 characters.
+constexpr std::size_t kIGMDirCap = 80;
+
+constexpr const char* kMakerNotice = " Player editor for The Vask Shop IGM.";
+constexpr const char* kDedication = " For every sysop who keeps a board running.";
+
+}  // namespace
+
+void MakeConfig(Editor& e) {
+  const std::string IGMLoc =
+      runtime::Cap(ui::PromptStr(e.gold, 0, 0, 60, "Enter directory path to VaskShop IGM",
+                                 " Installation ", "", false),
+                   kIGMDirCap);
+  // The directory is used as a bare prefix of the database name, so it is
+  // stored with its separator.
+  tolvware::AddText(tolvware::AddBack(IGMLoc), CfgName, true);
+}
+
+void ReadConfig(Editor& e) {
+  if (!tolvware::Exist(CfgName)) MakeConfig(e);
+  runtime::TextFile cfg;
+  cfg.Reset(CfgName);
+  std::string line;
+  if (!cfg.ReadLn(line)) line.clear();
+  e.IGMDir = runtime::Cap(line, kIGMDirCap);
+  cfg.Close();
+}
+
+void ShowErrorScreen(Editor& e) {
+  const std::array<std::string, 9> lines = {
+      " ",
+      "  `@ERROR:  `0KORVALIN `!could not locate `@The Vask Shop's ",
+      "  `%Exptrade.dat `!file, which is `%REQUIRED `!for you to edit ",
+      "  `!the IGM's player database records.",
+      " ",
+      "  `0KORVALIN `!looked for this file, which was not found: ",
+      "    `$" + e.Vask_FN,
+      " ",
+      "  `!Terminating `0KORVALIN `!immediately.  ",
+  };
+  for (const std::string& line : lines) tolvware::Cwriteln(e.tw, line);
+}
+
+void ExitScreen(Editor& e) {
+  const std::string text = std::string("KORVALIN.EXE ") + Version + "." + kMakerNotice + "|" +
+                           "** Version: " + Version + "." + kDedication + "|" +
+                           "Compiled on:  " + Compile_Date + ".  ** January 2006. " + "|" + "|" +
+                           "  EXPTRADE.DAT Path: " + e.Vask_FN;
+  ui::PromptOK(e.gold, " The Vask Shop Player Editor Credits: ", text);
+}
+
+int Program(Editor& e) {
+  e.scr.ClrScr();
+  ui::CursorOff(e.gold);
+  e.tw.UseLordColors = true;
+  e.gold.ReadVars.ReadHelp = nullptr;
+  e.gold.WinNoClose = true;
+  e.RecordNum = 0;
+  ReadConfig(e);
+  e.Vask_FN = DatabasePath(e.IGMDir);
+  if (!tolvware::Exist(e.Vask_FN)) {
+    ShowErrorScreen(e);
+    // A missing database is a failure: file not found.
+    return runtime::kFileNotFound;
+  }
+  READ_SHOP_FILE(e);
+  RunEditor(e);
+  ExitScreen(e);
+  ui::ResetStartUpMode(e.gold);
+  return 0;
+}
+
+}  // namespace editor
