@@ -24,13 +24,10 @@ constexpr std::size_t kAppendScan = 128;
 constexpr std::size_t kReadChunk = 4096;
 
 // A write past the file size limit must come back as EFBIG (error 101), not
-// kill the process with SIGXFSZ before the lock file is removed.
+// kill the process with SIGXFSZ before the lock file is removed. Set on every
+// open for writing: one cheap call, and nobody can have undone it since.
 void IgnoreFileSizeSignal() {
-  static const bool ignored = [] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    return true;
-  }();
-  (void)ignored;
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // Closes quietly; for destructors and for replacing an open file.
@@ -48,10 +45,23 @@ void CheckedClose(int& fd, const std::string& path) {
   if (rc != 0 && errno != EINTR) ThrowErrno(errno, Op::kClose, "close", path);
 }
 
+// DOS told a missing directory (3, path not found) from a missing file (2);
+// Linux says ENOENT for both.
+[[noreturn]] void ThrowOpenError(int err, Op op, const char* place, const std::string& path) {
+  if (err == ENOENT) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+      ThrowRunError(kPathNotFound, place, path, std::strerror(err));
+  }
+  ThrowErrno(err, op, place, path);
+}
+
 // open() that refuses a directory the way DOS did: access denied.
 int OpenFile(const std::string& path, int flags, const char* place, Op op) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) ThrowErrno(errno, op, place, path);
+  if (fd < 0) ThrowOpenError(errno, op, place, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -68,7 +78,6 @@ int OpenFile(const std::string& path, int flags, const char* place, Op op) {
 // Writes all of `data` (a text line); a write that makes no progress is a
 // disk write error.
 void WriteAll(int fd, const char* data, std::size_t n, const std::string& path) {
-  IgnoreFileSizeSignal();
   while (n > 0) {
     const ssize_t w = ::write(fd, data, n);
     if (w < 0) {
@@ -105,6 +114,7 @@ void TextFile::Rewrite(const std::string& path) {
   buf_.clear();
   pos_ = 0;
   eof_ = true;
+  IgnoreFileSizeSignal();
   fd_ = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::kCreate);
   writing_ = true;
 }
@@ -115,6 +125,7 @@ void TextFile::Append(const std::string& path) {
   buf_.clear();
   pos_ = 0;
   eof_ = true;
+  IgnoreFileSizeSignal();
   fd_ = OpenFile(path, O_RDWR | O_APPEND, "open", Op::kOpen);
   writing_ = true;
 
@@ -223,6 +234,7 @@ void RecordFile::Open(const std::string& path) {
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
   // Read and write, as the old run time opened typed files: a read-only
   // database is refused here (error 5), not at the first write.
+  IgnoreFileSizeSignal();
   fd_ = OpenFile(path, O_RDWR, "open", Op::kOpen);
 }
 
@@ -248,7 +260,6 @@ void RecordFile::Read(void* buf) {
 
 void RecordFile::Write(const void* buf) {
   if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
-  IgnoreFileSizeSignal();
   const off_t at = static_cast<off_t>(pos_ * record_size_);
   // One system call for the whole record, so a reader on another node never
   // sees half of it. EINTR means nothing was written: try again.
