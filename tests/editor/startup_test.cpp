@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "editor/support/editor_harness.h"
+#include "sample_db.h"
+#include "ui/keyboard.h"
+#include "ui/text_screen.h"
+
+namespace editor {
+namespace {
+
+using testing::EditorHarness;
+using testing::OnScreen;
+using testing::ReadFileBytes;
+using testing::Row;
+using testing::ScopedChdir;
+using testing::WriteFileBytes;
+
+// The program runs in the module's temporary directory, where it keeps its
+// configuration file.
+class StartupTest : public ::testing::Test {
+ protected:
+  StartupTest() : cd(h.dir.path()) { h.StartUnits(); }
+
+  std::string Cfg() const { return h.dir.File(CfgName); }
+  void WriteCfg(const std::string& bytes) { WriteFileBytes(Cfg(), bytes); }
+
+  EditorHarness h;
+  ScopedChdir cd;
+};
+
+struct FirstRunCase {
+  const char* name;
+  std::vector<uint8_t> keys;
+  std::string stored;
+};
+
+void PrintTo(const FirstRunCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<uint8_t> Keys(const std::string& s) {
+  return {s.begin(), s.end()};
+}
+
+class FirstRunTest : public StartupTest, public ::testing::WithParamInterface<FirstRunCase> {};
+
+TEST_P(FirstRunTest, AsksForTheDirectoryOverAClearedScreenAndStoresOneLine) {
+  const FirstRunCase& c = GetParam();
+  testing::FillScreen(h.scr, 'Z');
+  for (uint8_t k : c.keys) h.kbd.Char(k);
+  h.RecordScreensAtRead();
+
+  // No database there: the error screen follows, with exit code 2.
+  EXPECT_EQ(Program(h.e), 2);
+
+  ASSERT_FALSE(h.screens_at_read.empty()) << "the installation dialog read no key";
+  const ui::TextScreen& dialog = h.screens_at_read.front();
+  EXPECT_TRUE(OnScreen(dialog, " Installation ")) << testing::ScreenText(dialog);
+  EXPECT_TRUE(OnScreen(dialog, "Enter directory path to VaskShop IGM"));
+  EXPECT_FALSE(OnScreen(dialog, "Z")) << "the screen is cleared before the dialog";
+
+  EXPECT_EQ(ReadFileBytes(Cfg()), c.stored + "\r\n");
+  EXPECT_EQ(h.e.IGMDir, c.stored);
+  EXPECT_EQ(h.e.Vask_FN, c.stored + VaskPlayer_FN);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FirstRunTest,
+    ::testing::Values(FirstRunCase{"Dir", Keys("/srv/bbs/vask\r"), "/srv/bbs/vask/"},
+                      FirstRunCase{"DirWithSlash", Keys("/srv/bbs/vask/\r"), "/srv/bbs/vask/"},
+                      FirstRunCase{"DriveColon", Keys("C:\r"), "C:"},
+                      FirstRunCase{"Empty", Keys("\r"), ""},
+                      FirstRunCase{"Cancelled", {ui::kEsc}, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ConfigCase {
+  const char* name;
+  std::string file;
+  std::string igm_dir;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ReadConfigTest : public StartupTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ReadConfigTest, TakesAtMost80CharactersOfTheFirstLine) {
+  const ConfigCase& c = GetParam();
+  WriteCfg(c.file);
+  ReadConfig(h.e);  // an existing file is never asked for: no key is read
+  EXPECT_EQ(h.e.IGMDir, c.igm_dir);
+  EXPECT_EQ(ReadFileBytes(Cfg()), c.file) << "the file is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadConfigTest,
+    ::testing::Values(ConfigCase{"OneLine", "/srv/vask/\r\n", "/srv/vask/"},
+                      ConfigCase{"FurtherLinesIgnored", "/a/b/\r\n/c/d/\r\n", "/a/b/"},
+                      ConfigCase{"LineFeedOnly", "/lf/\n", "/lf/"},
+                      ConfigCase{"NoLineEnd", "/none/", "/none/"}, ConfigCase{"EmptyFile", "", ""},
+                      ConfigCase{"EmptyFirstLine", "\r\n/x/\r\n", ""},
+                      ConfigCase{"Long", std::string(79, 'd') + "ef/\r\n",
+                                 std::string(79, 'd') + "e"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
+  WriteCfg(h.ModuleDir() + "\r\n");
+  EXPECT_EQ(Program(h.e), 2);
+
+  const std::string path = h.DatabaseFile();
+  const std::vector<std::string> expected = {
+      "",
+      "  ERROR:  KORVALIN could not locate The Vask Shop's",
+      "  Exptrade.dat file, which is REQUIRED for you to edit",
+      "  the IGM's player database records.",
+      "",
+      "  KORVALIN looked for this file, which was not found:",
+      "    " + path,
+      "",
+      "  Terminating KORVALIN immediately.",
+  };
+  for (int y = 1; y <= 9; ++y) EXPECT_EQ(Row(h.scr, y), expected[y - 1]) << "row " << y;
+  for (int y = 10; y <= ui::TextScreen::kRows; ++y) EXPECT_EQ(Row(h.scr, y), "") << "row " << y;
+  EXPECT_EQ(h.scr.WhereY(), 10) << "each line ends its row";
+
+  // The colours of the backtick codes.
+  auto fg = [&](int x, int y) { return ui::AttrFg(h.scr.At(x, y).attr); };
+  EXPECT_EQ(fg(3, 2), 12) << "ERROR: light red";
+  EXPECT_EQ(fg(11, 2), 10) << "KORVALIN light green";
+  EXPECT_EQ(fg(20, 2), 11) << "could not locate light cyan";
+  EXPECT_EQ(fg(3, 3), 15) << "Exptrade.dat white";
+  EXPECT_EQ(fg(5, 7), 14) << "the path yellow";
+  EXPECT_EQ(fg(3, 9), 11) << "Terminating light cyan";
+
+  // The start-up settings are in force; the configuration is untouched.
+  EXPECT_TRUE(h.e.tw.UseLordColors);
+  EXPECT_TRUE(h.e.gold.WinNoClose);
+  EXPECT_FALSE(h.e.gold.ReadVars.ReadHelp);
+  EXPECT_FALSE(h.scr.CursorVisible());
+  EXPECT_EQ(ReadFileBytes(Cfg()), h.ModuleDir() + "\r\n");
+}
+
+TEST_F(StartupTest, QuitShowsTheCreditsWithThePathAndRestoresTheStartUpMode) {
+  const auto records = SampleRecords(3, 1);
+  testing::WriteDatabase(h.DatabaseFile(), records);
+  WriteCfg(h.ModuleDir() + "\r\n");
+  h.e.RecordNum = 2;
+  h.kbd.Type("Q");
+  h.kbd.Char(ui::kEnter);  // closes the credits
+  h.RecordScreensAtRead();
+
+  EXPECT_EQ(Program(h.e), 0);
+
+  ASSERT_FALSE(h.screens_at_read.empty());
+  const ui::TextScreen& credits = h.screens_at_read.back();
+  for (const std::string& line :
+       {std::string(" The Vask Shop Player Editor Credits: "), std::string("KORVALIN.EXE v1.00."),
+        std::string("** Version: v1.00."),
+        std::string("Compiled on:  January 23, 2006.  ** January 2006."),
+        "EXPTRADE.DAT Path: " + h.DatabaseFile()})
+    EXPECT_TRUE(OnScreen(credits, line)) << line << "\n" << testing::ScreenText(credits);
+
+  EXPECT_EQ(h.e.RecordNum, 0u) << "start-up begins at record 0";
+  EXPECT_EQ(h.e.TPEdit, records[0]);
+  EXPECT_EQ(testing::ScreenText(h.scr), std::string(ui::TextScreen::kRows - 1, '\n'))
+      << "the mode set clears the screen";
+  EXPECT_EQ(h.scr.Mode(), ui::TextScreen::kStartMode);
+  EXPECT_TRUE(h.scr.CursorVisible());
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), testing::RecordBytes(records))
+      << "quitting writes nothing";
+}
+
+}  // namespace
+}  // namespace editor
