@@ -1,0 +1,89 @@
+// The harness itself, against the shell: a fault here would make every
+// screen test pass or fail for the wrong reason.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "support/pty_session.h"
+
+namespace e2e {
+namespace {
+
+PtySession Shell(const std::string& script) {
+  Launch l;
+  l.program = "/bin/sh";
+  l.args = {"-c", script};
+  return PtySession(l);
+}
+
+TEST(Harness, ReadsCharactersAndMapsColoursToPcNumbers) {
+  // Blue, bright red, then brown on blue (ANSI 3 on 4), then a frame line.
+  auto s = Shell("printf '\\033[34mB\\033[91mR\\033[33;44mY\\342\\225\\220\\033[0m'; sleep 5");
+  ASSERT_TRUE(s.WaitForText("BRY"));
+  EXPECT_EQ(s.Cell(1, 1).fg, 1);
+  EXPECT_EQ(s.Cell(2, 1).fg, 12);
+  EXPECT_EQ(s.Cell(3, 1).fg, 6);
+  EXPECT_EQ(s.Cell(3, 1).bg, 1);
+  EXPECT_EQ(s.Cell(4, 1).ch, U'\u2550');
+  EXPECT_EQ(s.Cell(5, 1).fg, 7);
+  EXPECT_EQ(s.Cell(5, 1).bg, 0);
+}
+
+struct KeyCase {
+  const char* mode;  // what the program sets first
+  Key key;
+  bool shift;
+  const char* seen;  // od -c of what arrived
+};
+
+class HarnessKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(HarnessKeys, SendsWhatXtermSendsInTheCurrentMode) {
+  const KeyCase& c = GetParam();
+  auto s = Shell(std::string("printf '") + c.mode +
+                 "ready\\n'; stty raw -echo; dd bs=1 count=1 2>/dev/null | od -An -c;"
+                 " dd bs=64 count=1 2>/dev/null | od -An -c; sleep 5");
+  ASSERT_TRUE(s.WaitForText("ready"));
+  s.Press(c.key, c.shift);
+  ASSERT_TRUE(s.WaitForText(c.seen));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, HarnessKeys,
+    ::testing::Values(KeyCase{"", Key::Up, false, "[   A"},
+                      KeyCase{"\\033[?1h\\033=", Key::Up, false, "O   A"},
+                      KeyCase{"\\033[?1h\\033=", Key::Home, false, "O   H"},
+                      KeyCase{"\\033[?1h", Key::F8, true, "[   1   9   ;   2   ~"},
+                      KeyCase{"\\033[?1h", Key::F1, false, "O   P"},
+                      KeyCase{"\\033[?1h", Key::PageDown, false, "[   6   ~"}));
+
+TEST(Harness, CollectsExitCodesSignalsAndResizes) {
+  {
+    auto s = Shell("exit 3");
+    auto st = s.WaitExit();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(st->exited);
+    EXPECT_EQ(st->code, 3);
+  }
+  {
+    auto s = Shell("trap 'stty size; exit 0' WINCH; echo ready; while :; do sleep 0.05; done");
+    ASSERT_TRUE(s.WaitForText("ready"));
+    s.Resize(100, 30);
+    ASSERT_TRUE(s.WaitForText("30 100"));
+    auto st = s.WaitExit();
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->code, 0);
+  }
+  {
+    auto s = Shell("echo ready; exec sleep 30");
+    ASSERT_TRUE(s.WaitForText("ready"));
+    s.HangUp();
+    auto st = s.WaitExit();
+    ASSERT_TRUE(st);
+    EXPECT_FALSE(st->exited);
+    EXPECT_EQ(st->signal, SIGHUP);
+  }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,35 @@
+// Helper programs run beside the editor (the sample generator, the game on
+// another node), without a terminal.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/pty_session.h"
+
+namespace e2e {
+
+class Process {
+ public:
+  // Starts argv[0] with standard output and error into `output_file`.
+  Process(const std::vector<std::string>& argv, const std::string& output_file);
+  ~Process();  // kills the process if it is still running
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  bool Running();
+  std::optional<ExitStatus> Wait(int timeout_ms = kDeadlineMs);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+};
+
+// Runs a program to its end; its output goes to `output_file`.
+std::optional<ExitStatus> RunToEnd(const std::vector<std::string>& argv,
+                                   const std::string& output_file, int timeout_ms = kDeadlineMs);
+
+}  // namespace e2e

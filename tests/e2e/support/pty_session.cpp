@@ -1,0 +1,475 @@
+#include "support/pty_session.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#ifndef KORVALIN_BINARY
+#error "KORVALIN_BINARY must name the program under test"
+#endif
+
+namespace e2e {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The terminal's colour order (ANSI) differs from the PC's: ANSI 1 is red
+// and 4 blue, PC 1 is blue and 4 red.
+constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int PcColour(VTerm* vt, VTermColor col, bool fg) {
+  if (fg && VTERM_COLOR_IS_DEFAULT_FG(&col)) return 7;
+  if (!fg && VTERM_COLOR_IS_DEFAULT_BG(&col)) return 0;
+  int ansi = -1;
+  if (VTERM_COLOR_IS_INDEXED(&col)) {
+    ansi = col.indexed.idx;
+  } else {
+    // An RGB colour: the entry of the 16-colour palette it came from.
+    VTermState* state = vterm_obtain_state(vt);
+    for (int i = 0; i < 16; ++i) {
+      VTermColor p;
+      vterm_state_get_palette_color(state, i, &p);
+      if (p.rgb.red == col.rgb.red && p.rgb.green == col.rgb.green && p.rgb.blue == col.rgb.blue) {
+        ansi = i;
+        break;
+      }
+    }
+  }
+  if (ansi < 0 || ansi > 15) return -1;  // outside the 16 PC colours
+  return ansi < 8 ? kAnsiToPc[ansi] : 8 + kAnsiToPc[ansi - 8];
+}
+
+int64_t MsLeft(SteadyClock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
+      .count();
+}
+
+}  // namespace
+
+struct ScreenEvents {
+  static int TermProp(VTermProp prop, VTermValue* val, void* user) {
+    auto* s = static_cast<PtySession*>(user);
+    if (prop == VTERM_PROP_ALTSCREEN) s->alt_screen_ = val->boolean != 0;
+    if (prop == VTERM_PROP_CURSORVISIBLE) s->cursor_visible_ = val->boolean != 0;
+    return 1;
+  }
+  static int Bell(void* user) {
+    ++static_cast<PtySession*>(user)->bells_;
+    return 1;
+  }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = [] {
+  VTermScreenCallbacks cb{};
+  cb.settermprop = &ScreenEvents::TermProp;
+  cb.bell = &ScreenEvents::Bell;
+  return cb;
+}();
+}  // namespace
+
+std::string ExitStatus::ToString() const {
+  std::ostringstream os;
+  if (exited)
+    os << "exit code " << code;
+  else
+    os << "killed by signal " << signal << " (" << strsignal(signal) << ")";
+  return os.str();
+}
+
+PtySession::PtySession(const Launch& launch) : cols_(launch.cols), rows_(launch.rows) {
+  const std::string program = launch.program.empty() ? KORVALIN_BINARY : launch.program;
+
+  // Everything the child needs is built before the fork.
+  std::vector<std::string> argv_s{program};
+  argv_s.insert(argv_s.end(), launch.args.begin(), launch.args.end());
+  std::vector<std::string> env_s{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                 "PATH=/usr/local/bin:/usr/bin:/bin",
+                                 "HOME=" + (launch.cwd.empty() ? "/tmp" : launch.cwd)};
+  for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+    if (const char* v = getenv(pass)) env_s.push_back(std::string(pass) + "=" + v);
+  env_s.insert(env_s.end(), launch.extra_env.begin(), launch.extra_env.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols_);
+  ws.ws_row = static_cast<unsigned short>(rows_);
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
+    ADD_FAILURE() << "openpty: " << strerror(errno);
+    return;
+  }
+  tcgetattr(slave, &initial_modes_);
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    ADD_FAILURE() << "fork: " << strerror(errno);
+    close(slave);
+    return;
+  }
+  if (pid_ == 0) {
+    setsid();
+    ioctl(slave, TIOCSCTTY, 0);
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (launch.stdin_devnull) {
+      int fd = open("/dev/null", O_RDONLY);
+      dup2(fd, 0);
+    }
+    if (!launch.output_file.empty()) {
+      int fd = open(launch.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      dup2(fd, 1);
+      dup2(fd, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
+    if (launch.file_size_limit) {
+      rlimit rl{*launch.file_size_limit, *launch.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
+    }
+    if (launch.gid) {
+      if (setgroups(0, nullptr) != 0 || setgid(*launch.gid) != 0) _exit(124);
+    }
+    if (launch.uid && setuid(*launch.uid) != 0) _exit(124);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  if (vt_) vterm_free(vt_);
+}
+
+void PtySession::Reap(bool block) {
+  if (pid_ <= 0 || status_) return;
+  int st = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &st, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid_) return;
+  ExitStatus s;
+  if (WIFEXITED(st)) {
+    s.exited = true;
+    s.code = WEXITSTATUS(st);
+  } else if (WIFSIGNALED(st)) {
+    s.signal = WTERMSIG(st);
+  }
+  status_ = s;
+}
+
+bool PtySession::Running() {
+  Reap(false);
+  return pid_ > 0 && !status_;
+}
+
+void PtySession::FlushEmulatorOutput() {
+  char buf[4096];
+  size_t n;
+  while ((n = vterm_output_read(vt_, buf, sizeof buf)) > 0) {
+    std::string_view out(buf, n);
+    while (!out.empty() && master_ >= 0) {
+      ssize_t w = write(master_, out.data(), out.size());
+      if (w > 0) {
+        out.remove_prefix(static_cast<size_t>(w));
+      } else if (w < 0 && errno == EAGAIN) {
+        pollfd p{master_, POLLOUT, 0};
+        poll(&p, 1, 10);
+      } else if (w < 0 && errno != EINTR) {
+        return;  // the program is gone
+      }
+    }
+  }
+}
+
+void PtySession::Pump(int timeout_ms) {
+  if (master_ < 0 || eof_) {
+    Reap(false);
+    if (timeout_ms > 0) usleep(static_cast<useconds_t>(std::min(timeout_ms, 10)) * 1000);
+    return;
+  }
+  pollfd p{master_, POLLIN, 0};
+  int r = poll(&p, 1, timeout_ms);
+  if (r > 0) {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        raw_.append(buf, static_cast<size_t>(n));
+        vterm_input_write(vt_, buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (n < 0 && errno != EAGAIN)) eof_ = true;  // EIO: the program closed it
+      break;
+    }
+    FlushEmulatorOutput();
+  }
+  Reap(false);
+}
+
+void PtySession::Settle(int ms) {
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(ms);
+  for (int64_t left; (left = MsLeft(deadline)) > 0;)
+    Pump(static_cast<int>(std::min<int64_t>(left, 20)));
+}
+
+void PtySession::Type(std::string_view bytes) {
+  while (!bytes.empty() && master_ >= 0) {
+    ssize_t w = write(master_, bytes.data(), bytes.size());
+    if (w > 0) {
+      bytes.remove_prefix(static_cast<size_t>(w));
+    } else if (w < 0 && errno == EAGAIN) {
+      Pump(5);  // the program may be waiting for us to read its output
+    } else if (w < 0 && errno != EINTR) {
+      ADD_FAILURE() << "write to the terminal: " << strerror(errno);
+      return;
+    }
+  }
+}
+
+void PtySession::Press(Key key, bool shift) {
+  VTermKey k = VTERM_KEY_NONE;
+  switch (key) {
+    case Key::Enter:
+      k = VTERM_KEY_ENTER;
+      break;
+    case Key::Tab:
+      k = VTERM_KEY_TAB;
+      break;
+    case Key::Backspace:
+      k = VTERM_KEY_BACKSPACE;
+      break;
+    case Key::Escape:
+      k = VTERM_KEY_ESCAPE;
+      break;
+    case Key::Up:
+      k = VTERM_KEY_UP;
+      break;
+    case Key::Down:
+      k = VTERM_KEY_DOWN;
+      break;
+    case Key::Left:
+      k = VTERM_KEY_LEFT;
+      break;
+    case Key::Right:
+      k = VTERM_KEY_RIGHT;
+      break;
+    case Key::Home:
+      k = VTERM_KEY_HOME;
+      break;
+    case Key::End:
+      k = VTERM_KEY_END;
+      break;
+    case Key::PageUp:
+      k = VTERM_KEY_PAGEUP;
+      break;
+    case Key::PageDown:
+      k = VTERM_KEY_PAGEDOWN;
+      break;
+    case Key::Insert:
+      k = VTERM_KEY_INS;
+      break;
+    case Key::Delete:
+      k = VTERM_KEY_DEL;
+      break;
+    default:
+      k = static_cast<VTermKey>(
+          VTERM_KEY_FUNCTION(1 + static_cast<int>(key) - static_cast<int>(Key::F1)));
+  }
+  // The emulator knows whether the program switched the cursor keys to
+  // application mode, and sends what xterm would.
+  vterm_keyboard_key(vt_, k, shift ? VTERM_MOD_SHIFT : VTERM_MOD_NONE);
+  FlushEmulatorOutput();
+}
+
+bool PtySession::ApplicationCursorKeys() {
+  FlushEmulatorOutput();
+  vterm_keyboard_key(vt_, VTERM_KEY_UP, VTERM_MOD_NONE);
+  char buf[16];
+  size_t n = vterm_output_read(vt_, buf, sizeof buf);
+  return std::string_view(buf, n) == "\x1bOA";
+}
+
+void PtySession::Alt(char letter) {
+  const char seq[2] = {'\x1b', letter};
+  Type(std::string_view(seq, 2));
+}
+
+::testing::AssertionResult PtySession::WaitFor(const std::function<bool()>& pred,
+                                               const std::string& what, int timeout_ms) {
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    if (pred()) return ::testing::AssertionSuccess();
+    int64_t left = MsLeft(deadline);
+    if (left <= 0) break;
+    if (eof_ && status_) {
+      Pump(0);
+      if (pred()) return ::testing::AssertionSuccess();
+      return ::testing::AssertionFailure() << "the program ended (" << status_->ToString()
+                                           << ") before the screen showed " << what << "\n"
+                                           << Dump();
+    }
+    Pump(static_cast<int>(std::min<int64_t>(left, 20)));
+  }
+  return ::testing::AssertionFailure() << "timed out after " << timeout_ms
+                                       << " ms waiting for the screen to show " << what << "\n"
+                                       << Dump();
+}
+
+::testing::AssertionResult PtySession::WaitForText(std::string_view text, int timeout_ms) {
+  return WaitFor([&] { return ScreenContains(text); }, "\"" + std::string(text) + "\"", timeout_ms);
+}
+
+::testing::AssertionResult PtySession::WaitForRowText(int row, std::string_view text,
+                                                      int timeout_ms) {
+  return WaitFor([&] { return Row(row).find(text) != std::string::npos; },
+                 "\"" + std::string(text) + "\" on row " + std::to_string(row), timeout_ms);
+}
+
+::testing::AssertionResult PtySession::WaitForTextGone(std::string_view text, int timeout_ms) {
+  return WaitFor([&] { return !ScreenContains(text); }, "no more \"" + std::string(text) + "\"",
+                 timeout_ms);
+}
+
+std::string PtySession::Text(int x, int y, int len) const {
+  std::string out;
+  for (int c = x; c < x + len && c <= cols_; ++c) AppendUtf8(out, Cell(c, y).ch);
+  return out;
+}
+
+std::string PtySession::Row(int y) const {
+  std::string out = Text(1, y, cols_);
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+ScreenCell PtySession::Cell(int x, int y) const {
+  ScreenCell out;
+  if (x < 1 || y < 1 || x > cols_ || y > rows_) return out;
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{y - 1, x - 1}, &c);
+  out.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+  int fg = PcColour(vt_, c.fg, true);
+  int bg = PcColour(vt_, c.bg, false);
+  if (c.attrs.reverse) std::swap(fg, bg);
+  out.bold = c.attrs.bold;
+  // As xterm shows it: bold lifts the eight dark colours to bright ones.
+  if (out.bold && fg >= 0 && fg < 8) fg += 8;
+  out.fg = fg;
+  out.bg = bg;
+  out.blink = c.attrs.blink;
+  return out;
+}
+
+bool PtySession::ScreenContains(std::string_view text) const {
+  return FindRow(text) != 0;
+}
+
+int PtySession::FindRow(std::string_view text) const {
+  for (int y = 1; y <= rows_; ++y)
+    if (Row(y).find(text) != std::string::npos) return y;
+  return 0;
+}
+
+std::string PtySession::Dump() const {
+  std::ostringstream os;
+  os << "screen " << cols_ << "x" << rows_ << (alt_screen_ ? " (alternate)" : "") << ":\n";
+  for (int y = 1; y <= rows_; ++y) {
+    os << (y < 10 ? " " : "") << y << "|" << Row(y) << "\n";
+  }
+  return os.str();
+}
+
+void PtySession::Resize(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtySession::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  eof_ = true;
+}
+
+void PtySession::Signal(int signo) {
+  if (pid_ > 0 && !status_) kill(pid_, signo);
+}
+
+std::optional<ExitStatus> PtySession::WaitExit(int timeout_ms) {
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!(status_ && eof_)) {
+    int64_t left = MsLeft(deadline);
+    if (left <= 0) break;
+    Pump(static_cast<int>(std::min<int64_t>(left, 20)));
+  }
+  return status_;
+}
+
+std::optional<termios> PtySession::CurrentModes() const {
+  if (master_ < 0) return std::nullopt;
+  termios t{};
+  if (tcgetattr(master_, &t) != 0) return std::nullopt;
+  return t;
+}
+
+}  // namespace e2e
