@@ -1,0 +1,224 @@
+// The colour writer: tilde codes (the unit's own) and backtick codes (the
+// LORD game's, translated to tilde codes while UseLordColors is on).
+//
+// A code cut short by the end of its text (a trailing tilde and B, a tilde,
+// C and one digit, a trailing backtick...) is removed with whatever of it is
+// present and changes nothing: the characters it would read are not there.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "runtime/pstring.h"
+#include "tolvware/tolvware.h"
+#include "upcase.h"
+
+namespace tolvware {
+namespace {
+
+constexpr char kTilde = '~';
+constexpr char kBacktick = '`';
+
+// ----- Tilde codes ---------------------------------------------------------
+
+// `args` holds the code's argument characters, all of them present.
+using TildeAction = void (*)(TolvWare& tw, const std::string& args);
+
+struct TildeCode {
+  char letter;         // upper case
+  std::size_t length;  // characters the code takes, tilde included
+  TildeAction apply;
+};
+
+// Background := h mod 8; foreground and blink stay.
+void DoBackground(TolvWare& tw, const std::string& args) {
+  const uint8_t a = tw.scr.Attr();
+  tw.scr.SetAttr(static_cast<uint8_t>((a & 0x8F) | ((H2N(args[0]) & 7) << 4)));
+}
+
+void DoColour(TolvWare& tw, const std::string& args) {
+  SetColor(tw, args);
+}
+
+// Foreground := h, blink off; background stays.
+void DoForeground(TolvWare& tw, const std::string& args) {
+  const uint8_t a = tw.scr.Attr();
+  tw.scr.SetAttr(static_cast<uint8_t>((a & 0x70) | H2N(args[0])));
+}
+
+void DoClearScreen(TolvWare& tw, const std::string&) {
+  tw.scr.ClrScr();
+}
+
+// The screen ignores positions outside it: 00, 99 and non-numbers (0) stay put.
+void DoColumn(TolvWare& tw, const std::string& args) {
+  tw.scr.GotoXY(S2N(args), tw.scr.WhereY());
+}
+
+void DoRow(TolvWare& tw, const std::string& args) {
+  tw.scr.GotoXY(tw.scr.WhereX(), S2N(args));
+}
+
+void DoClearToEol(TolvWare& tw, const std::string&) {
+  tw.scr.ClrEol();
+}
+
+constexpr TildeCode kTildeCodes[] = {
+    {'B', 3, DoBackground}, {'C', 4, DoColour}, {'F', 3, DoForeground}, {'W', 2, DoClearScreen},
+    {'X', 4, DoColumn},     {'Y', 4, DoRow},    {'Z', 2, DoClearToEol},
+};
+
+// The code that starts with the tilde at S[p], or nullptr when the tilde
+// stands before any other character (or at the end): then it goes alone.
+const TildeCode* CodeAt(const std::string& S, std::size_t p) {
+  if (p + 1 >= S.size()) return nullptr;
+  const char letter = UpCase(S[p + 1]);
+  for (const TildeCode& code : kTildeCodes) {
+    if (code.letter == letter) return &code;
+  }
+  return nullptr;
+}
+
+std::size_t CodeLength(const std::string& S, std::size_t p) {
+  const TildeCode* code = CodeAt(S, p);
+  return code ? code->length : 1;
+}
+
+// ----- Backtick codes ------------------------------------------------------
+
+struct BacktickColour {
+  char code;      // the character after the backtick, upper case
+  char fg_digit;  // the foreground of the "~C0f" it becomes
+};
+
+constexpr BacktickColour kBacktickColours[] = {
+    {'1', '1'}, {'2', '2'}, {'3', '3'}, {'4', '4'}, {'5', '5'}, {'6', '6'}, {'7', '7'}, {'8', '8'},
+    {'9', '9'}, {'0', 'A'}, {'!', 'B'}, {'@', 'C'}, {'#', 'D'}, {'$', 'E'}, {'%', 'F'},
+};
+
+// The backtick code that drops itself and its letter.
+constexpr char kBacktickBlank = 'B';
+
+char ForegroundFor(char code) {
+  for (const BacktickColour& c : kBacktickColours) {
+    if (c.code == code) return c.fg_digit;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint8_t H2N(char Hex) {
+  const char c = UpCase(Hex);
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  return 0;
+}
+
+// A code shorter than two characters is never written by this program; it
+// leaves the colour as it is.
+void SetColor(TolvWare& tw, const std::string& Color) {
+  if (Color.size() < 2) return;
+  const uint8_t b = H2N(Color[0]);
+  const uint8_t f = H2N(Color[1]);
+  if (b >= 8) {
+    tw.scr.SetAttr(ui::MakeAttr(f, b - 8, true));
+  } else {
+    tw.scr.SetAttr(ui::MakeAttr(f, b, false));
+  }
+}
+
+std::string Lord2KDC(std::string S) {
+  S = runtime::Cap(std::move(S));
+  // Everything before the backtick just handled is free of backticks, and
+  // the inserted codes hold none, so each search can start where the last
+  // one ended and still finds the first backtick of the text.
+  std::size_t from = 0;
+  std::size_t p;
+  while ((p = S.find(kBacktick, from)) != std::string::npos) {
+    if (p + 1 >= S.size()) {  // a trailing backtick: removed, no colour
+      S.erase(p, 1);
+      break;
+    }
+    const char code = UpCase(S[p + 1]);
+    if (const char fg = ForegroundFor(code)) {
+      S.replace(p, 2, std::string{kTilde, 'C', '0', fg});
+      // Each colour code grows the text by two; what passes 255 is lost.
+      S = runtime::Cap(std::move(S));
+      from = p + 4;
+    } else if (code == kBacktickBlank) {
+      S.erase(p, 2);
+      from = p;
+    } else {
+      // Only the backtick goes; the next character is text, or, if it is a
+      // backtick, starts a code of its own.
+      S.erase(p, 1);
+      from = p;
+    }
+  }
+  return S;
+}
+
+std::string KDC(TolvWare& tw, std::string S) {
+  S = runtime::Cap(std::move(S));
+  if (tw.UseLordColors) S = Lord2KDC(std::move(S));
+  if (S.find(kTilde) == std::string::npos) return S;  // the caller writes it plain
+
+  std::size_t i = 0;
+  while (i < S.size()) {
+    if (S[i] != kTilde) {
+      tw.scr.Write(static_cast<uint8_t>(S[i]));
+      ++i;
+      continue;
+    }
+    const TildeCode* code = CodeAt(S, i);
+    if (code == nullptr) {  // the tilde alone is dropped
+      ++i;
+      continue;
+    }
+    const std::size_t present = S.size() - i;
+    if (present >= code->length) code->apply(tw, S.substr(i + 2, code->length - 2));
+    i += std::min(code->length, present);
+  }
+  return std::string();
+}
+
+std::string NoColor(const TolvWare& tw, std::string S) {
+  S = runtime::Cap(std::move(S));
+  if (tw.UseLordColors) S = Lord2KDC(std::move(S));
+  std::size_t p;
+  std::size_t from = 0;  // nothing before the last code removed is a tilde
+  while ((p = S.find(kTilde, from)) != std::string::npos) {
+    S.erase(p, CodeLength(S, p));
+    from = p;
+  }
+  return S;
+}
+
+void Cwrite(TolvWare& tw, const std::string& s) {
+  tw.scr.Write(KDC(tw, s));
+}
+
+void Cwriteln(TolvWare& tw, const std::string& s) {
+  Cwrite(tw, s);
+  tw.scr.NewLine();
+}
+
+// Centred on column 40 of the 80-column screen. With 80 or more visible
+// characters the column is 0 or less, which the screen ignores.
+void CWritelnC(TolvWare& tw, const std::string& s) {
+  const int w = static_cast<int>(NoColor(tw, s).size());
+  tw.scr.GotoXY(40 - w / 2, tw.scr.WhereY());
+  Cwriteln(tw, s);
+}
+
+void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s) {
+  CwGotoXY(tw, x, y);
+  Cwrite(tw, s);
+}
+
+void CwGotoXY(TolvWare& tw, uint8_t x, uint8_t y) {
+  tw.scr.GotoXY(x, y);
+}
+
+}  // namespace tolvware

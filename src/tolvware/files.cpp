@@ -1,0 +1,144 @@
+// File and path helpers. Exist and DeleteFile report what they find and
+// never end the program; AddText ends it (RunError) when the file fails.
+#include "runtime/files.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "runtime/pstring.h"
+#include "tolvware/tolvware.h"
+
+namespace tolvware {
+namespace {
+
+constexpr char kSeparator = '/';
+// A name ending in one of these takes a file name directly behind it. The
+// old '\\' and ':' still count, so a directory written the old way is not
+// given a second separator.
+constexpr std::string_view kDelimiters = "\\/:";
+// NoBack removes one of these: the platform's separator, and the old one.
+constexpr std::string_view kTrailingSeparators = "\\/";
+
+bool IsWildcard(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// The old directory search knew only "*" and "?": a "[" is an ordinary
+// character, and so is a backslash.
+std::string FnmatchPattern(const std::string& wildcard) {
+  std::string p;
+  for (char c : wildcard) {
+    if (c == '[') {
+      p += "[[]";
+    } else {
+      p += c;
+    }
+  }
+  return p;
+}
+
+// True when an entry of `dir` other than "." and ".." matches `pattern`.
+// Hidden (dot) entries match as well: the old search allowed every kind.
+bool AnyEntryMatches(const std::string& dir, const std::string& pattern) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  const std::string p = FnmatchPattern(pattern);
+  bool found = false;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (fnmatch(p.c_str(), e->d_name, FNM_NOESCAPE) == 0) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool IsReadOnly(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+// A directory search for the name with every entry kind allowed: files,
+// directories, links (even dangling ones); the file is never opened.
+bool Exist(const std::string& Filename) {
+  const std::string name = runtime::Cap(Filename);
+  if (name.empty()) return false;
+  if (!IsWildcard(name)) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0;
+  }
+  // Wildcards apply to the last component, as in the old search.
+  const std::size_t slash = name.rfind(kSeparator);
+  if (slash == std::string::npos) return AnyEntryMatches(".", name);
+  const std::string dir = slash == 0 ? std::string(1, kSeparator) : name.substr(0, slash);
+  const std::string pattern = name.substr(slash + 1);
+  if (pattern.empty()) return false;
+  return AnyEntryMatches(dir, pattern);
+}
+
+// -1 no such entry, 0 deleted, 1 the delete failed. A file without any
+// write permission is treated as the old read-only attribute: it is not
+// deleted, even where the directory would allow it.
+int8_t DeleteFile(const std::string& Filename) {
+  const std::string name = runtime::Cap(Filename);
+  if (!Exist(name)) return -1;
+  struct stat st;
+  if (lstat(name.c_str(), &st) == 0 && IsReadOnly(st)) return 1;
+  return unlink(name.c_str()) == 0 ? 0 : 1;
+}
+
+std::string AddBack(const std::string& DirName) {
+  if (DirName.empty() || kDelimiters.find(DirName.back()) != std::string_view::npos) {
+    return runtime::Cap(DirName);
+  }
+  return runtime::Cap(DirName + kSeparator);
+}
+
+std::string NoBack(const std::string& s) {
+  std::string t = runtime::Cap(s);
+  if (!t.empty() && kTrailingSeparators.find(t.back()) != std::string_view::npos) t.pop_back();
+  return t;
+}
+
+// The directory of the running program, from /proc/self/exe. Empty when
+// the platform does not tell, or when the directory does not fit in a text:
+// a cut path would name some other directory. A program in the root
+// directory gives "/", so that AddBack of it still names the root.
+std::string DoorDir() {
+  char buf[4096];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::string();
+  const std::string path(buf, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) return std::string();
+  if (slash == 0) return std::string(1, kSeparator);
+  if (slash > runtime::kMaxString) return std::string();
+  return NoBack(path.substr(0, slash + 1));
+}
+
+// Adds `s` as the last line of the text file; with Kill the file holds only
+// that line afterwards. A file that cannot be deleted is appended to.
+void AddText(const std::string& s, const std::string& TextFN, bool Kill) {
+  const std::string name = runtime::Cap(TextFN);
+  if (Kill) DeleteFile(name);
+  if (!Exist(name)) {  // NewTextFile
+    runtime::TextFile f;
+    f.Rewrite(name);
+    f.Close();
+  }
+  runtime::TextFile f;
+  f.Append(name);
+  f.WriteLn(runtime::Cap(s));
+  f.Close();
+}
+
+}  // namespace tolvware

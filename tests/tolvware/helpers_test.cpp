@@ -1,0 +1,188 @@
+// Keys, texts and numbers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "tolvware/tolvware.h"
+#include "ui/keyboard.h"
+#include "ui/text_screen.h"
+
+namespace {
+
+using tolvware::AInput;
+
+constexpr char kCommandKeys[] = "1234567890ABCDEFGHIJKLMNOPQRSX][*";
+
+class AInputTest : public ::testing::Test {
+ protected:
+  ui::TextScreen scr;
+  ui::ScriptedKeyboard kbd;
+  tolvware::TolvWare tw{scr, kbd};
+};
+
+TEST_F(AInputTest, UpperCasesTheKeyAndDropsKeysOutsideTheSet) {
+  kbd.Type("y");
+  EXPECT_EQ(AInput(tw, "YN"), 'Y');
+  EXPECT_EQ(tw.LastKey, 'Y');
+  kbd.Type("Y");
+  EXPECT_EQ(AInput(tw, "YN"), 'Y');
+  kbd.Type("ab\r\x1B 7n");
+  EXPECT_EQ(AInput(tw, "YN"), 'N');
+  EXPECT_EQ(kbd.Pending(), 0u);
+  EXPECT_EQ(tw.LastKey, 'N');
+  // Nothing echoed, nothing drawn.
+  EXPECT_EQ(scr.RowText(1), std::string(80, ' '));
+  EXPECT_EQ(scr.Beeps(), 0);
+}
+
+TEST_F(AInputTest, TakesTheNextKeyOnlyAndLeavesTheRest) {
+  kbd.Type("xqz");
+  EXPECT_EQ(AInput(tw, kCommandKeys), 'X');
+  EXPECT_EQ(kbd.Pending(), 2u);
+}
+
+TEST_F(AInputTest, EachHalfOfAKeyWithoutACharacterIsTestedOnItsOwn) {
+  kbd.Key(ui::scan::kPgDn);  // 0, 81 = "Q"
+  EXPECT_EQ(AInput(tw, kCommandKeys), 'Q');
+  EXPECT_EQ(kbd.Pending(), 0u);
+  kbd.Key(ui::scan::kUp);  // 0, 72 = "H"
+  EXPECT_EQ(AInput(tw, kCommandKeys), 'H');
+  // F1 is 0, 59 = ";": not in the set, so the next key decides.
+  kbd.Key(ui::scan::kF1).Type("]");
+  EXPECT_EQ(AInput(tw, kCommandKeys), ']');
+}
+
+TEST_F(AInputTest, LastKeyIsZeroWhileWaiting) {
+  tw.LastKey = 'Q';
+  kbd.Type("n");
+  char seen = 'x';
+  struct Ctx {
+    tolvware::TolvWare* tw;
+    char* seen;
+  } ctx{&tw, &seen};
+  kbd.on_read_ctx = &ctx;
+  kbd.on_read = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    *c->seen = c->tw->LastKey;
+  };
+  EXPECT_EQ(AInput(tw, "N"), 'N');
+  EXPECT_EQ(seen, '\0');
+  EXPECT_EQ(tw.LastKey, 'N');
+}
+
+TEST_F(AInputTest, LowerCaseInTheSetNeverMatchesALetterKey) {
+  kbd.Type("yY");
+  EXPECT_THROW(AInput(tw, "y"), ui::ScriptExhausted);
+}
+
+TEST_F(AInputTest, CharactersAbove127AreNotUpperCased) {
+  kbd.Char(0x84).Char(0x8E);  // CP437 small and capital a-umlaut
+  EXPECT_EQ(static_cast<uint8_t>(AInput(tw, "\x8E")), 0x8E);
+  kbd.Char(0x84);
+  EXPECT_EQ(static_cast<uint8_t>(AInput(tw, "\x84")), 0x84);
+}
+
+TEST(Replicate, RunsOfOneCharacter) {
+  EXPECT_EQ(tolvware::Replicate(5, ' '), "     ");
+  EXPECT_EQ(tolvware::Replicate(0, ' '), "");
+  EXPECT_EQ(tolvware::Replicate(3, '\xC4'), "\xC4\xC4\xC4");
+  EXPECT_EQ(tolvware::Replicate(255, 'x'), std::string(255, 'x'));
+}
+
+TEST(Comma, GroupsTheDigitsAndNotTheSign) {
+  const struct {
+    int32_t n;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {7, "7"},
+      {100, "100"},
+      {999, "999"},
+      {1000, "1,000"},
+      {32000, "32,000"},
+      {100000, "100,000"},
+      {1000000, "1,000,000"},
+      {2000000000, "2,000,000,000"},
+      {std::numeric_limits<int32_t>::max(), "2,147,483,647"},
+      {-1, "-1"},
+      {-999, "-999"},
+      {-1000, "-1,000"},
+      {-1234, "-1,234"},
+      {-123456, "-123,456"},
+      {-12345678, "-12,345,678"},
+      {std::numeric_limits<int32_t>::min(), "-2,147,483,648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tolvware::Comma(c.n), c.text) << c.n;
+}
+
+TEST(N2S, DecimalWithoutPaddingOrSeparators) {
+  EXPECT_EQ(tolvware::N2S(0), "0");
+  EXPECT_EQ(tolvware::N2S(32000), "32000");
+  EXPECT_EQ(tolvware::N2S(-5), "-5");
+  EXPECT_EQ(tolvware::N2S(std::numeric_limits<int32_t>::max()), "2147483647");
+  EXPECT_EQ(tolvware::N2S(std::numeric_limits<int32_t>::min()), "-2147483648");
+}
+
+TEST(s2u, OnlyAToZChange) {
+  EXPECT_EQ(tolvware::s2u("Bob the builder, 42!"), "BOB THE BUILDER, 42!");
+  std::string all;
+  for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+  const std::string up = tolvware::s2u(all);
+  ASSERT_EQ(up.size(), all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(all[i]);
+    const unsigned char want = (c >= 'a' && c <= 'z') ? c - 32 : c;
+    EXPECT_EQ(static_cast<unsigned char>(up[i]), want) << static_cast<int>(c);
+  }
+  EXPECT_EQ(tolvware::s2u(std::string(300, 'q')), std::string(255, 'Q'));
+}
+
+TEST(S2N, StandardConversionWithRetryOnThePrefix) {
+  const struct {
+    const char* text;
+    int32_t n;
+  } cases[] = {
+      {"12", 12},
+      {" 7", 7},
+      {"   42", 42},
+      {"12abc", 12},
+      {"7 ", 7},
+      {"1 2", 1},
+      {"5x", 5},
+      {"10", 10},
+      {"00", 0},
+      {"99", 99},
+      {"-5", -5},
+      {"+8", 8},
+      {"  -42", -42},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"$1G", 1},
+      {"", 0},
+      {" ", 0},
+      {"abc", 0},
+      {"ab", 0},
+      {"-", 0},
+      {"+", 0},
+      {"$", 0},
+      {"-$", 0},
+      {"$G", 0},
+      {"- 5", 0},
+      {"--5", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", std::numeric_limits<int32_t>::min()},
+      // Too large for 32 bits: the digits before the one that overflows.
+      {"2147483648", 214748364},
+      {"-2147483649", -214748364},
+      {"99999999999", 999999999},
+      {"$7FFFFFFF", 2147483647},
+      {"$FFFFFFFF", -1},
+      {"$123456789", 0x12345678},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tolvware::S2N(c.text), c.n) << '"' << c.text << '"';
+}
+
+}  // namespace
