@@ -1,0 +1,290 @@
+// The lock convention in one process, on the test clock: waits take no real
+// time, and the clock's wait hook plays the other processes.
+#include "lordlock/lordlock.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lordlock/support/lock_dir.h"
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+#include "runtime/signals.h"
+
+namespace lordlock {
+namespace {
+
+using testing::AsNobody;
+using testing::CodeOf;
+using testing::LockDirTest;
+
+constexpr int64_t kTickUs = 54'925;      // one tick, rounded up
+constexpr int64_t kStaleUs = 3'020'899;  // 55 ticks
+constexpr int64_t kUsPerDay = 86'400'000'000;
+
+// Lets a test act during LockFile's wait: `during(elapsed_us)` runs after
+// every poll's sleep.
+class Scripted {
+ public:
+  explicit Scripted(runtime::TestClock& clock) : clock_(clock), start_(clock.MonotonicUs()) {
+    clock_.on_wait = [](void* self) {
+      auto* s = static_cast<Scripted*>(self);
+      if (s->during) s->during(s->clock_.MonotonicUs() - s->start_);
+    };
+    clock_.on_wait_ctx = this;
+  }
+  ~Scripted() { clock_.on_wait = nullptr; }
+  int64_t Elapsed() const { return clock_.MonotonicUs() - start_; }
+  std::function<void(int64_t)> during;
+
+ private:
+  runtime::TestClock& clock_;
+  int64_t start_;
+};
+
+class LockTest : public LockDirTest {
+ protected:
+  void TearDown() override {
+    runtime::ClearPendingSignal();
+    LockDirTest::TearDown();
+  }
+  // Another holder's lock. Its contents are never read by the convention;
+  // here they tell it from ours, which is empty (a reused inode number
+  // would not).
+  void Plant(const std::string& name) { Put(name, "foreign"); }
+  bool Ours(const std::string& name) const { return RegularFile(name) && Get(name).empty(); }
+  runtime::TestClock clock_;
+};
+
+// ---- names -----------------------------------------------------------------
+
+TEST(LockName, LastCharacterBecomesX) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"C:\\DOORS\\EXPTRADE.DAT", "C:\\DOORS\\EXPTRADE.DAX"},
+      {"/bbs/igm/ExpTrade.dat", "/bbs/igm/ExpTrade.daX"},
+      {"A", "X"},
+      {"dir.x/data", "dir.x/datX"},
+  };
+  for (const auto& [data, lock] : cases) EXPECT_EQ(LockName(data), lock) << data;
+}
+
+TEST(LockName, RefusesNamesItCannotProtect) {
+  for (const std::string name : {"", "X", "EXPTRADE.DAX", "/bbs/igm/ExpTrade.dax"}) {
+    try {
+      LockName(name);
+      ADD_FAILURE() << "accepted \"" << name << "\"";
+    } catch (const runtime::RunError& e) {
+      EXPECT_EQ(e.code(), runtime::kAccessDenied) << name;
+      EXPECT_NE(e.reason().find(name.empty() ? "no data file name" : "would be the data file"),
+                std::string::npos)
+          << e.Report();
+    }
+  }
+}
+
+// ---- Exist and EraseFile -----------------------------------------------------
+
+TEST_F(LockTest, ExistMeansOpensForReading) {
+  Put("file", "x");
+  Put("empty", "");
+  mkdir(Path("dir").c_str(), 0755);
+  symlink(Path("file").c_str(), Path("link").c_str());
+  symlink(Path("nowhere").c_str(), Path("dangling").c_str());
+  mkfifo(Path("fifo").c_str(), 0644);  // must not hang
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {Path("file"), true},      {Path("empty"), true},     {Path("link"), true},
+      {Path("fifo"), true},      {Path("missing"), false},  {Path("dir"), false},
+      {Path("dangling"), false}, {Path("file/sub"), false}, {"", false},
+  };
+  for (const auto& [name, exists] : cases) EXPECT_EQ(Exist(name), exists) << name;
+
+  Put("secret", "x");
+  chmod(Path("secret").c_str(), 0);
+  EXPECT_EQ(AsNobody([&] { return Exist(Path("secret")) ? 1 : 0; }), 0);
+}
+
+TEST_F(LockTest, EraseFileDeletesOnlyWhatExistReports) {
+  Put("file", "x");
+  mkdir(Path("dir").c_str(), 0755);
+  EraseFile(Path("file"));
+  EraseFile(Path("missing"));
+  EraseFile(Path("dir"));
+  EXPECT_FALSE(Entry("file"));
+  EXPECT_TRUE(Entry("dir"));
+}
+
+// ---- taking and giving back --------------------------------------------------
+
+TEST_F(LockTest, FreeLockIsTakenAtOnceAndGivenBack) {
+  Put("ExpTrade.dat", "data");
+  const int64_t t0 = clock_.MonotonicUs();
+  LockFile(clock_, Path("ExpTrade.dat"));
+  EXPECT_EQ(clock_.MonotonicUs(), t0);
+  ASSERT_TRUE(RegularFile("ExpTrade.daX"));
+  EXPECT_EQ(Get("ExpTrade.daX"), "");
+  UnLockFile(Path("ExpTrade.dat"));
+  EXPECT_FALSE(Entry("ExpTrade.daX"));
+  UnLockFile(Path("ExpTrade.dat"));  // nothing there: no error
+  EXPECT_EQ(Get("ExpTrade.dat"), "data");
+}
+
+TEST_F(LockTest, OneCharacterNameIsLockedByX) {
+  const std::string cwd = std::filesystem::current_path();
+  ASSERT_EQ(chdir(dir_.c_str()), 0);
+  LockFile(clock_, "A");
+  const bool made = RegularFile("X");
+  UnLockFile("A");
+  const bool gone = !Entry("X");
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_TRUE(made);
+  EXPECT_TRUE(gone);
+}
+
+TEST_F(LockTest, NamesEndingInXAreRefusedAndTheDataFileIsKept) {
+  for (const std::string name : {"DATAX", "datax"}) {
+    Put(name, "precious");
+    EXPECT_EQ(CodeOf([&] { LockFile(clock_, Path(name)); }), runtime::kAccessDenied);
+    EXPECT_EQ(CodeOf([&] { UnLockFile(Path(name)); }), runtime::kAccessDenied);
+    EXPECT_EQ(Get(name), "precious") << name;
+  }
+  EXPECT_EQ(CodeOf([&] { LockFile(clock_, ""); }), runtime::kAccessDenied);
+  EXPECT_EQ(CodeOf([&] { UnLockFile(""); }), runtime::kAccessDenied);
+}
+
+TEST_F(LockTest, ReleaseHeldLockRemovesOnlyOurOwnLock) {
+  LockFile(clock_, Path("db"));
+  ReleaseHeldLock();
+  EXPECT_FALSE(Entry("dX"));
+  ReleaseHeldLock();
+
+  LockFile(clock_, Path("db"));
+  UnLockFile(Path("db"));
+  Plant("dX");  // another process's, made after we gave ours back
+  ReleaseHeldLock();
+  EXPECT_TRUE(Entry("dX"));
+}
+
+// ---- waiting ------------------------------------------------------------------
+
+TEST_F(LockTest, LockReleasedAfterTenTicksIsTakenRightAfter) {
+  Plant("dX");
+  Scripted s(clock_);
+  int64_t released_at = -1;
+  s.during = [&](int64_t elapsed) {
+    if (released_at < 0 && elapsed >= 10 * kTickUs) {
+      unlink(Path("dX").c_str());
+      released_at = elapsed;
+    }
+  };
+  LockFile(clock_, Path("db"));
+  ASSERT_GE(released_at, 0);
+  EXPECT_GE(s.Elapsed(), released_at);
+  EXPECT_LE(s.Elapsed() - released_at, 2'000);  // the next poll
+  EXPECT_TRUE(Ours("dX"));
+}
+
+// A stale lock is taken 55 ticks after the wait began, at any time of day:
+// the deadline does not depend on the tick count, which restarts at midnight.
+TEST_F(LockTest, StaleLockIsTakenAfter55TicksAtAnyTimeOfDay) {
+  const std::vector<int64_t> starts = {12LL * 3600 * 1'000'000, kUsPerDay - 1'000'000,
+                                       kUsPerDay - kTickUs, 0};
+  for (const int64_t start : starts) {
+    Plant("dX");
+    clock_.SetTimeOfDayUs(start);
+    const int32_t ticks_before = TicksSinceMidnight(clock_);
+    Scripted s(clock_);
+    int64_t gone_at = -1;
+    s.during = [&](int64_t elapsed) {
+      if (gone_at < 0 && !Entry("dX")) gone_at = elapsed;
+    };
+    LockFile(clock_, Path("db"));
+    EXPECT_GE(s.Elapsed(), kStaleUs) << start;
+    EXPECT_LE(s.Elapsed(), kStaleUs + 2'000) << start;
+    EXPECT_EQ(gone_at, -1) << "the foreign lock vanished before the deadline";
+    EXPECT_TRUE(Ours("dX"));
+    if (start > kUsPerDay - kStaleUs) {
+      EXPECT_LT(TicksSinceMidnight(clock_), ticks_before) << "the wait crossed midnight";
+    }
+    UnLockFile(Path("db"));
+  }
+}
+
+// Another process that deleted the stale file and made its own lock is a new
+// holder: it gets a full wait before its lock counts as stale.
+TEST_F(LockTest, ReplacedLockGetsAFreshDeadline) {
+  Plant("dX");
+  Scripted s(clock_);
+  int64_t replaced_at = -1;
+  s.during = [&](int64_t elapsed) {
+    if (replaced_at < 0 && elapsed >= 2'000'000) {
+      unlink(Path("dX").c_str());
+      Plant("dX");
+      replaced_at = elapsed;
+    }
+  };
+  LockFile(clock_, Path("db"));
+  ASSERT_GE(replaced_at, 0);
+  EXPECT_GE(s.Elapsed(), replaced_at + kStaleUs);
+  EXPECT_LE(s.Elapsed(), replaced_at + kStaleUs + 4'000);
+  EXPECT_TRUE(Ours("dX"));
+}
+
+TEST_F(LockTest, PlantedSymlinkIsNeverFollowed) {
+  Put("victim", "precious");
+  symlink(Path("victim").c_str(), Path("dX").c_str());
+  symlink(Path("made-by-us").c_str(), Path("eX").c_str());
+  LockFile(clock_, Path("db"));
+  LockFile(clock_, Path("eb"));
+  EXPECT_EQ(Get("victim"), "precious");
+  EXPECT_FALSE(Entry("made-by-us"));
+  EXPECT_TRUE(Ours("dX"));
+  EXPECT_TRUE(Ours("eX"));
+}
+
+TEST_F(LockTest, SignalEndsTheWaitAndLeavesTheForeignLock) {
+  Plant("dX");
+  Scripted s(clock_);
+  s.during = [&](int64_t elapsed) {
+    if (elapsed >= 500'000) runtime::RaisePendingForTest(SIGHUP);
+  };
+  bool signalled = false;
+  try {
+    LockFile(clock_, Path("db"));
+  } catch (const runtime::Signalled& sig) {
+    signalled = sig.signo == SIGHUP;
+  }
+  EXPECT_TRUE(signalled);
+  EXPECT_LT(s.Elapsed(), 600'000);
+  ReleaseHeldLock();
+  EXPECT_EQ(Get("dX"), "foreign");
+}
+
+// ---- failures ------------------------------------------------------------------
+
+TEST_F(LockTest, LockDirectoryNotWritableIsAccessDenied) {
+  chmod(dir_.c_str(), 0555);
+  EXPECT_EQ(AsNobody([&] { return CodeOf([&] { LockFile(clock_, Path("db")); }); }), 5);
+  EXPECT_FALSE(Entry("dX"));
+}
+
+TEST_F(LockTest, StaleLockThatCannotBeDeletedIsAccessDenied) {
+  Plant("dX");
+  chmod(dir_.c_str(), 0555);
+  EXPECT_EQ(AsNobody([&] {
+              const int64_t t0 = clock_.MonotonicUs();
+              const int code = CodeOf([&] { LockFile(clock_, Path("db")); });
+              // It gave up at the deadline, not before.
+              return clock_.MonotonicUs() - t0 >= kStaleUs ? code : 99;
+            }),
+            5);
+  EXPECT_EQ(Get("dX"), "foreign");
+}
+
+}  // namespace
+}  // namespace lordlock
