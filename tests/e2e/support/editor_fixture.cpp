@@ -2,6 +2,9 @@
 
 #include <termios.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace e2e {
 
 std::string RecordNumberText(int number, int count) {
@@ -11,6 +14,21 @@ std::string RecordNumberText(int number, int count) {
 void EditorTest::TearDown() {
   // Whatever the scenario, the program must not leave a lock file behind.
   // The session goes first so that a still-running program is ended.
+  if (s && getenv("E2E_DUMP")) {
+    std::string raw;
+    for (unsigned char c : s->RawOutput()) {
+      if (c == 0x1b)
+        raw += "\\e";
+      else if (c == '\n')
+        raw += "\\n\n";
+      else if (c < 32)
+        raw += "^" + std::string(1, static_cast<char>(c + 64));
+      else
+        raw += static_cast<char>(c);
+    }
+    std::fprintf(stderr, "%s\n--- raw output ---\n%s\n---\n", s->Dump().c_str(),
+                 raw.size() > 4000 ? raw.substr(raw.size() - 4000).c_str() : raw.c_str());
+  }
   s.reset();
   EXPECT_EQ(box.LockFiles(), std::vector<std::string>{}) << "lock file left behind";
 }

@@ -375,6 +375,19 @@ void PtySession::Alt(char letter) {
   return WaitFor([&] { return ScreenContains(text); }, "\"" + std::string(text) + "\"", timeout_ms);
 }
 
+::testing::AssertionResult PtySession::WaitForAll(const std::vector<std::string>& texts,
+                                                  int timeout_ms) {
+  std::string what;
+  for (const auto& t : texts) what += (what.empty() ? "\"" : ", \"") + t + "\"";
+  return WaitFor(
+      [&] {
+        for (const auto& t : texts)
+          if (!ScreenContains(t)) return false;
+        return true;
+      },
+      what, timeout_ms);
+}
+
 ::testing::AssertionResult PtySession::WaitForRowText(int row, std::string_view text,
                                                       int timeout_ms) {
   return WaitFor([&] { return Row(row).find(text) != std::string::npos; },
@@ -395,6 +408,15 @@ std::string PtySession::Text(int x, int y, int len) const {
 std::string PtySession::Row(int y) const {
   std::string out = Text(1, y, cols_);
   while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::string PtySession::Line(int y) const {
+  std::string out;
+  for (; y <= rows_; ++y) {
+    out += Row(y);
+    if (Cell(cols_, y).ch == U' ') break;  // ends before the last column
+  }
   return out;
 }
 

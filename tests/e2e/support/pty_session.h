@@ -106,6 +106,9 @@ class PtySession {
   ::testing::AssertionResult WaitFor(const std::function<bool()>& pred, const std::string& what,
                                      int timeout_ms = kDeadlineMs);
   ::testing::AssertionResult WaitForText(std::string_view text, int timeout_ms = kDeadlineMs);
+  // All of them at once: a dialog is drawn in pieces, so wait for the last.
+  ::testing::AssertionResult WaitForAll(const std::vector<std::string>& texts,
+                                        int timeout_ms = kDeadlineMs);
   ::testing::AssertionResult WaitForRowText(int row, std::string_view text,
                                             int timeout_ms = kDeadlineMs);
   ::testing::AssertionResult WaitForTextGone(std::string_view text, int timeout_ms = kDeadlineMs);
@@ -117,6 +120,8 @@ class PtySession {
   int rows() const { return rows_; }
   // The whole row, trailing blanks removed.
   std::string Row(int y) const;
+  // Row y and the rows it ran on into (a text wider than the screen).
+  std::string Line(int y) const;
   // `len` cells from column x of row y.
   std::string Text(int x, int y, int len) const;
   ScreenCell Cell(int x, int y) const;

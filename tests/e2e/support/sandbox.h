@@ -51,6 +51,9 @@ struct Record {
 };
 
 Bytes Concat(const std::vector<Record>& records);
+inline Bytes ToBytes(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 // Describes the first differing bytes of two files, for failure messages.
 std::string DescribeDifference(const Bytes& want, const Bytes& got);
 

@@ -1,0 +1,226 @@
+// Start-up and the ways out: the first run's installation dialog, the
+// missing-database screen, the credits, and the start-up faults that must
+// end in a clean message instead of a broken terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/editor_fixture.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Record> TwoPlayers() {
+  return {Record("Alice Jones", "Queen"), Record("Bobby Smith", "Slayer")};
+}
+
+using StartupTest = EditorTest;
+
+TEST_F(StartupTest, FirstRunAsksForTheModuleDirectoryAndStoresIt) {
+  box.WriteDb(TwoPlayers());
+  Start(Options());
+  ASSERT_TRUE(s->WaitForText(" Installation "));
+  ASSERT_TRUE(s->WaitForText("Enter directory path to VaskShop IGM"));
+  // The dialog stands on a cleared screen.
+  EXPECT_EQ(s->Row(1), "");
+  EXPECT_EQ(s->Row(25), "");
+  EXPECT_FALSE(Sandbox::Exists(box.run() + "/KORVALIN.CFG"));
+
+  s->Type(box.igm() + "\r");
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  EXPECT_EQ(Sandbox::ReadFile(box.run() + "/KORVALIN.CFG"), ToBytes(box.igm() + "/\r\n"));
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
+}
+
+TEST_F(StartupTest, CancelledInstallationLooksInTheCurrentDirectory) {
+  // An empty answer stores an empty line: the database is then the one in
+  // the working directory.
+  Sandbox::WriteFile(box.run() + "/ExpTrade.dat", Concat(TwoPlayers()));
+  Start(Options());
+  ASSERT_TRUE(s->WaitForText(" Installation "));
+  s->Press(Key::Escape);
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  EXPECT_EQ(Sandbox::ReadFile(box.run() + "/KORVALIN.CFG"), ToBytes("\r\n"));
+  QuitNormally();
+}
+
+TEST_F(StartupTest, MissingDatabaseLeavesTheErrorScreenReadableAndExitsWith2) {
+  box.WriteConfig();
+  Start(Options());
+  ASSERT_TRUE(ExitsWith(2));
+  EXPECT_TRUE(TerminalGivenBack());
+  // After the program has ended the nine lines stand on the normal screen,
+  // one below the other.
+  const std::string path = box.igm() + "/ExpTrade.dat";
+  const std::vector<std::string> lines = {
+      "  ERROR:  KORVALIN could not locate The Vask Shop's",
+      "  Exptrade.dat file, which is REQUIRED for you to edit",
+      "  the IGM's player database records.",
+      "  KORVALIN looked for this file, which was not found:",
+      "    " + path,
+      "  Terminating KORVALIN immediately.",
+  };
+  int first = s->FindRow(lines[0]);
+  ASSERT_NE(first, 0) << s->Dump();
+  EXPECT_EQ(s->Row(first - 1), "");
+  const int offsets[] = {0, 1, 2, 4, 5, 7};
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(s->Row(first + offsets[i]), lines[i]) << s->Dump();
+  EXPECT_EQ(s->Row(first + 3), "");
+  EXPECT_EQ(s->Row(first + 6), "");
+  // In colour: "ERROR:" light red, "KORVALIN" light green, the rest light
+  // cyan, the path yellow.
+  EXPECT_EQ(s->Cell(3, first).fg, 12);
+  EXPECT_EQ(s->Cell(11, first).fg, 10);
+  EXPECT_EQ(s->Cell(20, first).fg, 11);
+  EXPECT_EQ(s->Cell(5, first + 5).fg, 14);
+  EXPECT_FALSE(Sandbox::Exists(box.igm() + "/ExpTrade.dat"));
+}
+
+struct QuitCase {
+  const char* name;
+  std::function<void(PtySession&)> press;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class QuitTest : public EditorTest, public ::testing::WithParamInterface<QuitCase> {};
+
+TEST_P(QuitTest, ShowsTheCreditsAndEndsWith0) {
+  StartEditor(TwoPlayers());
+  GetParam().press(*s);
+  ASSERT_TRUE(s->WaitForAll({kCreditsTitle, "KORVALIN.EXE v1.00.", "** Version: v1.00.",
+                             "Compiled on:  January 23, 2006.  ** January 2006.",
+                             "  EXPTRADE.DAT Path: " + box.Db()}));
+  s->Press(Key::Enter);
+  ASSERT_TRUE(ExitsWith(0));
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuitTest,
+                         ::testing::Values(QuitCase{"Q", [](PtySession& s) { s.Type("Q"); }},
+                                           QuitCase{"LowerQ", [](PtySession& s) { s.Type("q"); }},
+                                           // Page Down arrives as 0 and scan code 81, which is "Q".
+                                           QuitCase{"PageDown",
+                                                    [](PtySession& s) { s.Press(Key::PageDown); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ArgumentsChangeNothing) {
+  box.WriteConfig();
+  box.WriteDb(TwoPlayers());
+  Launch l = Options();
+  l.args = {"--help", "/nonexistent"};
+  Start(l);
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  QuitNormally();
+}
+
+// Without a terminal the program says so and ends, and writes no terminal
+// control sequences into what may be a log file.
+struct NoTerminalCase {
+  const char* name;
+  bool stdin_devnull;
+  bool output_to_file;
+};
+
+void PrintTo(const NoTerminalCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoTerminalTest : public EditorTest, public ::testing::WithParamInterface<NoTerminalCase> {};
+
+TEST_P(NoTerminalTest, SaysSoAndEndsWithoutCursesOutput) {
+  box.WriteConfig();
+  box.WriteDb(TwoPlayers());
+  Launch l = Options();
+  l.stdin_devnull = GetParam().stdin_devnull;
+  const std::string out_file = box.root() + "/output.txt";
+  if (GetParam().output_to_file) l.output_file = out_file;
+  Start(l);
+  auto st = s->WaitExit();
+  ASSERT_TRUE(st) << s->Dump();
+  EXPECT_TRUE(st->exited) << st->ToString();
+  EXPECT_NE(st->code, 0);
+  std::string out = s->RawOutput();
+  if (GetParam().output_to_file) {
+    Bytes b = Sandbox::ReadFile(out_file);
+    out.assign(b.begin(), b.end());
+    EXPECT_EQ(s->RawOutput(), "") << "nothing may reach the terminal";
+  }
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << "control sequences in: " << out;
+  std::string lower = out;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_NE(lower.find("terminal"), std::string::npos) << "message: " << out;
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NoTerminalTest,
+                         ::testing::Values(NoTerminalCase{"StdinDevNull", true, false},
+                                           NoTerminalCase{"OutputToFile", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file operation that fails at start-up ends the program with the
+// run-time error report after the terminal has been given back.
+TEST_F(StartupTest, ConfigurationThatIsADirectoryIsARuntimeError) {
+  fs::create_directory(box.run() + "/KORVALIN.CFG");
+  box.WriteDb(TwoPlayers());
+  Start(Options());
+  auto st = s->WaitExit();
+  ASSERT_TRUE(st) << s->Dump();
+  EXPECT_TRUE(st->exited) << st->ToString();
+  EXPECT_NE(st->code, 0);
+  EXPECT_NE(st->code, 2) << "the configuration exists; this is no missing database";
+  EXPECT_TRUE(TerminalGivenBack());
+  const int row = s->FindRow("Runtime error " + std::to_string(st->code));
+  EXPECT_NE(row, 0) << s->Dump();
+  EXPECT_NE(s->Line(row).find("KORVALIN.CFG"), std::string::npos) << s->Dump();
+  EXPECT_TRUE(fs::is_directory(box.run() + "/KORVALIN.CFG"));
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
+}
+
+TEST_F(StartupTest, WordListThatIsADirectoryIsARuntimeError) {
+  // The word list is looked for beside the program file.
+  const std::string bin = box.root() + "/bin";
+  fs::create_directory(bin);
+  fs::copy_file(KORVALIN_BINARY, bin + "/korvalin");
+  fs::create_directory(bin + "/censor.dat");
+  box.WriteConfig();
+  box.WriteDb(TwoPlayers());
+  Launch l = Options();
+  l.program = bin + "/korvalin";
+  Start(l);
+  auto st = s->WaitExit();
+  ASSERT_TRUE(st) << s->Dump();
+  EXPECT_TRUE(st->exited) << st->ToString();
+  EXPECT_NE(st->code, 0);
+  EXPECT_TRUE(TerminalGivenBack());
+  const int row = s->FindRow("Runtime error " + std::to_string(st->code));
+  EXPECT_NE(row, 0) << s->Dump();
+  EXPECT_NE(s->Line(row).find("censor.dat"), std::string::npos) << s->Dump();
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
+}
+
+TEST_F(StartupTest, WordListBesideTheProgramIsReadQuietly) {
+  const std::string bin = box.root() + "/bin";
+  fs::create_directory(bin);
+  fs::copy_file(KORVALIN_BINARY, bin + "/korvalin");
+  Sandbox::WriteFile(bin + "/censor.dat", std::string_view("DARN\r\nHECK\r\n"));
+  box.WriteConfig();
+  box.WriteDb(TwoPlayers());
+  Launch l = Options();
+  l.program = bin + "/korvalin";
+  Start(l);
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  QuitNormally();
+}
+
+}  // namespace
+}  // namespace e2e
