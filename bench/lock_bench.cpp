@@ -1,0 +1,130 @@
+// What waiting for another process's lock costs: the processor time burnt
+// during a full stale-lock wait, and how soon a released lock is taken.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "lordlock/lordlock.h"
+#include "runtime/clock.h"
+
+namespace {
+
+int64_t NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+int64_t CpuUs() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  auto us = [](const timeval& tv) {
+    return static_cast<int64_t>(tv.tv_sec) * 1'000'000 + tv.tv_usec;
+  };
+  return us(ru.ru_utime) + us(ru.ru_stime);
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char tmpl[] = "/tmp/korvalin_lock_bench.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    dir_ = tmpl;
+  }
+  ~ScratchDir() { std::filesystem::remove_all(dir_); }
+  std::string Data() const { return dir_ + "/EXPTRADE.DAT"; }
+  std::string Lock() const { return dir_ + "/EXPTRADE.DAX"; }
+
+ private:
+  std::string dir_;
+};
+
+double g_cpu_percent = -1;
+double g_wait_s = -1;
+double g_median_ms = -1;
+double g_max_ms = -1;
+
+// A lock file nobody holds: the whole 55-tick wait, then the take-over.
+void BM_StaleLockWaitCpu(benchmark::State& state) {
+  ScratchDir dir;
+  runtime::SystemClock clock;
+  for (auto _ : state) {
+    std::ofstream(dir.Lock()).flush();
+    const int64_t cpu0 = CpuUs(), t0 = NowUs();
+    lordlock::LockFile(clock, dir.Data());
+    const int64_t cpu = CpuUs() - cpu0, wall = NowUs() - t0;
+    lordlock::UnLockFile(dir.Data());
+    g_cpu_percent = 100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
+    g_wait_s = static_cast<double>(wall) / 1e6;
+  }
+  state.counters["cpu_percent_of_core"] = g_cpu_percent;
+  state.counters["wait_s"] = g_wait_s;
+}
+BENCHMARK(BM_StaleLockWaitCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Another process holds the lock for 50 ms while this one waits; the delay
+// runs from the moment its lock file is gone to LockFile's return.
+void BM_ReleaseToTakeDelay(benchmark::State& state) {
+  ScratchDir dir;
+  runtime::SystemClock clock;
+  std::vector<double> delays_ms;
+  for (auto _ : state) {
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) std::abort();
+    const pid_t holder = fork();
+    if (holder == 0) {
+      runtime::SystemClock own;
+      lordlock::LockFile(own, dir.Data());
+      (void)!write(ready[1], "L", 1);
+      const timespec hold{0, 50'000'000};
+      nanosleep(&hold, nullptr);
+      lordlock::UnLockFile(dir.Data());
+      const int64_t released = NowUs();
+      (void)!write(done[1], &released, sizeof released);
+      _exit(0);
+    }
+    char c = 0;
+    if (read(ready[0], &c, 1) != 1) std::abort();
+    lordlock::LockFile(clock, dir.Data());
+    const int64_t taken = NowUs();
+    int64_t released = 0;
+    if (read(done[0], &released, sizeof released) != sizeof released) std::abort();
+    waitpid(holder, nullptr, 0);
+    lordlock::UnLockFile(dir.Data());
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+    delays_ms.push_back(static_cast<double>(taken - released) / 1000.0);
+  }
+  std::sort(delays_ms.begin(), delays_ms.end());
+  g_median_ms = delays_ms[delays_ms.size() / 2];
+  g_max_ms = delays_ms.back();
+  state.counters["median_delay_ms"] = g_median_ms;
+  state.counters["max_delay_ms"] = g_max_ms;
+}
+BENCHMARK(BM_ReleaseToTakeDelay)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (g_cpu_percent >= 0)
+    std::printf("lock wait: %.2f%% of one core over a %.3f s stale-lock wait\n", g_cpu_percent,
+                g_wait_s);
+  if (g_median_ms >= 0)
+    std::printf("lock hand-over: median %.3f ms, worst %.3f ms from release to LockFile's return\n",
+                g_median_ms, g_max_ms);
+  return 0;
+}
