@@ -1,0 +1,27 @@
+// Code page 437, the PC's character set, against Unicode. The screen holds
+// CP437 bytes; the terminal shows Unicode and types Unicode.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ui {
+
+// The character the PC shows for a byte. 0x01-0x1F and 0x7F are the PC's
+// graphic glyphs (smileys, card suits, arrows, the house), not control
+// codes; 0x00 shows as a blank and 0xFF as a no-break space.
+char32_t Cp437ToUnicode(uint8_t byte);
+
+// The byte of a Unicode character, if CP437 has it. A few look-alike
+// characters (Greek beta for sharp s, the ohm sign for omega, ...) map to
+// the byte that shows them. Never returns 0x00.
+std::optional<uint8_t> UnicodeToCp437(char32_t ch);
+
+// UTF-8 of one character (invalid code points become U+FFFD).
+void AppendUtf8(std::string& out, char32_t ch);
+// The UTF-8 text a row of CP437 bytes shows as.
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace ui

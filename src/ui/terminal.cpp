@@ -1,0 +1,265 @@
+#include "ui/terminal.h"
+
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "terminal_internal.h"
+#include "ui/ansi_text.h"
+#include "ui/cp437.h"
+
+namespace ui {
+namespace {
+
+// curses waits this long for the rest of an escape sequence after an ESC;
+// the key decoder waits a little more for a letter (Alt) that curses has
+// already read, so a lone Escape arrives in about 50 ms.
+constexpr int kEscDelayMs = 40;
+// More beeps than this in one refresh are one burst anyway.
+constexpr int kMaxBeepsPerRefresh = 3;
+
+// ncursesw needs a UTF-8 character type for the box drawing and accented
+// letters. Only LC_CTYPE is taken from the environment: numbers and
+// messages stay in the C locale the rest of the program expects.
+void UseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0) return;
+  // A plain "C" environment on a UTF-8 terminal is the usual case today.
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// Ctrl+\ would end the program by SIGQUIT without giving the terminal back;
+// on the PC it is just character 28. Only the program mode is changed:
+// endwin restores the shell's settings, which curses saved at start.
+void DisableQuitKey() {
+  termios tio{};
+  if (tcgetattr(STDIN_FILENO, &tio) != 0) return;
+  tio.c_cc[VQUIT] = _POSIX_VDISABLE;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &tio) == 0) def_prog_mode();
+}
+
+// Breaks a text into lines of at most `width` columns at blanks.
+std::vector<std::string> WrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(pos, end - pos);
+    pos = end + 1;
+    while (static_cast<int>(word.size()) > width) {  // a word wider than the screen
+      if (!line.empty()) {
+        lines.push_back(line);
+        line.clear();
+      }
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (line.empty()) {
+      line = word;
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= width) {
+      line += ' ' + word;
+    } else {
+      lines.push_back(line);
+      line = word;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+Terminal::Terminal(TextScreen& screen) : impl_(std::make_unique<Impl>(screen)) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    throw NoTerminal("standard input and output must be a terminal");
+  }
+  UseUtf8Locale();
+  SCREEN* term = newterm(nullptr, stdout, stdin);
+  if (term == nullptr) {
+    const char* name = std::getenv("TERM");
+    throw NoTerminal(std::string("cannot use this terminal (TERM=") + (name ? name : "unset") +
+                     ")");
+  }
+  set_term(term);
+  impl_->term = term;
+  impl_->active = true;
+
+  // cbreak, not raw: Ctrl+C still raises SIGINT, which ends the program
+  // cleanly. Input is read without waiting (the keyboard waits itself).
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  set_escdelay(kEscDelayMs);
+  DisableQuitKey();
+
+  if (has_colors() && start_color() == OK) {
+    use_default_colors();  // the area beyond 80x25 and the notice
+    impl_->colours = COLORS >= 16 ? 16 : 8;
+  }
+}
+
+Terminal::~Terminal() {
+  Shutdown(false);
+}
+
+void Terminal::Refresh() {
+  impl_->Refresh();
+}
+
+Keyboard& Terminal::keyboard() {
+  return impl_->keyboard;
+}
+
+void Terminal::Shutdown(bool keep_screen) {
+  Impl& t = *impl_;
+  if (!t.active) return;
+  t.active = false;
+  // On a terminal that has hung up every write fails; there is nothing to
+  // do about that, and endwin still restores what it can.
+  endwin();
+  delscreen(t.term);
+  t.term = nullptr;
+  if (keep_screen) {
+    const std::string text = ScreenToAnsi(t.screen);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
+}
+
+bool Terminal::Impl::TooSmall() const {
+  return LINES < TextScreen::kRows || COLS < TextScreen::kCols;
+}
+
+void Terminal::Impl::OnResize() {
+  shown_valid = false;
+  notice_shown = false;
+  cursor_shown = -1;
+  erase();
+  clearok(curscr, TRUE);
+}
+
+short Terminal::Impl::PairFor(int fg, int bg) {
+  if (colours == 8) fg &= 7;
+  const int key = (fg << 3) | bg;
+  if (pairs[key] != 0) return pairs[key];
+  if (next_pair < COLOR_PAIRS &&
+      init_pair(static_cast<short>(next_pair), static_cast<short>(PcToAnsiColor(fg)),
+                static_cast<short>(PcToAnsiColor(bg))) == OK) {
+    pairs[key] = static_cast<short>(next_pair++);
+    return pairs[key];
+  }
+  // Out of pairs (only on terminals with very few): keep the background,
+  // which shapes the screen more than a text colour does.
+  for (int f = 0; f < 16; ++f) {
+    if (pairs[(f << 3) | bg] != 0) return pairs[(f << 3) | bg];
+  }
+  return 0;
+}
+
+void Terminal::Impl::DrawCell(int x, int y, Cell c) {
+  const int fg = AttrFg(c.attr), bg = AttrBg(c.attr);
+  attr_t a = A_NORMAL;
+  short pair = 0;
+  if (colours != 0) {
+    pair = PairFor(fg, bg);
+    if (colours == 8 && fg >= 8) a |= A_BOLD;
+  } else {
+    if (fg >= 8) a |= A_BOLD;
+    if (bg != 0) a |= A_REVERSE;
+  }
+  if (AttrBlink(c.attr)) a |= A_BLINK;
+  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), L'\0'};
+  cchar_t cc;
+  setcchar(&cc, text, a, pair, nullptr);
+  // The bottom right cell reports an error (the cursor cannot advance past
+  // it) but is drawn all the same.
+  mvwadd_wch(stdscr, y, x, &cc);
+}
+
+void Terminal::Impl::DrawNotice() {
+  erase();
+  const std::string text =
+      "KORVALIN needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
+      std::to_string(TextScreen::kRows) + "; this one is " + std::to_string(COLS) + "x" +
+      std::to_string(LINES) + ". Please enlarge the window.";
+  const auto lines = WrapWords(text, std::max(COLS, 1));
+  const int n = std::min(static_cast<int>(lines.size()), std::max(LINES, 1));
+  const int top = std::max(0, (LINES - n) / 2);
+  for (int i = 0; i < n; ++i) {
+    const int w = static_cast<int>(lines[i].size());
+    mvaddnstr(top + i, std::max(0, (COLS - w) / 2), lines[i].c_str(), COLS);
+  }
+  curs_set(0);
+  cursor_shown = 0;
+  notice_shown = true;
+  shown_valid = false;
+  refresh();
+}
+
+void Terminal::Impl::Refresh() {
+  if (!active) return;
+  const int beeps = screen.Beeps();
+  if (beeps > shown_beeps) {
+    for (int i = 0; i < std::min(beeps - shown_beeps, kMaxBeepsPerRefresh); ++i) beep();
+  }
+  shown_beeps = beeps;
+
+  if (TooSmall()) {
+    if (!notice_shown) DrawNotice();
+    return;
+  }
+  if (notice_shown) OnResize();
+
+  bool changed = false;
+  if (!shown_valid || screen.Generation() != shown_generation) {
+    for (int y = 1; y <= TextScreen::kRows; ++y) {
+      for (int x = 1; x <= TextScreen::kCols; ++x) {
+        const Cell c = screen.At(x, y);
+        Cell& old = shown[(y - 1) * TextScreen::kCols + (x - 1)];
+        if (shown_valid && c == old) continue;
+        DrawCell(x - 1, y - 1, c);
+        old = c;
+        changed = true;
+      }
+    }
+    shown_valid = true;
+    shown_generation = screen.Generation();
+  }
+
+  const int visible = screen.CursorVisible() ? 1 : 0;
+  const int cx = std::clamp(screen.WhereX(), 1, TextScreen::kCols) - 1;
+  const int cy = std::clamp(screen.WhereY(), 1, TextScreen::kRows) - 1;
+  if (visible != cursor_shown) {
+    curs_set(visible);
+    cursor_shown = visible;
+    changed = true;
+  }
+  if (cx != cursor_x || cy != cursor_y) {
+    cursor_x = cx;
+    cursor_y = cy;
+    changed = true;
+  }
+  if (!changed) return;
+  // Where the cursor rests when hidden does not matter; keep it on the
+  // TextScreen cursor so that showing it needs no extra move.
+  wmove(stdscr, cursor_y, cursor_x);
+  wrefresh(stdscr);
+}
+
+}  // namespace ui

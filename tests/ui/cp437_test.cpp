@@ -1,0 +1,95 @@
+#include "ui/cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <set>
+#include <string>
+
+namespace ui {
+namespace {
+
+TEST(Cp437, KnownGlyphs) {
+  struct Case {
+    uint8_t byte;
+    char32_t ch;
+  };
+  const Case cases[] = {
+      {0x00, U' '}, {0x01, U'☺'}, {0x03, U'♥'},      {0x0F, U'☼'}, {0x10, U'►'}, {0x1F, U'▼'},
+      {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'},      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'},
+      {0x9E, U'₧'}, {0xA9, U'⌐'}, {0xB0, U'░'},      {0xB3, U'│'}, {0xBA, U'║'}, {0xC4, U'─'},
+      {0xC9, U'╔'}, {0xCD, U'═'}, {0xDB, U'█'},      {0xDF, U'▀'}, {0xE1, U'ß'}, {0xE6, U'µ'},
+      {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Cp437ToUnicode(c.byte), c.ch) << "byte " << int{c.byte};
+  }
+}
+
+TEST(Cp437, EveryByteButZeroComesBackFromItsCharacter) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    const char32_t ch = Cp437ToUnicode(static_cast<uint8_t>(b));
+    EXPECT_TRUE(seen.insert(ch).second)
+        << "two bytes show as U+" << std::hex << static_cast<uint32_t>(ch);
+    auto back = UnicodeToCp437(ch);
+    ASSERT_TRUE(back.has_value()) << "byte " << b;
+    EXPECT_EQ(*back, b);
+  }
+  // 0x00 shows as a blank; a typed blank is the blank byte.
+  EXPECT_EQ(UnicodeToCp437(U' '), uint8_t{0x20});
+  EXPECT_FALSE(UnicodeToCp437(0).has_value());
+}
+
+TEST(Cp437, LookAlikesAndMissingCharacters) {
+  EXPECT_EQ(UnicodeToCp437(U'β'), uint8_t{0xE1});
+  EXPECT_EQ(UnicodeToCp437(U'μ'), uint8_t{0xE6});
+  EXPECT_EQ(UnicodeToCp437(U'Ω'), uint8_t{0xEA});  // capital omega
+  EXPECT_EQ(UnicodeToCp437(U'Ω'), uint8_t{0xEA});  // ohm sign
+  for (char32_t ch : {U'€', U'Š', U'中', U'\u0085', char32_t{0x1F600}, char32_t{0x10FFFF}}) {
+    EXPECT_FALSE(UnicodeToCp437(ch).has_value()) << "U+" << std::hex << static_cast<uint32_t>(ch);
+  }
+}
+
+TEST(Cp437, Utf8Encoding) {
+  struct Case {
+    char32_t ch;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {U'A', "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {U'é', "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {U'│', "\xE2\x94\x82"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0xD800, "\xEF\xBF\xBD"},  // a surrogate is no character
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendUtf8(out, c.ch);
+    EXPECT_EQ(out, c.utf8) << "U+" << std::hex << static_cast<uint32_t>(c.ch);
+  }
+  EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB Caf\x82 \x01"), "╔═╗ Café ☺");
+  EXPECT_EQ(Cp437ToUtf8(std::string("\0A", 2)), " A");
+}
+
+// A glyph two columns wide (or none) would shift the rest of its row on the
+// terminal.
+TEST(Cp437, EveryGlyphIsOneColumnWide) {
+  const char* old = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = old ? old : "C";
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
+  for (int b = 0; b < 256; ++b) {
+    const auto ch = static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b)));
+    EXPECT_EQ(wcwidth(ch), 1) << "byte " << b;
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+}  // namespace
+}  // namespace ui
