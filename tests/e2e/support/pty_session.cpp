@@ -352,9 +352,24 @@ void PtySession::Alt(char letter) {
 
 ::testing::AssertionResult PtySession::WaitFor(const std::function<bool()>& pred,
                                                const std::string& what, int timeout_ms) {
+  // The program sends a screen update in pieces, and only what changed: a
+  // condition can hold while the rest of the update is still on its way.
+  // So it must still hold once the output has been quiet for a moment.
+  constexpr int kQuietMs = 20;
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
-    if (pred()) return ::testing::AssertionSuccess();
+    if (pred()) {
+      auto quiet_until = SteadyClock::now() + std::chrono::milliseconds(kQuietMs);
+      std::size_t seen = raw_.size();
+      while (MsLeft(quiet_until) > 0 && !(eof_ && status_)) {
+        Pump(static_cast<int>(std::max<int64_t>(1, MsLeft(quiet_until))));
+        if (raw_.size() != seen) {
+          seen = raw_.size();
+          quiet_until = SteadyClock::now() + std::chrono::milliseconds(kQuietMs);
+        }
+      }
+      if (pred()) return ::testing::AssertionSuccess();
+    }
     int64_t left = MsLeft(deadline);
     if (left <= 0) break;
     if (eof_ && status_) {
