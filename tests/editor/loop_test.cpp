@@ -1,0 +1,264 @@
+// The command loop: dispatch, navigation with wrap-around, the player
+// number message, keys outside the set, cursor keys read as their scan
+// codes, and leaving without a write.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "editor/support/editor_harness.h"
+
+namespace editor {
+namespace {
+
+using testing::EditorHarness;
+using testing::OnScreen;
+using testing::RecordBuilder;
+using testing::Row;
+
+// A write leaves a fresh modification time even when the bytes stay the
+// same (the write-back puts in only what changed), so tests age the file
+// first and look at its time afterwards.
+void AgeFile(const std::string& path) {
+  const timespec times[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+bool WrittenSinceAged(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec != 0;
+}
+
+class LoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override { h.StartUnits(); }
+  // "n of m" as the heading shows it.
+  std::string Heading(const ui::TextScreen& s) {
+    const std::string r = Row(s, 2);
+    const std::size_t at = r.find("Record Number: ");
+    return at == std::string::npos ? r : r.substr(at + 15);
+  }
+  EditorHarness h;
+};
+
+TEST_F(LoopTest, NextAndPreviousWrapAroundTenRecords) {
+  h.LoadDatabase(testing::TestPlayers(10));
+  h.RecordScreensAtRead();
+  h.kbd.Type("[]]Q");
+  RunEditor(h.e);
+
+  ASSERT_EQ(h.screens_at_read.size(), 4u);
+  const char* expected[] = {"1 of 10", "10 of 10", "1 of 10", "2 of 10"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Heading(h.screens_at_read[i]), expected[i]) << i;
+  EXPECT_EQ(Row(h.screens_at_read[1], 4), "  (1) Real Name       : Edda Park 9");
+  EXPECT_EQ(Row(h.screens_at_read[2], 4), "  (1) Real Name       : Ada Stone 0");
+  EXPECT_EQ(h.e.RecordNum, 1u);
+  EXPECT_EQ(h.e.TPEdit, testing::TestPlayer(1));
+}
+
+TEST_F(LoopTest, NavigatesBeyond255Records) {
+  h.LoadDatabase(testing::TestPlayers(300));
+  h.e.RecordNum = 255;
+  READ_SHOP_FILE(h.e);
+  h.RecordScreensAtRead();
+  h.kbd.Type("]Q");
+  RunEditor(h.e);
+  EXPECT_EQ(Heading(h.screens_at_read.back()), "257 of 300");
+  EXPECT_EQ(h.e.TPEdit, testing::TestPlayer(256));
+
+  h.e.RecordNum = 299;
+  READ_SHOP_FILE(h.e);
+  h.screens_at_read.clear();
+  h.kbd.Type("][[Q");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 4u);
+  const char* expected[] = {"300 of 300", "1 of 300", "300 of 300", "299 of 300"};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(Heading(h.screens_at_read[i]), expected[i]) << i;
+  EXPECT_EQ(h.e.RecordNum, 298u);
+  EXPECT_EQ(h.e.TPEdit, testing::TestPlayer(298));
+}
+
+// Every press re-reads the record, so the game's change shows up.
+TEST_F(LoopTest, OneRecordStaysOnRecordZeroAndIsReadAgain) {
+  h.LoadDatabase({RecordBuilder().Real("First")});
+  struct Ctx {
+    EditorHarness* h;
+    int reads = 0;
+    std::vector<std::string> names;
+  } ctx{&h, 0, {}};
+  h.kbd.on_read_ctx = &ctx;
+  h.kbd.on_read = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    c->names.push_back(Row(c->h->scr, 4));
+    if (c->reads++ == 0)
+      testing::PutRecordAt(c->h->DatabaseFile(), 0, RecordBuilder().Real("Changed"));
+  };
+  h.kbd.Type("][Q");
+  RunEditor(h.e);
+  ASSERT_EQ(ctx.names.size(), 3u);
+  EXPECT_EQ(ctx.names[0], "  (1) Real Name       : First");
+  EXPECT_EQ(ctx.names[1], "  (1) Real Name       : Changed");
+  EXPECT_EQ(ctx.names[2], "  (1) Real Name       : Changed");
+  EXPECT_EQ(h.e.RecordNum, 0u);
+}
+
+TEST_F(LoopTest, PlayerNumberMessageShowsForThreeSeconds) {
+  h.LoadDatabase({testing::TestPlayer(0)});
+  const std::string before = testing::ReadFileBytes(h.DatabaseFile());
+  AgeFile(h.DatabaseFile());
+  struct Ctx {
+    EditorHarness* h;
+    std::vector<ui::TextScreen> during;
+  } ctx{&h, {}};
+  h.clock.on_wait_ctx = &ctx;
+  h.clock.on_wait = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    c->during.push_back(c->h->scr);
+  };
+  h.RecordScreensAtRead();
+  h.kbd.Type("3Q");
+  RunEditor(h.e);
+  h.clock.on_wait = nullptr;
+
+  EXPECT_EQ(h.clock.DelayedMs(), 3000);
+  EXPECT_GE(h.kbd.Presents(), 1);  // shown before the wait, not after
+  ASSERT_FALSE(ctx.during.empty());
+  // Written from the last row with line ends, so the screen scrolled twice.
+  const ui::TextScreen& s = ctx.during.front();
+  EXPECT_EQ(Row(s, 23), "  The LORD Player Number field is display-only.  I don't see");
+  EXPECT_EQ(Row(s, 24), "  a valid reason to allow it to be edited.  3-second delay.");
+  EXPECT_EQ(Row(s, 25), "");
+  EXPECT_EQ(ui::AttrFg(s.At(3, 23).attr), 10);
+  EXPECT_EQ(Row(s, 21).find("Advance"), std::string::npos);  // scrolled up
+
+  // Redrawn afterwards: the same picture as on entry.
+  ASSERT_EQ(h.screens_at_read.size(), 2u);
+  EXPECT_EQ(testing::ScreenText(h.screens_at_read[1]), testing::ScreenText(h.screens_at_read[0]));
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+}
+
+TEST_F(LoopTest, QuitWritesNothing) {
+  h.LoadDatabase(testing::TestPlayers(3));
+  const std::string before = testing::ReadFileBytes(h.DatabaseFile());
+  AgeFile(h.DatabaseFile());
+  h.kbd.Type("q");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+  EXPECT_EQ(h.dir.Entries(), std::vector<std::string>{VaskPlayer_FN});  // no lock left
+}
+
+TEST_F(LoopTest, KeysOutsideTheSetDoNothing) {
+  h.LoadDatabase(testing::TestPlayers(3));
+  AgeFile(h.DatabaseFile());
+  h.RecordScreensAtRead();
+  h.kbd.Type("TUVWYZtuvwyz#!? \r\x1b").Char(0).Type("Q");
+  RunEditor(h.e);
+  for (const ui::TextScreen& s : h.screens_at_read)
+    EXPECT_EQ(testing::ScreenText(s), testing::ScreenText(h.screens_at_read[0]));
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+  EXPECT_EQ(h.clock.DelayedMs(), 0);
+}
+
+TEST_F(LoopTest, PageDownQuits) {
+  h.LoadDatabase(testing::TestPlayers(3));
+  h.kbd.Key(ui::scan::kPgDn);
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+}
+
+// A key without a character is 0 and a scan code; the scan code is taken as
+// a typed character.
+TEST_F(LoopTest, CursorAndFunctionKeysActAsTheirScanCodes) {
+  struct Case {
+    uint8_t scan;
+    const char* shows;  // a text on the screen when the program next waits
+  };
+  const Case cases[] = {
+      {ui::scan::kHome, "Gems Traded Change"},            // G
+      {ui::scan::kUp, " Max HitPoints Change"},           // H
+      {ui::scan::kPgUp, " Strength Points Change "},      // I
+      {ui::scan::kDel, " Wisdom Points Change"},          // S
+      {ui::scan::kF1 + 6, " Foul. Lang. Count Change "},  // F7 = A
+      {ui::scan::kShiftF1 + 7, "Record Number: 3 of 3"},  // Shift+F8 = [
+      {ui::scan::kShiftF1 + 9, "Record Number: 2 of 3"},  // Shift+F10 = ]
+  };
+  for (const Case& c : cases) {
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.LoadDatabase(testing::TestPlayers(3));
+    hh.RecordScreensAtRead();
+    hh.kbd.Key(c.scan).Char(ui::kEsc).Type("Q");
+    RunEditor(hh.e);
+    ASSERT_GE(hh.screens_at_read.size(), 3u);
+    // Reads: the 0, the scan code, then the next wait.
+    EXPECT_TRUE(OnScreen(hh.screens_at_read[2], c.shows)) << int(c.scan);
+  }
+}
+
+// Each field key reaches the editor of its own field.
+TEST_F(LoopTest, FieldKeysDispatchToTheirEditors) {
+  for (const FieldDef& d : kFields) {
+    if (d.edit == EditKind::None) continue;
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.LoadDatabase({Potions_Info{}});
+    hh.RecordScreensAtRead();
+    if (d.edit == EditKind::Toggle) {
+      hh.kbd.Char(static_cast<uint8_t>(d.key)).Type("Q");
+      RunEditor(hh.e);
+      EXPECT_EQ(hh.e.TPEdit.Num(d.fld), 1) << d.key;
+      EXPECT_EQ(testing::RecordAt(hh.DatabaseFile(), 0).Num(d.fld), 1) << d.key;
+      continue;
+    }
+    // Lower case works as well as upper case.
+    const char typed = d.key >= 'A' ? static_cast<char>(d.key - 'A' + 'a') : d.key;
+    hh.kbd.Char(static_cast<uint8_t>(typed)).Char(ui::kEsc).Type("Q");
+    RunEditor(hh.e);
+    ASSERT_EQ(hh.screens_at_read.size(), 3u) << d.key;
+    EXPECT_TRUE(OnScreen(hh.screens_at_read[1], d.title)) << d.key;
+    EXPECT_TRUE(OnScreen(hh.screens_at_read[1], d.prompt)) << d.key;
+  }
+}
+
+TEST_F(LoopTest, WisdomEditIsFollowedByAFullRedraw) {
+  h.LoadDatabase({RecordBuilder().Set(Fld::Wisdom, -5)});
+  h.RecordScreensAtRead();
+  h.kbd.Type("S1234\rQ");
+  RunEditor(h.e);
+  EXPECT_EQ(Row(h.scr, 18), "  (S) Wisdom Pts Gain : 1,234");
+  EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), 1234);
+}
+
+TEST_F(LoopTest, NewDayIsShownAndWritten) {
+  h.LoadDatabase({RecordBuilder().Real("Kept").Set(Fld::Strength, 5).Set(Fld::Naughty, 1)});
+  h.RecordScreensAtRead();
+  h.kbd.Type("*\rQ");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 3u);
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1], " Resetting the Strength Points field to 0."));
+  const ui::TextScreen& after = h.screens_at_read[2];
+  EXPECT_EQ(Row(after, 13).substr(34), "(I) Strength Points: None");
+  EXPECT_EQ(Row(after, 16).substr(40), "(O) Was Naughty? : Nope!");
+  const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
+  EXPECT_EQ(rec.Num(Fld::Strength), 0);
+  EXPECT_EQ(rec.Num(Fld::Naughty), 0);
+  EXPECT_EQ(rec.Str(Fld::RealName), "Kept");
+}
+
+TEST_F(LoopTest, XStartsTheSearch) {
+  h.LoadDatabase(testing::TestPlayers(2));
+  h.RecordScreensAtRead();
+  h.kbd.Type("x\x1b\rQ");  // Escape in the name dialog, Enter on the no-match box
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 4u);
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1], " Player Search "));
+  EXPECT_TRUE(OnScreen(h.screens_at_read[2], "No match found for !"));
+}
+
+}  // namespace
+}  // namespace editor

@@ -1,0 +1,228 @@
+// New Day for a player: the opening line and wait, one advisory box per
+// field reset in the rules' order, flags cleared silently, the player
+// number capped, names untouched, no file access.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "editor/support/editor_harness.h"
+
+namespace editor {
+namespace {
+
+using testing::EditorHarness;
+using testing::OnScreen;
+using testing::RecordBuilder;
+
+// The messages in the order the boxes must come, each with the field whose
+// reset it reports.
+struct Expected {
+  Fld fld;
+  int32_t value;  // in the record before the reset
+  const char* message;
+};
+
+// Signed fields alternate between negative and positive values, and
+// GemsTraded holds the most negative 32-bit value.
+const Expected kEverything[] = {
+    {Fld::PlayNum, 200, " Resetting LORD Player # field to 160."},
+    {Fld::ExpLimit, -1, " Reset negative Exp Trade Limit field to 0."},
+    {Fld::ExpTraded, 5, " Resetting the Exp Points Traded field to 0."},
+    {Fld::GemsTraded, INT32_MIN, " Reset negative Gems Traded field to 0."},
+    {Fld::HitMax, 7, " Resetting the Max HitPoints field to 0."},
+    {Fld::Strength, -32768, " Reset negative Strength Points field to 0."},
+    {Fld::Defense, 32767, " Resetting the Defense Points field to 0."},
+    {Fld::Charm, -2, " Reset negative Charm Points field to 0."},
+    {Fld::BadBrews, 3, " Resetting the Bad Brews field to 0."},
+    {Fld::Elixirs, -4, " Reset negative Elixirs Bought field to 0."},
+    {Fld::Spartan, 1, " Resetting the Spartan Potions field to 0."},
+    {Fld::Shredder, 255, " Resetting the Shredder Potions field to 0."},
+    {Fld::Love, 9, " Resetting the Love Potions field to 0."},
+    {Fld::Fairies, 2, " Resetting the Fairy Trades field to 0."},
+    {Fld::Horses, 3, " Resetting the Horse Trades field to 0."},
+    {Fld::Visits, 4, " Resetting the IGM Visits field to 0."},
+    {Fld::Foul_Count, 5, " Resetting the Foul Lang Count field to 0."},
+    {Fld::Adoptions, 65, " Resetting the Adoptions field to 0."},
+    {Fld::Banish_Count, 6, " Resetting the Banish Count to 0."},
+    {Fld::Kids_Stolen, 7, " Resetting the Kids Stolen field to 0."},
+    {Fld::Poison_Count, 8, " Resetting the Poison Count field to 0."},
+    {Fld::Gems_TCount, 9, " Resetting the Gems Thefts Counter to 0."},
+    {Fld::Gold_TCount, 10, " Resetting the Gold Thefts Counter to 0."},
+    {Fld::Wisdom, 65536, " Resetting the Wisdom Points field to 0."},
+};
+
+// Every message New Day can show, to tell which one a screen holds.
+const char* const kAllMessages[] = {
+    " Resetting LORD Player # field to 160.",
+    " Reset negative Exp Trade Limit field to 0.",
+    " Resetting the Exp Trade Limit field to 0.",
+    " Reset negative Exp Points Traded field to 0.",
+    " Resetting the Exp Points Traded field to 0.",
+    " Reset negative Gems Traded field to 0.",
+    " Resetting the Gems Traded field to 0.",
+    " Reset negative Max HitPoints field to 0.",
+    " Resetting the Max HitPoints field to 0.",
+    " Reset negative Strength Points field to 0.",
+    " Resetting the Strength Points field to 0.",
+    " Reset negative Defense Points field to 0.",
+    " Resetting the Defense Points field to 0.",
+    " Reset negative Charm Points field to 0.",
+    " Resetting the Charm Points field to 0.",
+    " Reset negative Bad Brews field to 0.",
+    " Resetting the Bad Brews field to 0.",
+    " Reset negative Elixirs Bought field to 0.",
+    " Resetting the Elixirs Bought field to 0.",
+    " Resetting the Spartan Potions field to 0.",
+    " Resetting the Shredder Potions field to 0.",
+    " Resetting the Love Potions field to 0.",
+    " Resetting the Fairy Trades field to 0.",
+    " Resetting the Horse Trades field to 0.",
+    " Resetting the IGM Visits field to 0.",
+    " Resetting the Foul Lang Count field to 0.",
+    " Reset negative Adoptions field to 0.",
+    " Resetting the Adoptions field to 0.",
+    " Resetting the Banish Count to 0.",
+    " Resetting the Kids Stolen field to 0.",
+    " Resetting the Poison Count field to 0.",
+    " Resetting the Gems Thefts Counter to 0.",
+    " Resetting the Gold Thefts Counter to 0.",
+    " Reset negative Wisdom Points field to 0.",
+    " Resetting the Wisdom Points field to 0.",
+};
+
+class NewDayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.StartUnits();
+    h.RecordScreensAtRead();
+  }
+  // The advisory messages shown, in order: one per screen at a key read.
+  std::vector<std::string> MessagesShown() const {
+    std::vector<std::string> shown;
+    for (const ui::TextScreen& s : h.screens_at_read) {
+      int found = 0;
+      for (const char* m : kAllMessages)
+        if (OnScreen(s, m)) {
+          shown.push_back(m);
+          ++found;
+        }
+      EXPECT_LE(found, 1);
+      if (found == 1) {
+        EXPECT_TRUE(OnScreen(s, "Advisory:"));
+      }
+    }
+    return shown;
+  }
+  EditorHarness h;
+};
+
+TEST_F(NewDayTest, ResetsEverythingWithOneBoxPerFieldInOrder) {
+  RecordBuilder b;
+  b.Real("Bobby Smith").Lord("`%BOBCAT").Set(Fld::Naughty, 1).Set(Fld::PotionsBan, 7);
+  for (const Expected& x : kEverything) b.Set(x.fld, x.value);
+  h.LoadDatabase({b});
+  const std::string file_before = testing::ReadFileBytes(h.DatabaseFile());
+
+  // Enter closes most boxes; Escape closes only the box it is pressed on.
+  std::string keys;
+  for (std::size_t i = 0; i < std::size(kEverything); ++i) keys += i % 5 == 2 ? '\x1b' : '\r';
+  h.kbd.Type(keys);
+  Do_NewDay(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+
+  const std::vector<std::string> shown = MessagesShown();
+  ASSERT_EQ(shown.size(), std::size(kEverything));
+  for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], kEverything[i].message) << i;
+
+  const Potions_Info& r = h.e.TPEdit;
+  for (const FieldDef& d : kFields) {
+    if (d.kind == Kind::Str) continue;
+    EXPECT_EQ(r.Num(d.fld), d.fld == Fld::PlayNum ? 160 : 0) << d.name;
+  }
+  EXPECT_EQ(r.Str(Fld::RealName), "Bobby Smith");
+  EXPECT_EQ(r.Str(Fld::LordName), "`%BOBCAT");
+  // Memory only: the command loop writes the record afterwards.
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), file_before);
+}
+
+TEST_F(NewDayTest, OpensWithALineAndAThreeSecondWait) {
+  h.LoadDatabase({Potions_Info{}});
+  ShowMenu(h.e);
+  struct Ctx {
+    EditorHarness* h;
+    std::vector<ui::TextScreen> during;
+  } ctx{&h, {}};
+  h.clock.on_wait_ctx = &ctx;
+  h.clock.on_wait = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    c->during.push_back(c->h->scr);
+  };
+  Do_NewDay(h.e);
+  h.clock.on_wait = nullptr;
+
+  EXPECT_EQ(h.clock.DelayedMs(), 3000);
+  EXPECT_GE(h.kbd.Presents(), 1);
+  ASSERT_FALSE(ctx.during.empty());
+  // Written at column 5 of the last row, which the line end scrolls up.
+  const ui::TextScreen& s = ctx.during.front();
+  EXPECT_EQ(testing::Row(s, 24),
+            "      Running \"Do New Day for Player\" process. 3-second delay.");
+  EXPECT_EQ(ui::AttrFg(s.At(7, 24).attr), 10);
+  EXPECT_EQ(ui::AttrFg(s.At(15, 24).attr), 15);
+}
+
+TEST_F(NewDayTest, NothingToResetShowsNoBox) {
+  // Flags are cleared without a box; 160 is no reason to reset.
+  h.LoadDatabase({RecordBuilder()
+                      .Real("Quiet")
+                      .Set(Fld::PlayNum, 160)
+                      .Set(Fld::Naughty, 1)
+                      .Set(Fld::PotionsBan, 2)});
+  Do_NewDay(h.e);  // the empty script would fail the test on any box
+  EXPECT_TRUE(h.screens_at_read.empty());
+  EXPECT_EQ(h.e.TPEdit.Num(Fld::PlayNum), 160);
+  EXPECT_EQ(h.e.TPEdit.Num(Fld::Naughty), 0);
+  EXPECT_EQ(h.e.TPEdit.Num(Fld::PotionsBan), 0);
+  EXPECT_EQ(h.e.TPEdit.Str(Fld::RealName), "Quiet");
+}
+
+TEST_F(NewDayTest, EachSignedFieldGivesTheBoxOfItsSign) {
+  struct Case {
+    Fld fld;
+    int32_t value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {Fld::PlayNum, 161, " Resetting LORD Player # field to 160."},
+      {Fld::PlayNum, 255, " Resetting LORD Player # field to 160."},
+      {Fld::ExpLimit, 65536, " Resetting the Exp Trade Limit field to 0."},
+      {Fld::ExpLimit, INT32_MIN, " Reset negative Exp Trade Limit field to 0."},
+      {Fld::ExpTraded, -1, " Reset negative Exp Points Traded field to 0."},
+      {Fld::GemsTraded, 1, " Resetting the Gems Traded field to 0."},
+      {Fld::HitMax, -1, " Reset negative Max HitPoints field to 0."},
+      {Fld::Strength, 1, " Resetting the Strength Points field to 0."},
+      {Fld::Defense, -1, " Reset negative Defense Points field to 0."},
+      {Fld::Charm, 1, " Resetting the Charm Points field to 0."},
+      {Fld::BadBrews, -1, " Reset negative Bad Brews field to 0."},
+      {Fld::Elixirs, 1, " Resetting the Elixirs Bought field to 0."},
+      {Fld::Adoptions, -1, " Reset negative Adoptions field to 0."},
+      {Fld::Wisdom, -1, " Reset negative Wisdom Points field to 0."},
+  };
+  for (const Case& c : cases) {
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.RecordScreensAtRead();
+    hh.LoadDatabase({RecordBuilder().Set(c.fld, c.value)});
+    hh.kbd.Type("\r");
+    Do_NewDay(hh.e);
+    ASSERT_EQ(hh.screens_at_read.size(), 1u) << c.message;
+    EXPECT_TRUE(OnScreen(hh.screens_at_read[0], c.message));
+    EXPECT_EQ(hh.e.TPEdit.Num(c.fld), c.fld == Fld::PlayNum ? 160 : 0) << c.message;
+  }
+}
+
+}  // namespace
+}  // namespace editor

@@ -1,0 +1,135 @@
+// Player search: candidates by real or LORD name in any letter case, in
+// record order, the first Yes making the record current; the no-match box.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "editor/support/editor_harness.h"
+
+namespace editor {
+namespace {
+
+using testing::EditorHarness;
+using testing::OnScreen;
+using testing::RecordBuilder;
+
+constexpr const char* kQuestion = "Are you looking for:";
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.StartUnits();
+    h.LoadDatabase({
+        RecordBuilder().Real("Bobby Smith").Lord("Zed"),      // real name
+        RecordBuilder().Real("Ann Lee").Lord("Bo`0b"),        // a code splits the LORD name
+        RecordBuilder().Real("Carl Ames").Lord("`%BOBCAT"),   // LORD name, code in front
+        RecordBuilder().Real("Dee").Lord("Dee"),              // no match
+        RecordBuilder().Real("`%Bo`0bby Jr").Lord("Junior"),  // codes taken out of real names
+    });
+    h.RecordScreensAtRead();
+  }
+  // The questions asked, as the line under "Are you looking for:" reads.
+  std::vector<std::string> Questions() const {
+    std::vector<std::string> asked;
+    for (const ui::TextScreen& s : h.screens_at_read)
+      for (int y = 1; y < 25; ++y) {
+        const std::string row = s.RowText(y);
+        const std::size_t at = row.find(kQuestion);
+        if (at == std::string::npos) continue;
+        std::string next = s.RowText(y + 1).substr(at);
+        next = next.substr(0, next.find('?') + 1);
+        asked.push_back(next);
+      }
+    return asked;
+  }
+  EditorHarness h;
+};
+
+TEST_F(SearchTest, OffersEveryCandidateInRecordOrder) {
+  h.e.RecordNum = 3;  // the walk starts at record 0 whatever is current
+  READ_SHOP_FILE(h.e);
+  h.kbd.Type("bob\r").Type("NNN").Type("\r");  // No to all three, then close the box
+  Do_PlayerSearch(h.e);
+  EXPECT_EQ(Questions(),
+            (std::vector<std::string>{"Zed known as Bobby Smith?", "`%BOBCAT known as Carl Ames?",
+                                      "Junior known as Bobby Jr?"}));
+  // No to all ends like no match, with the entry as typed.
+  EXPECT_TRUE(OnScreen(h.screens_at_read.back(), " Search Error! "));
+  EXPECT_TRUE(OnScreen(h.screens_at_read.back(), "No match found for bob!"));
+  EXPECT_EQ(h.e.RecordNum, 3u);
+  EXPECT_EQ(h.e.TPEdit.Str(Fld::RealName), "Dee");
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+}
+
+TEST_F(SearchTest, YesMakesTheRecordCurrentAndRedraws) {
+  ShowMenu(h.e);
+  h.kbd.Type("BoB\r").Char(ui::kEsc).Type("\r");  // Escape is No; Enter takes Yes
+  Do_PlayerSearch(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  EXPECT_EQ(Questions().size(), 2u);
+  EXPECT_EQ(h.e.RecordNum, 2u);
+  EXPECT_EQ(h.e.TPEdit.Str(Fld::RealName), "Carl Ames");
+  EXPECT_NE(testing::Row(h.scr, 2).find("Record Number: 3 of 5"), std::string::npos);
+  EXPECT_EQ(testing::Row(h.scr, 4), "  (1) Real Name       : Carl Ames");
+  EXPECT_FALSE(OnScreen(h.scr, " Search Error! "));
+}
+
+TEST_F(SearchTest, NoMatchShowsTheEntryAsTyped) {
+  h.kbd.Type("nObOdY\r\r");
+  Do_PlayerSearch(h.e);
+  EXPECT_TRUE(Questions().empty());
+  EXPECT_TRUE(OnScreen(h.screens_at_read.back(), "No match found for nObOdY!"));
+}
+
+TEST_F(SearchTest, EmptyEntryOrEscapeAsksNothing) {
+  for (const char* entry : {"\r", "\x1b"}) {
+    h.screens_at_read.clear();
+    h.kbd.Type(entry).Type("\r");
+    Do_PlayerSearch(h.e);
+    EXPECT_TRUE(Questions().empty());
+    ASSERT_EQ(h.screens_at_read.size(), 2u);
+    EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Player Search "));
+    EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Enter full or partial name: "));
+    EXPECT_TRUE(OnScreen(h.screens_at_read[1], "No match found for !"));
+  }
+}
+
+TEST_F(SearchTest, MissingDatabaseReturnsAtOnce) {
+  ShowMenu(h.e);
+  const std::string before = testing::ScreenText(h.scr);
+  ASSERT_EQ(unlink(h.DatabaseFile().c_str()), 0);
+  Do_PlayerSearch(h.e);  // any dialog would read from the empty script
+  EXPECT_TRUE(h.screens_at_read.empty());
+  EXPECT_EQ(testing::ScreenText(h.scr), before);
+  EXPECT_EQ(h.e.RecordNum, 0u);
+}
+
+// The walk re-counts after every record; a file cut short meanwhile ends
+// it instead of leading to a read past the end.
+TEST_F(SearchTest, FileCutDuringTheWalkEndsIt) {
+  struct Ctx {
+    EditorHarness* h;
+    bool cut = false;
+    ui::TextScreen last;
+  } ctx{&h, false, {}};
+  h.kbd.on_read_ctx = &ctx;
+  h.kbd.on_read = [](void* p) {
+    auto* c = static_cast<Ctx*>(p);
+    c->last = c->h->scr;
+    if (!c->cut && OnScreen(c->h->scr, kQuestion)) {
+      testing::WriteFileBytes(c->h->DatabaseFile(), "");
+      c->cut = true;
+    }
+  };
+  h.kbd.Type("bob\rN\r");
+  Do_PlayerSearch(h.e);
+  EXPECT_TRUE(ctx.cut);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  EXPECT_TRUE(OnScreen(ctx.last, "No match found for bob!"));
+}
+
+}  // namespace
+}  // namespace editor
