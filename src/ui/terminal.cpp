@@ -92,6 +92,16 @@ Terminal::Terminal(TextScreen& screen) : impl_(std::make_unique<Impl>(screen)) {
                      ")");
   }
   set_term(term);
+  // A terminal that cannot place the cursor ("dumb", a printer) cannot show
+  // a screen at all.
+  const char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(term);
+    const char* name = std::getenv("TERM");
+    throw NoTerminal(std::string("this terminal (TERM=") + (name ? name : "unset") +
+                     ") cannot position the cursor");
+  }
   impl_->term = term;
   impl_->active = true;
 
