@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <stdexcept>
@@ -39,7 +38,7 @@ const KeyEntry kCursesKeys[] = {
     {KEY_SHOME, scan::kHome},  {KEY_SEND, scan::kEnd},      {KEY_SPREVIOUS, scan::kPgUp},
     {KEY_SNEXT, scan::kPgDn},  {KEY_SIC, scan::kIns},       {KEY_SDC, scan::kDel},
     {KEY_A1, scan::kHome},     {KEY_A3, scan::kPgUp},       {KEY_C1, scan::kEnd},
-    {KEY_C3, scan::kPgDn},     {KEY_BEG, scan::kHome},
+    {KEY_C3, scan::kPgDn},
 };
 
 // The signals a wait must not miss: those that end the program, and the
