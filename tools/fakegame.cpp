@@ -50,10 +50,12 @@ void PlayOneRound(const std::string& path, off_t at, Potions_Info& rec) {
   int fd = ::open(path.c_str(), O_RDWR);
   if (fd < 0) Fail("cannot open", path);
   ssize_t n = ::pread(fd, rec.raw.data(), kRecordSize, at);
-  if (n != static_cast<ssize_t>(kRecordSize)) {
-    if (n >= 0) errno = EINVAL;
-    Fail("cannot read the record from", path);
+  if (n >= 0 && n != static_cast<ssize_t>(kRecordSize)) {
+    lordlock::ReleaseHeldLock();
+    std::fprintf(stderr, "fakegame: the record is not in %s\n", path.c_str());
+    std::exit(1);
   }
+  if (n < 0) Fail("cannot read the record from", path);
   rec.SetNum(Fld::Visits, (rec.Num(Fld::Visits) + 1) & 0xFF);
   rec.SetNum(Fld::GemsTraded, rec.Num(Fld::GemsTraded) + 1);
   n = ::pwrite(fd, rec.raw.data(), kRecordSize, at);
@@ -82,13 +84,13 @@ int main(int argc, char** argv) {
   Potions_Info rec;
   long long rounds = 0;
   try {
-    for (; rounds < iterations; ++rounds) {
+    while (rounds < iterations) {
       runtime::ThrowIfSignalled();
       lordlock::LockFile(clock, path);
       PlayOneRound(path, at, rec);
       lordlock::UnLockFile(path);
-      if (interval_ms > 0 && rounds + 1 < iterations)
-        clock.Delay(static_cast<uint32_t>(interval_ms));
+      ++rounds;  // counted before the pause, which a signal may cut short
+      if (interval_ms > 0 && rounds < iterations) clock.Delay(static_cast<uint32_t>(interval_ms));
     }
   } catch (const runtime::RunError& e) {
     lordlock::ReleaseHeldLock();
