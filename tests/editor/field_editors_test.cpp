@@ -17,15 +17,8 @@ using testing::EditorHarness;
 using testing::OnScreen;
 using testing::RecordBuilder;
 
-void AgeFile(const std::string& path) {
-  const timespec times[2] = {{0, 0}, {0, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-// Writes leave a fresh time even when the bytes stay as they were.
-bool WrittenSinceAged(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec != 0;
-}
+using testing::AgeFile;
+using testing::WrittenSinceAged;
 
 std::string Cells(const ui::TextScreen& s, int x, int y, int n) {
   return s.RowText(y).substr(static_cast<std::size_t>(x - 1), static_cast<std::size_t>(n));

@@ -19,17 +19,8 @@ using testing::OnScreen;
 using testing::RecordBuilder;
 using testing::Row;
 
-// A write leaves a fresh modification time even when the bytes stay the
-// same (the write-back puts in only what changed), so tests age the file
-// first and look at its time afterwards.
-void AgeFile(const std::string& path) {
-  const timespec times[2] = {{0, 0}, {0, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-bool WrittenSinceAged(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec != 0;
-}
+using testing::AgeFile;
+using testing::WrittenSinceAged;
 
 class LoopTest : public ::testing::Test {
  protected:

@@ -268,4 +268,14 @@ void FillScreen(ui::TextScreen& s, char ch) {
       s.Put(x, y, ui::Cell{static_cast<uint8_t>(ch), 0x07});
 }
 
+void AgeFile(const std::string& path) {
+  const timespec times[2] = {{0, 0}, {0, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+bool WrittenSinceAged(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec != 0;
+}
+
 }  // namespace editor::testing

@@ -124,4 +124,10 @@ int ColumnOf(const ui::TextScreen& s, int y, const std::string& text);
 // Fills every cell with `ch` (to see what a later clear or draw covers).
 void FillScreen(ui::TextScreen& s, char ch);
 
+// A write leaves a fresh modification time even when the bytes stay the
+// same (the write-back puts in only what changed), so tests age the file
+// first and look at its time afterwards.
+void AgeFile(const std::string& path);
+bool WrittenSinceAged(const std::string& path);
+
 }  // namespace editor::testing
