@@ -85,5 +85,19 @@ TEST(Harness, CollectsExitCodesSignalsAndResizes) {
   }
 }
 
+TEST(Harness, SeesATerminalLeftInTheProgramsModes) {
+  // What "the terminal given back" is checked against must see these.
+  auto s = Shell("printf '\\033[?1049h\\033[?1h\\033[?25l'; stty raw -echo; exit 0");
+  auto st = s.WaitExit();
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(s.AltScreen());
+  EXPECT_FALSE(s.CursorVisible());
+  EXPECT_TRUE(s.ApplicationCursorKeys());
+  auto modes = s.CurrentModes();
+  ASSERT_TRUE(modes);
+  EXPECT_EQ(modes->c_lflag & (ICANON | ECHO), 0u);
+  EXPECT_NE(s.InitialModes().c_lflag & ICANON, 0u);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -64,6 +64,48 @@ TEST_F(NavigationTest, PagesForwardAndBackWithWrapAround) {
   EXPECT_TRUE(DatabaseIs(Concat(players)));
 }
 
+// A key without a character arrives as 0 and its scan code; the 0 is not a
+// command and the scan code is taken as a character.
+struct AliasCase {
+  const char* name;
+  Key key;
+  const char* opens;  // dialog title, or nullptr for a flag toggled at once
+  int toggled_row;
+};
+
+TEST_F(NavigationTest, KeysWithoutACharacterActAsTheirScanCodes) {
+  const Record r = Record("Alpha One", "Ace").S32(off::GemsTraded, 5);
+  StartEditor({r});
+  const AliasCase cases[] = {
+      {"Home is G", Key::Home, "Gems Traded Change", 0},
+      {"Up is H", Key::Up, " Max HitPoints Change", 0},
+      {"Page Up is I", Key::PageUp, " Strength Points Change ", 0},
+      {"Left is K", Key::Left, " Charm Points Change ", 0},
+      {"Right is M", Key::Right, " Elixirs Bought Change ", 0},
+      {"Down is P", Key::Down, " Exp Points Traded Change", 0},
+      {"Delete is S", Key::Delete, " Wisdom Points Change", 0},
+      {"F7 is A", Key::F7, " Foul. Lang. Count Change ", 0},
+      {"F10 is D", Key::F10, " Kids Stolen Change ", 0},
+      {"End is O", Key::End, nullptr, 16},
+      {"Insert is R", Key::Insert, nullptr, 17},
+  };
+  for (const AliasCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    s->Press(c.key);
+    if (c.opens) {
+      ASSERT_TRUE(s->WaitForText(c.opens));
+      s->Press(Key::Escape);
+      ASSERT_TRUE(s->WaitForTextGone(c.opens));
+    } else {
+      ASSERT_TRUE(s->WaitFor([&] { return s->Text(60, c.toggled_row, 5) == "Yes! "; }, "Yes!"));
+    }
+  }
+  QuitNormally();
+  Record want = r;
+  want.U8(off::Naughty, 1).U8(off::PotionsBan, 1);
+  EXPECT_TRUE(DatabaseIs(Concat({want})));
+}
+
 TEST_F(NavigationTest, RecordScreenReachesTheTerminalInItsColours) {
   StartEditor({Record("Alpha One", "Ace").U8(off::PlayNum, 7)});
   // Title: white stars, light red name, yellow version, all on black.
