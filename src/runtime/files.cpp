@@ -98,36 +98,27 @@ TextFile::~TextFile() {
   CloseQuietly(fd_);
 }
 
-void TextFile::Reset(const std::string& path) {
+void TextFile::Start(const std::string& path, int flags, const char* place, Op op) {
   CloseQuietly(fd_);
   path_ = path;
   buf_.clear();
   pos_ = 0;
-  eof_ = false;
-  fd_ = OpenFile(path, O_RDONLY, "open", Op::kOpen);
-  writing_ = false;
+  writing_ = (flags & O_ACCMODE) != O_RDONLY;
+  eof_ = writing_;
+  if (writing_) IgnoreFileSizeSignal();
+  fd_ = OpenFile(path, flags, place, op);
+}
+
+void TextFile::Reset(const std::string& path) {
+  Start(path, O_RDONLY, "open", Op::kOpen);
 }
 
 void TextFile::Rewrite(const std::string& path) {
-  CloseQuietly(fd_);
-  path_ = path;
-  buf_.clear();
-  pos_ = 0;
-  eof_ = true;
-  IgnoreFileSizeSignal();
-  fd_ = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::kCreate);
-  writing_ = true;
+  Start(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::kCreate);
 }
 
 void TextFile::Append(const std::string& path) {
-  CloseQuietly(fd_);
-  path_ = path;
-  buf_.clear();
-  pos_ = 0;
-  eof_ = true;
-  IgnoreFileSizeSignal();
-  fd_ = OpenFile(path, O_RDWR | O_APPEND, "open", Op::kOpen);
-  writing_ = true;
+  Start(path, O_RDWR | O_APPEND, "open", Op::kOpen);
 
   // A DOS editor may have left a Ctrl-Z at the end: new lines go before it,
   // or a reader would stop before them.

@@ -20,29 +20,13 @@
 #error "KORVALIN_BINARY must name the program under test"
 #endif
 
+#include "ui/cp437.h"
+
 namespace e2e {
 
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The terminal's colour order (ANSI) differs from the PC's: ANSI 1 is red
 // and 4 blue, PC 1 is blue and 4 red.
@@ -416,7 +400,7 @@ void PtySession::Alt(char letter) {
 
 std::string PtySession::Text(int x, int y, int len) const {
   std::string out;
-  for (int c = x; c < x + len && c <= cols_; ++c) AppendUtf8(out, Cell(c, y).ch);
+  for (int c = x; c < x + len && c <= cols_; ++c) ui::AppendUtf8(out, Cell(c, y).ch);
   return out;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "runtime/errors.h"
+
 namespace runtime {
 
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
@@ -32,6 +34,7 @@ class TextFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  void Start(const std::string& path, int flags, const char* place, Op op);
   void FillBuffer();
   int fd_ = -1;
   std::string path_;
