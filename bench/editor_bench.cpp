@@ -1,0 +1,188 @@
+// The editor's own cost, in process: the player search over a full
+// database, a full redraw with its locked count, one field edit, and the
+// locked record read and write. The screen is in memory and keys are
+// scripted; the clock and the files are real, so every lock and file
+// operation is the one the program makes.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor.h"
+#include "record.h"
+#include "runtime/clock.h"
+#include "sample_db.h"
+#include "tolvware/tolvware.h"
+#include "ui/keyboard.h"
+#include "ui/text_screen.h"
+
+namespace {
+
+using editor::Fld;
+
+// Occurs in no generated name, so the search walks the whole file.
+constexpr const char* kNoSuchName = "Qzxv Nobody";
+constexpr const char* kFooter = "to quit and save.";
+
+// A module directory with a generated database, and an Editor over an
+// in-memory screen that starts as the program does.
+class Rig {
+ public:
+  explicit Rig(std::size_t records) : records_(editor::SampleRecords(records, 1)) {
+    char tmpl[] = "/tmp/korvalin_editor_bench.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) std::abort();
+    dir_ = tmpl;
+    std::ofstream db(dir_ + "/EXPTRADE.DAT", std::ios::binary);
+    for (const editor::Potions_Info& r : records_)
+      db.write(reinterpret_cast<const char*>(r.raw.data()),
+               static_cast<std::streamsize>(r.raw.size()));
+    if (!db.flush()) std::abort();
+    db.close();
+
+    tolvware::StartUnit(e.tw, dir_);
+    ui::CursorOff(e.gold);
+    e.tw.UseLordColors = true;
+    e.gold.ReadVars.ReadHelp = nullptr;
+    e.gold.WinNoClose = true;
+    e.IGMDir = dir_ + "/";
+    e.RecordNum = 0;
+    editor::READ_SHOP_FILE(e);
+  }
+  ~Rig() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  Rig(const Rig&) = delete;
+  Rig& operator=(const Rig&) = delete;
+
+  const std::vector<editor::Potions_Info>& records() const { return records_; }
+  // Record n as the file holds it now, read directly.
+  editor::Potions_Info FileRecord(std::size_t n) const {
+    editor::Potions_Info r;
+    std::ifstream f(dir_ + "/EXPTRADE.DAT", std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(n * editor::kRecordSize));
+    f.read(reinterpret_cast<char*>(r.raw.data()), static_cast<std::streamsize>(r.raw.size()));
+    return r;
+  }
+  // A lock file (the database's name ending in X, any letter case) left in
+  // the module directory.
+  bool LockLeft() const {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = tolvware::s2u(entry.path().filename().string());
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".DAX") return true;
+    }
+    return false;
+  }
+
+  ui::TextScreen scr;
+  ui::ScriptedKeyboard kbd;
+  runtime::SystemClock clock;
+  editor::Editor e{scr, kbd, clock};
+
+ private:
+  std::vector<editor::Potions_Info> records_;
+  std::string dir_;
+};
+
+// The spread of the repetitions, beside Google Benchmark's median.
+double Min(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+  return *std::max_element(v.begin(), v.end());
+}
+void WithSpread(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
+}
+
+bool NameMatches(const editor::Potions_Info& r, const std::string& upper) {
+  for (Fld f : {Fld::RealName, Fld::LordName})
+    if (tolvware::s2u(r.Str(f)).find(upper) != std::string::npos) return true;
+  return false;
+}
+
+// X with a name that matches nothing: every record is read and counted
+// under the lock, then the no-match box is closed.
+void BM_PlayerSearch(benchmark::State& state) {
+  Rig rig(static_cast<std::size_t>(state.range(0)));
+  const std::string upper = tolvware::s2u(kNoSuchName);
+  for (const editor::Potions_Info& r : rig.records())
+    if (NameMatches(r, upper)) return state.SkipWithError("the search name matches a record");
+  for (auto _ : state) {
+    rig.kbd.Type(kNoSuchName).Type("\r").Type("\r");
+    editor::Do_PlayerSearch(rig.e);
+  }
+  // The walk read the last record, asked nothing and took every key.
+  if (rig.e.TSearch != rig.records().back() || rig.kbd.Pending() != 0 || rig.e.RecordNum != 0)
+    state.SkipWithError("the search did not walk the whole file to the no-match box");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["records"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PlayerSearch)->Arg(255)->Arg(10000)->Apply(WithSpread)->Unit(benchmark::kMillisecond);
+
+// The whole record screen, including the record count under the lock.
+void BM_ShowMenu(benchmark::State& state) {
+  Rig rig(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    editor::ShowMenu(rig.e);
+    benchmark::DoNotOptimize(rig.scr.At(1, 1));
+  }
+  if (rig.scr.RowText(23).find(kFooter) == std::string::npos)
+    state.SkipWithError("the footer is not on row 23");
+}
+BENCHMARK(BM_ShowMenu)->Arg(40)->Apply(WithSpread)->Unit(benchmark::kMicrosecond);
+
+// Key I on the record screen: the number dialog, the locked write, the
+// repaint of the one value. The answer alternates, so every write changes
+// the file.
+void BM_FieldEdit_Strength(benchmark::State& state) {
+  Rig rig(40);
+  editor::ShowMenu(rig.e);
+  int16_t value = 250;
+  for (auto _ : state) {
+    value = value == 250 ? 251 : 250;
+    rig.kbd.Type(std::to_string(value)).Type("\r");
+    editor::EditField(rig.e, editor::Strength);
+  }
+  if (rig.FileRecord(0).Num(Fld::Strength) != value || rig.kbd.Pending() != 0)
+    state.SkipWithError("the edit did not reach the file");
+}
+BENCHMARK(BM_FieldEdit_Strength)->Apply(WithSpread)->Unit(benchmark::kMicrosecond);
+
+// One locked write of the current record, with a changed field each time.
+void BM_WRITE_SHOP_FILE(benchmark::State& state) {
+  Rig rig(40);
+  int32_t value = 0;
+  for (auto _ : state) {
+    value = value == 250 ? 251 : 250;
+    rig.e.TPEdit.SetNum(Fld::Strength, value);
+    editor::WRITE_SHOP_FILE(rig.e);
+  }
+  if (rig.FileRecord(0) != rig.e.TPEdit || rig.LockLeft())
+    state.SkipWithError("the file does not hold the record written");
+}
+BENCHMARK(BM_WRITE_SHOP_FILE)->Apply(WithSpread)->Unit(benchmark::kMicrosecond);
+
+// One locked read of the current record.
+void BM_READ_SHOP_FILE(benchmark::State& state) {
+  Rig rig(40);
+  rig.e.RecordNum = 1;
+  for (auto _ : state) {
+    editor::READ_SHOP_FILE(rig.e);
+    benchmark::DoNotOptimize(rig.e.TPEdit.raw[0]);
+  }
+  if (rig.e.TPEdit != rig.records()[1] || rig.LockLeft())
+    state.SkipWithError("the read did not give record 1");
+}
+BENCHMARK(BM_READ_SHOP_FILE)->Apply(WithSpread)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

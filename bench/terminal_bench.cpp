@@ -1,0 +1,414 @@
+// What the operator waits for at a real terminal: the built program in a
+// pseudo-terminal (80x25, xterm-256color), timed from the key (or the start)
+// to the last byte of the screen update it causes, with the bytes counted.
+//
+//   terminal_bench [--korvalin=PATH] [--runs=N] [--records=N,N,...]
+//
+// Each run is one fresh session in a fresh directory: start-up to the
+// first record screen, the Strength edit (I, 250, Enter), one move to the
+// next record and one back, then Q and Enter; the peak memory comes from
+// wait4 when the program has ended.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sample_db.h"
+
+#ifndef KORVALIN_BINARY
+#define KORVALIN_BINARY ""
+#endif
+
+namespace {
+
+// A screen update is one curses refresh, written back to back; a gap this
+// long means it is complete. The gap itself is not part of any figure.
+constexpr int kQuietMs = 40;
+constexpr int kDeadlineMs = 10000;
+constexpr long kStrengthOffset = 93;  // record 0
+constexpr const char* kFooter = "to quit and save.";
+constexpr const char* kStrengthTitle = " Strength Points Change ";
+
+int64_t NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what);
+}
+
+std::string AsciiPrefix(const std::string& s) {
+  const auto end = std::find_if(
+      s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80 || c == '`'; });
+  return std::string(s.begin(), end);
+}
+
+// A fresh working directory with KORVALIN.CFG and a module directory
+// holding a generated database.
+class Scratch {
+ public:
+  explicit Scratch(std::size_t records) {
+    char tmpl[] = "/tmp/korvalin_terminal_bench.XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) Fail("mkdtemp: " + std::string(std::strerror(errno)));
+    root_ = tmpl;
+    std::filesystem::create_directory(root_ + "/igm");
+    std::ofstream db(Db(), std::ios::binary);
+    for (const editor::Potions_Info& r : editor::SampleRecords(records, 1)) {
+      db.write(reinterpret_cast<const char*>(r.raw.data()),
+               static_cast<std::streamsize>(r.raw.size()));
+      if (names_.size() < 2) names_.push_back(AsciiPrefix(r.Str(editor::Fld::RealName)));
+    }
+    std::ofstream cfg(root_ + "/KORVALIN.CFG", std::ios::binary);
+    cfg << root_ << "/igm/\r\n";
+    if (!db.flush() || !cfg.flush()) Fail("cannot write " + root_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& root() const { return root_; }
+  std::string Db() const { return root_ + "/igm/EXPTRADE.DAT"; }
+  // The leading plain-ASCII part of record n's real name (n is 0 or 1):
+  // CP437 letters reach the terminal as UTF-8.
+  const std::string& Name(std::size_t n) const { return names_.at(n); }
+
+  int16_t Strength0() const {
+    std::ifstream f(Db(), std::ios::binary);
+    unsigned char b[2] = {0, 0};
+    f.seekg(kStrengthOffset);
+    f.read(reinterpret_cast<char*>(b), 2);
+    return static_cast<int16_t>(b[0] | (b[1] << 8));
+  }
+
+ private:
+  std::string root_;
+  std::vector<std::string> names_;
+};
+
+struct Burst {
+  std::string bytes;
+  int64_t last_byte_us = 0;
+};
+
+// The program on the slave side of a pty; we read its output on the master.
+class Session {
+ public:
+  Session(const std::string& program, const std::string& cwd) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    started_us_ = NowUs();
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) Fail("forkpty: " + std::string(std::strerror(errno)));
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("LINES");
+      unsetenv("COLUMNS");
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  }
+  ~Session() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  pid_t pid() const { return pid_; }
+  int64_t started_us() const { return started_us_; }
+
+  int64_t Send(const std::string& keys) {
+    const int64_t t = NowUs();
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+      Fail("write to the pty failed");
+    return t;
+  }
+
+  // Reads until `done` holds for what arrived and then nothing more comes
+  // for kQuietMs.
+  Burst ReadUntilQuiet(const std::string& what,
+                       const std::function<bool(const std::string&)>& done) {
+    Burst b;
+    const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
+    bool satisfied = false;
+    for (;;) {
+      const int64_t now = NowUs();
+      if (now > deadline) Fail("no " + what + " within " + std::to_string(kDeadlineMs) + " ms");
+      int wait_ms = static_cast<int>((deadline - now) / 1000) + 1;
+      if (satisfied) {
+        const int64_t quiet_left = b.last_byte_us + kQuietMs * 1000LL - now;
+        if (quiet_left <= 0) return b;
+        wait_ms = static_cast<int>(quiet_left / 1000) + 1;
+      }
+      pollfd pfd{master_, POLLIN, 0};
+      const int r = poll(&pfd, 1, wait_ms);
+      if (r < 0 && errno != EINTR) Fail("poll: " + std::string(std::strerror(errno)));
+      if (r <= 0) {
+        if (!satisfied && !b.bytes.empty()) satisfied = done(b.bytes);
+        continue;
+      }
+      char buf[65536];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n > 0) {
+        b.bytes.append(buf, static_cast<std::size_t>(n));
+        b.last_byte_us = NowUs();
+        satisfied = done(b.bytes);
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        Fail("the program ended while waiting for " + what);
+      }
+    }
+  }
+
+  // Reads to the end of the output, then collects the exit status.
+  rusage WaitExit(int& status) {
+    const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
+    char buf[65536];
+    for (;;) {
+      pollfd pfd{master_, POLLIN, 0};
+      if (poll(&pfd, 1, 100) > 0) {
+        const ssize_t n = read(master_, buf, sizeof buf);
+        if (n == 0 || (n < 0 && errno == EIO)) break;  // the slave side is closed
+      }
+      if (NowUs() > deadline) Fail("the program did not end");
+    }
+    rusage ru{};
+    if (wait4(pid_, &status, 0, &ru) != pid_) Fail("wait4 failed");
+    pid_ = -1;
+    return ru;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int64_t started_us_ = 0;
+};
+
+bool Contains(const std::string& s, const char* text) {
+  return s.find(text) != std::string::npos;
+}
+
+// Peak resident set of a running process, in KiB, from /proc.
+long VmHwmKb(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  while (f >> key) {
+    if (key == "VmHWM:") {
+      long kb = -1;
+      f >> kb;
+      return kb;
+    }
+    f.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+double Ms(int64_t us) {
+  return static_cast<double>(us) / 1000.0;
+}
+
+// One figure over all runs of one database size, in the order first met.
+struct Series {
+  std::string name;
+  std::string unit;
+  std::vector<double> v;
+};
+using Figures = std::vector<Series>;
+
+void Add(Figures& f, const std::string& name, const std::string& unit, double value) {
+  auto it = std::find_if(f.begin(), f.end(), [&](const Series& s) { return s.name == name; });
+  if (it == f.end()) it = f.insert(f.end(), Series{name, unit, {}});
+  it->v.push_back(value);
+}
+
+void RunOnce(const std::string& program, std::size_t records, Figures& out) {
+  Scratch dir(records);
+  if (records < 2) Fail("the session moves to record 2 and back: give at least 2 records");
+  const int16_t before = dir.Strength0();
+  if (before == 250) Fail("record 0 already holds Strength 250; the edit would change nothing");
+
+  Session s(program, dir.root());
+  const Burst first = s.ReadUntilQuiet("first record screen",
+                                       [](const std::string& b) { return Contains(b, kFooter); });
+  Add(out, "start-up to first full screen", "ms", Ms(first.last_byte_us - s.started_us()));
+  Add(out, "first screen, terminal bytes", "B", static_cast<double>(first.bytes.size()));
+
+  // The Strength edit: dialog open, typing, Enter (close, locked write,
+  // repaint of the one value).
+  int64_t t = s.Send("I");
+  const Burst dialog = s.ReadUntilQuiet(
+      "Strength dialog", [](const std::string& b) { return Contains(b, kStrengthTitle); });
+  const int64_t to_dialog = dialog.last_byte_us - t;
+  Add(out, "key I to dialog shown", "ms", Ms(to_dialog));
+  t = s.Send("250");
+  const Burst typed =
+      s.ReadUntilQuiet("typed digits", [](const std::string& b) { return !b.empty(); });
+  const int64_t to_echo = typed.last_byte_us - t;
+  t = s.Send("\r");
+  const Burst repaint = s.ReadUntilQuiet(
+      "repaint after the write", [&dir](const std::string&) { return dir.Strength0() == 250; });
+  const int64_t to_repaint = repaint.last_byte_us - t;
+  Add(out, "Enter to repaint (close, locked write, value)", "ms", Ms(to_repaint));
+  // The whole edit without the operator's pauses between the keys.
+  Add(out, "field edit, the program's share (I .. repaint)", "ms",
+      Ms(to_dialog + to_echo + to_repaint));
+  Add(out, "field edit, terminal bytes (I to repaint)", "B",
+      static_cast<double>(dialog.bytes.size() + typed.bytes.size() + repaint.bytes.size()));
+
+  // Full redraws: the next record and back. Curses sends only the cells
+  // that differ from what the terminal already shows.
+  t = s.Send("]");
+  const Burst next = s.ReadUntilQuiet(
+      "redraw after ]", [&dir](const std::string& b) { return Contains(b, dir.Name(1).c_str()); });
+  Add(out, "key ] to full redraw", "ms", Ms(next.last_byte_us - t));
+  Add(out, "full redraw (]), terminal bytes", "B", static_cast<double>(next.bytes.size()));
+  t = s.Send("[");
+  const Burst back = s.ReadUntilQuiet(
+      "redraw after [", [&dir](const std::string& b) { return Contains(b, dir.Name(0).c_str()); });
+  Add(out, "key [ to full redraw", "ms", Ms(back.last_byte_us - t));
+
+  const long hwm = VmHwmKb(s.pid());
+  s.Send("q");
+  s.ReadUntilQuiet("credits dialog", [](const std::string& b) { return !b.empty(); });
+  s.Send("\r");
+  int status = 0;
+  const rusage ru = s.WaitExit(status);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail("the program did not end with exit code 0 (status " + std::to_string(status) + ")");
+  Add(out, "peak memory (ru_maxrss via wait4)", "KiB", static_cast<double>(ru.ru_maxrss));
+  Add(out, "peak memory (VmHWM before Q)", "KiB", static_cast<double>(hwm));
+}
+
+// What a process forked from this one carries into ru_maxrss before its
+// exec: the kernel folds the pre-exec peak into the child's figure.
+long ForkBaselineKb() {
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid == 0) {
+    execl("/bin/true", "true", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage ru{};
+  wait4(pid, &status, 0, &ru);
+  return ru.ru_maxrss;
+}
+
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  const double pos = q * static_cast<double>(v.size() - 1);
+  const std::size_t lo = static_cast<std::size_t>(pos);
+  const std::size_t hi = std::min(lo + 1, v.size() - 1);
+  return v[lo] + (v[hi] - v[lo]) * (pos - static_cast<double>(lo));
+}
+
+std::vector<std::size_t> ParseSizes(const std::string& s) {
+  std::vector<std::size_t> out;
+  std::size_t at = 0;
+  while (at <= s.size()) {
+    const std::size_t comma = std::min(s.find(',', at), s.size());
+    const unsigned long n = std::strtoul(s.substr(at, comma - at).c_str(), nullptr, 10);
+    if (n == 0) Fail("--records needs counts above 0");
+    out.push_back(n);
+    at = comma + 1;
+  }
+  return out;
+}
+
+std::string DefaultProgram() {
+  // Beside the build's bench/ directory, where CMake puts the program.
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    const auto beside = self.parent_path().parent_path() / "korvalin";
+    if (std::filesystem::exists(beside)) return beside.string();
+  }
+  return KORVALIN_BINARY;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string program = DefaultProgram();
+  int runs = 21;
+  std::vector<std::size_t> sizes = {40, 10000};
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--korvalin=", 0) == 0) {
+      program = a.substr(11);
+    } else if (a.rfind("--runs=", 0) == 0) {
+      runs = std::atoi(a.c_str() + 7);
+    } else if (a.rfind("--records=", 0) == 0) {
+      try {
+        sizes = ParseSizes(a.substr(10));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "terminal_bench: %s\n", e.what());
+        return 2;
+      }
+    } else {
+      std::fputs("usage: terminal_bench [--korvalin=PATH] [--runs=N] [--records=N,N,...]\n",
+                 stderr);
+      return 2;
+    }
+  }
+  // The program starts in its scratch directory.
+  if (!program.empty()) program = std::filesystem::absolute(program).string();
+  if (runs < 1 || program.empty() || access(program.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "terminal_bench: no program to run at '%s' (use --korvalin=PATH)\n",
+                 program.c_str());
+    return 2;
+  }
+
+  std::printf("terminal_bench: %s, %d runs per database size, pty 80x25 TERM=xterm-256color\n",
+              program.c_str(), runs);
+  try {
+    for (const std::size_t n : sizes) {
+      Figures f;
+      RunOnce(program, n, f);  // warm-up: page cache, terminfo
+      f.clear();
+      for (int r = 0; r < runs; ++r) RunOnce(program, n, f);
+      std::printf("\n%zu records (median [min .. max], interquartile range)\n", n);
+      for (const Series& s : f) {
+        const int prec = s.unit == "ms" ? 2 : 0;  // bytes and KiB are whole
+        std::printf("  %-46s %10.*f %-3s [%.*f .. %.*f]  IQR %.*f\n", s.name.c_str(), prec,
+                    Quantile(s.v, 0.5), s.unit.c_str(), prec, Quantile(s.v, 0.0), prec,
+                    Quantile(s.v, 1.0), prec, Quantile(s.v, 0.75) - Quantile(s.v, 0.25));
+      }
+    }
+    std::printf(
+        "\nru_maxrss of /bin/true forked from this process: %ld KiB (included in any child's "
+        "ru_maxrss)\n",
+        ForkBaselineKb());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "terminal_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
