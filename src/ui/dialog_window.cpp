@@ -141,10 +141,18 @@ int ButtonForAlt(const std::vector<std::string_view>& labels, Key k) {
 
 std::vector<std::string> SplitLines(std::string_view text, std::size_t max_lines,
                                     std::size_t max_width) {
+  // A line wider than the box goes on over the next rows rather than losing
+  // its end (a long database path, a long name in a question).
   std::vector<std::string> lines;
-  while (lines.size() < max_lines) {
+  if (max_width == 0) return lines;
+  for (;;) {
     const auto bar = text.find('|');
-    lines.emplace_back(text.substr(0, std::min(bar, max_width)));
+    std::string_view line = text.substr(0, bar);
+    do {
+      if (lines.size() == max_lines) return lines;
+      lines.emplace_back(line.substr(0, max_width));
+      line.remove_prefix(std::min(line.size(), max_width));
+    } while (!line.empty());
     if (bar == std::string_view::npos) break;
     text.remove_prefix(bar + 1);
   }

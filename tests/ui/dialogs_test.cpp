@@ -288,6 +288,23 @@ TEST(PromptOK, ShowsEachLineOnItsOwnRowInABoxAsWideAsTheLongest) {
   EXPECT_FALSE(s.cursor_visible);
 }
 
+TEST(PromptOK, LineWiderThanTheBoxGoesOnOverTheNextRow) {
+  Rig rig;
+  rig.kbd.Type("\r");
+  const std::string path = "  EXPTRADE.DAT Path: /" + std::string(60, 'd') + "/ExpTrade.dat";
+  PromptOK(rig.gold, "Credits", "short|" + path + "|after");
+  const Shot& s = rig.First();
+  const auto box = s.WindowWith("Credits");
+  ASSERT_TRUE(box);
+  const auto start = s.Find("  EXPTRADE.DAT Path: /ddd");
+  ASSERT_TRUE(start);
+  const std::size_t width = static_cast<std::size_t>(box->x2 - box->x1 + 1 - 6);
+  ASSERT_LT(width, path.size());
+  // Every character of the long line is on the screen, in order, over two rows.
+  EXPECT_EQ(s.InnerRow(*box, start->y) + s.InnerRow(*box, start->y + 1), path.substr(2));
+  EXPECT_EQ(s.Find("after")->y, start->y + 2);
+}
+
 TEST(PromptOK, IsWideEnoughForItsTitleAndButton) {
   for (const std::string title : {"", "A much longer title than the text"}) {
     SCOPED_TRACE(title);
