@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <bitset>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -69,15 +70,16 @@ void Access(Editor& e, Transfer&& transfer) {
   Editor_File.Close();
 }
 
-// `now` with every field that the editor changed (TPEdit against Base) put
-// in; string fields move with all their capacity bytes.
+// `now` with every field that the editor changed (TPEdit against Base) or
+// forced put in; string fields move with all their capacity bytes.
 Potions_Info PutInEdits(const Potions_Info& now, const Potions_Info& base,
-                        const Potions_Info& edited) {
+                        const Potions_Info& edited, const std::bitset<kFieldCount>& forced) {
   Potions_Info out = now;
   for (const FieldDef& d : kFields) {
     const std::size_t width = d.kind == Kind::Str ? 1u + d.cap : d.cap;
     const uint8_t* mine = edited.raw.data() + d.offset;
-    if (std::memcmp(mine, base.raw.data() + d.offset, width) != 0)
+    if (forced.test(static_cast<std::size_t>(d.fld)) ||
+        std::memcmp(mine, base.raw.data() + d.offset, width) != 0)
       std::memcpy(out.raw.data() + d.offset, mine, width);
   }
   return out;
@@ -87,6 +89,7 @@ void KeepAsBase(Editor& e) {
   e.Base = e.TPEdit;
   e.BaseValid = true;
   e.BaseRecord = e.RecordNum;
+  e.Forced.reset();
 }
 
 }  // namespace
@@ -139,7 +142,7 @@ void WRITE_SHOP_FILE(Editor& e) {
       Potions_Info now;
       f.Seek(e.RecordNum);
       f.Read(now.raw.data());
-      out = PutInEdits(now, e.Base, e.TPEdit);
+      out = PutInEdits(now, e.Base, e.TPEdit, e.Forced);
     }
     f.Seek(e.RecordNum);
     f.Write(out.raw.data());

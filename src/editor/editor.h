@@ -2,6 +2,7 @@
 // over the real terminal; tests build one over an in-memory screen.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,9 @@ struct Editor {
   Potions_Info Base;
   bool BaseValid = false;
   uint32_t BaseRecord = 0;
+  // Fields (by Fld) that the next write puts in even where TPEdit still
+  // equals Base: New Day means 0 in the file, whatever the game wrote since.
+  std::bitset<kFieldCount> Forced;
 
   // The directory of the program file, for "censor.dat" (empty: DoorDir()).
   std::string door_dir;

@@ -85,8 +85,12 @@ void Do_NewDay(Editor& e) {
   tolvware::Cwriteln(e.tw, "  `0Running `%\"Do New Day for Player\" `0process. 3-second delay.");
   Pause(e, 3000);
   for (const ResetRule& r : kRules) {
+    // A field that is to end at 0 ends at 0 in the file too, even when the
+    // copy here was 0 already and the game has written to it since.
+    if (r.when != When::Above160) e.Forced.set(static_cast<std::size_t>(r.fld));
     if (!Holds(r.when, e.TPEdit.Num(r.fld))) continue;
     e.TPEdit.SetNum(r.fld, r.value);
+    e.Forced.set(static_cast<std::size_t>(r.fld));
     if (r.message != nullptr) ui::PromptOK(e.gold, "Advisory:", r.message);
   }
 }

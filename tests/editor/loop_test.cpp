@@ -241,6 +241,27 @@ TEST_F(LoopTest, NewDayIsShownAndWritten) {
   EXPECT_EQ(rec.Str(Fld::RealName), "Kept");
 }
 
+// The game writes to fields the editor's copy holds as 0 while the record
+// is on screen; New Day must still leave them 0 in the file, and keep what
+// the game wrote to the fields New Day does not touch.
+TEST_F(LoopTest, NewDayResetsInTheFileWhatTheGameWroteMeanwhile) {
+  h.LoadDatabase({RecordBuilder().Real("Kept").Set(Fld::Strength, 5).Set(Fld::PlayNum, 7)});
+  Potions_Info game = testing::RecordAt(h.DatabaseFile(), 0);
+  RecordBuilder changed(game);
+  changed.Set(Fld::Visits, 3).Set(Fld::ExpTraded, 500).Set(Fld::Wisdom, -9).Set(Fld::Naughty, 1);
+  changed.Set(Fld::PotionsBan, 2).Set(Fld::PlayNum, 12).Real("Renamed by the game");
+  testing::PutRecordAt(h.DatabaseFile(), 0, changed);
+  h.kbd.Type("*\rQ");  // one box: Strength
+  RunEditor(h.e);
+  const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
+  for (Fld f :
+       {Fld::Visits, Fld::ExpTraded, Fld::Wisdom, Fld::Naughty, Fld::PotionsBan, Fld::Strength})
+    EXPECT_EQ(rec.Num(f), 0) << FieldOf(f).name;
+  EXPECT_EQ(rec.Num(Fld::PlayNum), 12);
+  EXPECT_EQ(rec.Str(Fld::RealName), "Renamed by the game");
+  EXPECT_EQ(h.e.TPEdit, rec);
+}
+
 TEST_F(LoopTest, XStartsTheSearch) {
   h.LoadDatabase(testing::TestPlayers(2));
   h.RecordScreensAtRead();
