@@ -33,10 +33,15 @@ void EditField(Editor& e, char key) {
       r.SetNum(d->fld,
                ui::PromptNum(e.gold, 0, 0, d->prompt, d->title, r.Num(d->fld), d->lo, d->hi, true));
       break;
-    case EditKind::Name:
-      r.SetStr(d->fld,
-               ui::PromptStr(e.gold, 0, 0, d->cap, d->prompt, d->title, r.Str(d->fld), false));
+    case EditKind::Name: {
+      const std::string name = r.Str(d->fld);
+      const std::string answer =
+          ui::PromptStr(e.gold, 0, 0, d->cap, d->prompt, d->title, name, false);
+      // The same text back (Escape, or nothing changed) leaves the bytes as
+      // they are, even a length byte beyond the capacity in a damaged record.
+      if (answer != name) r.SetStr(d->fld, answer);
       break;
+    }
     case EditKind::Toggle:
       // Any nonzero byte reads as yes on the screen, so any nonzero byte
       // is cleared; the editor itself only stores 0 and 1.

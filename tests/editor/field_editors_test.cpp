@@ -236,6 +236,21 @@ TEST(FieldEditorsTest, LordNameEditor) {
   EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
 }
 
+// A record written elsewhere may hold a length byte beyond the capacity;
+// Escape must leave the whole field as it was in the file.
+TEST(FieldEditorsTest, EscapeLeavesADamagedNameByteForByte) {
+  EditorHarness h;
+  h.StartUnits();
+  Potions_Info damaged = RecordBuilder().StrWithTail(Fld::RealName, "Name", 'z');
+  damaged.raw[0] = 200;
+  h.LoadDatabase({damaged});
+  ShowMenu(h.e);
+  const std::string before = testing::ReadFileBytes(h.DatabaseFile());
+  h.kbd.Type("\x1b");
+  Do_RealName(h.e);
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
+}
+
 TEST(FieldEditorsTest, TogglesFlipWithoutADialog) {
   struct Case {
     void (*proc)(Editor&);
