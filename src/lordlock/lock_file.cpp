@@ -41,6 +41,21 @@ constexpr uint32_t kPollUs = 1000;
 // allocation and is async-signal-safe. The editor holds one lock at a time.
 char g_held_path[PATH_MAX];
 volatile std::sig_atomic_t g_holding = 0;
+// The file we created, so that giving the lock back removes only that file:
+// one that another process made after taking ours over as stale is theirs.
+// A new file may get our inode number back, so the change time and the size
+// (ours stays empty) are compared too.
+struct stat g_held_stat {};
+
+// Whether the entry under the lock name is still the file we created. Only
+// lstat: async-signal-safe.
+bool StillOurs() {
+  struct stat st {};
+  return ::lstat(g_held_path, &st) == 0 && st.st_dev == g_held_stat.st_dev &&
+         st.st_ino == g_held_stat.st_ino && st.st_size == g_held_stat.st_size &&
+         st.st_ctim.tv_sec == g_held_stat.st_ctim.tv_sec &&
+         st.st_ctim.tv_nsec == g_held_stat.st_ctim.tv_nsec;
+}
 
 // The same directory entry as when it was judged: a file deleted and created
 // again may get the same inode number back, but not the same change time.
@@ -83,8 +98,12 @@ bool TryCreate(const std::string& lock) {
       ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return false;
+    // With O_CREAT a missing entry can only be a missing directory.
+    if (errno == ENOENT)
+      runtime::ThrowRunError(runtime::kPathNotFound, "create", lock, std::strerror(errno));
     runtime::ThrowErrno(errno, runtime::Op::kCreate, "create", lock);
   }
+  if (::fstat(fd, &g_held_stat) != 0) g_held_stat = {};
   g_holding = 1;
   if (::close(fd) != 0 && errno != EINTR)
     runtime::ThrowErrno(errno, runtime::Op::kClose, "close", lock);
@@ -129,14 +148,22 @@ void LockFile(runtime::Clock& clock, const std::string& data_name) {
 
 void UnLockFile(const std::string& data_name) {
   const std::string lock = LockName(data_name);
-  EraseFile(lock);
-  if (g_holding && lock == g_held_path) g_holding = 0;
+  if (!(g_holding && lock == g_held_path)) {
+    EraseFile(lock);  // not ours: whatever is there and readable goes
+    return;
+  }
+  // Our own lock goes even when a umask left it unreadable to us; one that
+  // replaced ours (we held it past the stale time) stays with its holder.
+  const bool ours = StillOurs();
+  g_holding = 0;
+  if (ours && ::unlink(lock.c_str()) != 0 && errno != ENOENT)
+    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
 }
 
 void ReleaseHeldLock() noexcept {
   if (!g_holding) return;
   g_holding = 0;
-  ::unlink(g_held_path);
+  if (StillOurs()) ::unlink(g_held_path);
 }
 
 }  // namespace lordlock

@@ -170,6 +170,39 @@ TEST_F(LockTest, ReleaseHeldLockRemovesOnlyOurOwnLock) {
   EXPECT_TRUE(Entry("dX"));
 }
 
+TEST_F(LockTest, OwnLockGoesEvenWhenAUmaskMadeItUnreadable) {
+  EXPECT_EQ(AsNobody([&] {
+              umask(0477);
+              LockFile(clock_, Path("db"));
+              UnLockFile(Path("db"));
+              if (Entry("dX")) return 1;
+              LockFile(clock_, Path("db"));
+              ReleaseHeldLock();
+              return Entry("dX") ? 2 : 0;
+            }),
+            0);
+}
+
+TEST_F(LockTest, GivingBackNeverDeletesALockThatReplacedOurs) {
+  // We held ours past the stale time; another process took it over.
+  for (bool by_release : {false, true}) {
+    SCOPED_TRACE(by_release);
+    LockFile(clock_, Path("db"));
+    ASSERT_EQ(unlink(Path("dX").c_str()), 0);
+    Plant("dX");
+    if (by_release)
+      ReleaseHeldLock();
+    else
+      UnLockFile(Path("db"));
+    EXPECT_EQ(Get("dX"), "foreign");
+    ASSERT_EQ(unlink(Path("dX").c_str()), 0);
+  }
+}
+
+TEST_F(LockTest, MissingDirectoryIsPathNotFound) {
+  EXPECT_EQ(CodeOf([&] { LockFile(clock_, Path("none/db")); }), runtime::kPathNotFound);
+}
+
 // ---- waiting ------------------------------------------------------------------
 
 TEST_F(LockTest, LockReleasedAfterTenTicksIsTakenRightAfter) {
