@@ -1,7 +1,11 @@
 #include "runtime/clock.h"
 
+#include <poll.h>
+
 #include <cerrno>
+#include <csignal>
 #include <ctime>
+#include <initializer_list>
 
 #include "runtime/signals.h"
 
@@ -18,14 +22,25 @@ int64_t NowUs(clockid_t id) {
 }
 
 // Sleeps until the monotonic deadline; a signal ends the wait by throwing.
+// The signals are blocked between the look at the flag and the sleep, and
+// ppoll lets them in atomically, so one that arrives just before the sleep
+// still ends it at once.
 void SleepUntilUs(int64_t deadline_us) {
+  sigset_t block, old;
+  sigemptyset(&block);
+  for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&block, s);
   for (;;) {
-    ThrowIfSignalled();
+    sigprocmask(SIG_BLOCK, &block, &old);
     const int64_t left = deadline_us - NowUs(CLOCK_MONOTONIC);
-    if (left <= 0) return;
-    timespec ts{static_cast<time_t>(left / 1'000'000),
-                static_cast<long>((left % 1'000'000) * 1000)};
-    nanosleep(&ts, nullptr);  // EINTR: loop, look at the signal, sleep on
+    if (PendingSignal() != 0 || left <= 0) {
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+      ThrowIfSignalled();
+      return;
+    }
+    const timespec ts{static_cast<time_t>(left / 1'000'000),
+                      static_cast<long>((left % 1'000'000) * 1000)};
+    ppoll(nullptr, 0, &ts, &old);  // EINTR: loop and look at the flag again
+    sigprocmask(SIG_SETMASK, &old, nullptr);
   }
 }
 
