@@ -99,15 +99,7 @@ TEST_F(LoopTest, PlayerNumberMessageShowsForThreeSeconds) {
   h.LoadDatabase({testing::TestPlayer(0)});
   const std::string before = testing::ReadFileBytes(h.DatabaseFile());
   AgeFile(h.DatabaseFile());
-  struct Ctx {
-    EditorHarness* h;
-    std::vector<ui::TextScreen> during;
-  } ctx{&h, {}};
-  h.clock.on_wait_ctx = &ctx;
-  h.clock.on_wait = [](void* p) {
-    auto* c = static_cast<Ctx*>(p);
-    c->during.push_back(c->h->scr);
-  };
+  h.RecordScreensDuringWaits();
   h.RecordScreensAtRead();
   h.kbd.Type("3Q");
   RunEditor(h.e);
@@ -115,9 +107,9 @@ TEST_F(LoopTest, PlayerNumberMessageShowsForThreeSeconds) {
 
   EXPECT_EQ(h.clock.DelayedMs(), 3000);
   EXPECT_GE(h.kbd.Presents(), 1);  // shown before the wait, not after
-  ASSERT_FALSE(ctx.during.empty());
+  ASSERT_FALSE(h.screens_during_waits.empty());
   // Written from the last row with line ends, so the screen scrolled twice.
-  const ui::TextScreen& s = ctx.during.front();
+  const ui::TextScreen& s = h.screens_during_waits.front();
   EXPECT_EQ(Row(s, 23), "  The LORD Player Number field is display-only.  I don't see");
   EXPECT_EQ(Row(s, 24), "  a valid reason to allow it to be edited.  3-second delay.");
   EXPECT_EQ(Row(s, 25), "");

@@ -151,23 +151,15 @@ TEST_F(NewDayTest, ResetsEverythingWithOneBoxPerFieldInOrder) {
 TEST_F(NewDayTest, OpensWithALineAndAThreeSecondWait) {
   h.LoadDatabase({Potions_Info{}});
   ShowMenu(h.e);
-  struct Ctx {
-    EditorHarness* h;
-    std::vector<ui::TextScreen> during;
-  } ctx{&h, {}};
-  h.clock.on_wait_ctx = &ctx;
-  h.clock.on_wait = [](void* p) {
-    auto* c = static_cast<Ctx*>(p);
-    c->during.push_back(c->h->scr);
-  };
+  h.RecordScreensDuringWaits();
   Do_NewDay(h.e);
   h.clock.on_wait = nullptr;
 
   EXPECT_EQ(h.clock.DelayedMs(), 3000);
   EXPECT_GE(h.kbd.Presents(), 1);
-  ASSERT_FALSE(ctx.during.empty());
+  ASSERT_FALSE(h.screens_during_waits.empty());
   // Written at column 5 of the last row, which the line end scrolls up.
-  const ui::TextScreen& s = ctx.during.front();
+  const ui::TextScreen& s = h.screens_during_waits.front();
   EXPECT_EQ(testing::Row(s, 24),
             "      Running \"Do New Day for Player\" process. 3-second delay.");
   EXPECT_EQ(ui::AttrFg(s.At(7, 24).attr), 10);

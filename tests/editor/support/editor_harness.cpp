@@ -234,6 +234,16 @@ void EditorHarness::OnRead(void* self) {
   h->screens_at_read.push_back(h->scr);
 }
 
+void EditorHarness::RecordScreensDuringWaits() {
+  clock.on_wait = &EditorHarness::OnWait;
+  clock.on_wait_ctx = this;
+}
+
+void EditorHarness::OnWait(void* self) {
+  auto* h = static_cast<EditorHarness*>(self);
+  h->screens_during_waits.push_back(h->scr);
+}
+
 // --- Screen helpers --------------------------------------------------------
 
 std::string Row(const ui::TextScreen& s, int y) {
