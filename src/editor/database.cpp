@@ -94,7 +94,7 @@ void KeepAsBase(Editor& e) {
 
 }  // namespace
 
-std::string DatabasePath(const std::string& igm_dir) {
+std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
   const std::string exact = igm_dir + VaskPlayer_FN;
   struct stat st;
   if (stat(exact.c_str(), &st) == 0) return exact;
@@ -105,6 +105,10 @@ std::string DatabasePath(const std::string& igm_dir) {
   const std::size_t slash = exact.rfind('/');
   const std::string prefix = slash == std::string::npos ? "" : exact.substr(0, slash + 1);
   const std::string name = exact.substr(prefix.size());
+  if (last.size() == exact.size() && last.compare(0, prefix.size(), prefix) == 0 &&
+      SameIgnoringAsciiCase(std::string_view(last).substr(prefix.size()), name) &&
+      stat(last.c_str(), &st) == 0)
+    return last;
   DIR* d = opendir(prefix.empty() ? "." : prefix.c_str());
   if (d == nullptr) return exact;
   std::string found;
@@ -119,7 +123,7 @@ std::string DatabasePath(const std::string& igm_dir) {
 }
 
 void READ_SHOP_FILE(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir);
+  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
   Access(e, [&](runtime::RecordFile& f) {
     f.Seek(e.RecordNum);
     f.Read(e.TPEdit.raw.data());
@@ -132,7 +136,7 @@ void READ_SHOP_FILE(Editor& e) {
 // what the game wrote meanwhile on another node is kept. The result becomes
 // the editor's copy.
 void WRITE_SHOP_FILE(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir);
+  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
   Access(e, [&](runtime::RecordFile& f) {
     Potions_Info out = e.TPEdit;
     // Without a copy of this record as last read there is nothing to merge
@@ -152,7 +156,7 @@ void WRITE_SHOP_FILE(Editor& e) {
 }
 
 void Search(Editor& e, uint32_t Num) {
-  e.Vask_FN = DatabasePath(e.IGMDir);
+  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
   Access(e, [&](runtime::RecordFile& f) {
     f.Seek(Num);
     f.Read(e.TSearch.raw.data());
@@ -160,7 +164,7 @@ void Search(Editor& e, uint32_t Num) {
 }
 
 uint32_t MaxPlayers(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir);
+  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
   // A missing file counts as one record and leaves Max_Records alone.
   if (!tolvware::Exist(e.Vask_FN)) return 1;
   uint64_t count = 0;

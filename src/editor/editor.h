@@ -57,7 +57,10 @@ struct Editor {
 // The database path: IGMDir + VaskPlayer_FN, or, when no file of exactly
 // that name exists, the entry of the module directory whose name matches it
 // in any letter case.
-std::string DatabasePath(const std::string& igm_dir);
+// `last`, the path found by the previous call, is tried before the
+// directory is read again: a database of any size is opened several
+// thousand times in one search.
+std::string DatabasePath(const std::string& igm_dir, const std::string& last = "");
 void READ_SHOP_FILE(Editor& e);
 void WRITE_SHOP_FILE(Editor& e);
 void Search(Editor& e, uint32_t Num);

@@ -23,7 +23,7 @@ bool IsCandidate(const Editor& e, const Potions_Info& r, const std::string& Temp
 }  // namespace
 
 void Do_PlayerSearch(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir);
+  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
   if (!tw::Exist(e.Vask_FN)) return;
 
   uint32_t Counter = 0;

@@ -256,6 +256,19 @@ TEST_F(DatabaseTest, ExactNameIsPreferredAndUpperCaseComesBeforeLower) {
   EXPECT_EQ(DatabasePath(h.dir.File("none/")), h.dir.File("none/ExpTrade.dat"));
 }
 
+TEST_F(DatabaseTest, LastNameFoundIsTriedFirstAndLookedUpAgainWhenGone) {
+  WriteDatabase(h.dir.File("exptrade.dat"), TestPlayers(1));
+  const std::string lower = h.dir.File("exptrade.dat");
+  EXPECT_EQ(DatabasePath(h.ModuleDir()), lower);
+  // Another spelling appears: the one in use stays in use while it exists.
+  WriteDatabase(h.dir.File("EXPTRADE.DAT"), TestPlayers(1));
+  EXPECT_EQ(DatabasePath(h.ModuleDir(), lower), lower);
+  ASSERT_EQ(unlink(lower.c_str()), 0);
+  EXPECT_EQ(DatabasePath(h.ModuleDir(), lower), h.dir.File("EXPTRADE.DAT"));
+  // A hint from another directory or of another name is not taken.
+  EXPECT_EQ(DatabasePath(h.ModuleDir(), "/etc/passwd"), h.dir.File("EXPTRADE.DAT"));
+}
+
 // A read-only database is opened for writing too, so its first read fails
 // with access denied. Root ignores mode bits: the check then runs in a child
 // that has given up root.
