@@ -18,15 +18,9 @@ namespace editor {
 
 namespace {
 
+// The letter case the unit's s2u ignores: a-z only, as DOS names had it.
 bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return a.size() == b.size() && tolvware::s2u(std::string(a)) == tolvware::s2u(std::string(b));
 }
 
 // Holds the database's lock from construction to Release. When the access
