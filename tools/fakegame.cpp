@@ -8,19 +8,16 @@
 // Visits wraps at 256 like the game's byte; GemsTraded grows by one a round.
 // On success it prints its counts and the record's final values.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "lordlock/lordlock.h"
 #include "record.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "runtime/signals.h"
 
 namespace {
@@ -38,32 +35,18 @@ bool ParseCount(const char* s, long long max, long long& out) {
   return true;
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::string& path) {
-  lordlock::ReleaseHeldLock();
-  std::fprintf(stderr, "fakegame: %s %s: %s\n", what.c_str(), path.c_str(), std::strerror(errno));
-  std::exit(1);
-}
-
 // One visit of the player, inside the lock: one read and one write of the
 // whole record, each a single system call, as the game does it.
-void PlayOneRound(const std::string& path, off_t at, Potions_Info& rec) {
-  int fd = ::open(path.c_str(), O_RDWR);
-  if (fd < 0) Fail("cannot open", path);
-  ssize_t n = ::pread(fd, rec.raw.data(), kRecordSize, at);
-  if (n >= 0 && n != static_cast<ssize_t>(kRecordSize)) {
-    lordlock::ReleaseHeldLock();
-    std::fprintf(stderr, "fakegame: the record is not in %s\n", path.c_str());
-    std::exit(1);
-  }
-  if (n < 0) Fail("cannot read the record from", path);
+void PlayOneRound(const std::string& path, uint64_t record, Potions_Info& rec) {
+  runtime::RecordFile f(kRecordSize);
+  f.Open(path);
+  f.Seek(record);
+  f.Read(rec.raw.data());
   rec.SetNum(Fld::Visits, (rec.Num(Fld::Visits) + 1) & 0xFF);
   rec.SetNum(Fld::GemsTraded, rec.Num(Fld::GemsTraded) + 1);
-  n = ::pwrite(fd, rec.raw.data(), kRecordSize, at);
-  if (n != static_cast<ssize_t>(kRecordSize)) {
-    if (n >= 0) errno = ENOSPC;
-    Fail("cannot write the record to", path);
-  }
-  if (::close(fd) != 0) Fail("cannot close", path);
+  f.Seek(record);
+  f.Write(rec.raw.data());
+  f.Close();
 }
 
 }  // namespace
@@ -77,7 +60,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = argv[1];
-  const off_t at = static_cast<off_t>(record) * static_cast<off_t>(kRecordSize);
 
   runtime::InstallSignalHandlers();
   runtime::SystemClock clock;
@@ -87,7 +69,7 @@ int main(int argc, char** argv) {
     while (rounds < iterations) {
       runtime::ThrowIfSignalled();
       lordlock::LockFile(clock, path);
-      PlayOneRound(path, at, rec);
+      PlayOneRound(path, static_cast<uint64_t>(record), rec);
       lordlock::UnLockFile(path);
       ++rounds;  // counted before the pause, which a signal may cut short
       if (interval_ms > 0 && rounds < iterations) clock.Delay(static_cast<uint32_t>(interval_ms));
