@@ -23,13 +23,6 @@ constexpr char kEndOfFile = 26;  // Ctrl-Z: the DOS end-of-file mark
 constexpr std::size_t kAppendScan = 128;
 constexpr std::size_t kReadChunk = 4096;
 
-// A write past the file size limit must come back as EFBIG (error 101), not
-// kill the process with SIGXFSZ before the lock file is removed. Set on every
-// open for writing: one cheap call, and nobody can have undone it since.
-void IgnoreFileSizeSignal() {
-  std::signal(SIGXFSZ, SIG_IGN);
-}
-
 // Closes quietly; for destructors and for replacing an open file.
 void CloseQuietly(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -59,7 +52,9 @@ void CheckedClose(int& fd, const std::string& path) {
 }
 
 // open() that refuses a directory the way DOS did: access denied.
-int OpenFile(const std::string& path, int flags, const char* place, Op op) {
+// `out`, when given, receives the file's status.
+int OpenFile(const std::string& path, int flags, const char* place, Op op,
+             struct stat* out = nullptr) {
   const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) ThrowOpenError(errno, op, place, path);
   struct stat st {};
@@ -72,6 +67,7 @@ int OpenFile(const std::string& path, int flags, const char* place, Op op) {
     ::close(fd);
     ThrowErrno(EISDIR, op, place, path);
   }
+  if (out != nullptr) *out = st;
   return fd;
 }
 
@@ -105,7 +101,6 @@ void TextFile::Start(const std::string& path, int flags, const char* place, Op o
   pos_ = 0;
   writing_ = (flags & O_ACCMODE) != O_RDONLY;
   eof_ = writing_;
-  if (writing_) IgnoreFileSizeSignal();
   fd_ = OpenFile(path, flags, place, op);
 }
 
@@ -219,14 +214,23 @@ RecordFile::~RecordFile() {
 }
 
 void RecordFile::Open(const std::string& path) {
+  // Read and write, as the old run time opened typed files: a read-only
+  // database is refused here (error 5), not at the first write.
+  Start(path, O_RDWR);
+}
+
+void RecordFile::OpenReadOnly(const std::string& path) {
+  Start(path, O_RDONLY);
+}
+
+void RecordFile::Start(const std::string& path, int flags) {
   CloseQuietly(fd_);
   path_ = path;
   pos_ = 0;
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
-  // Read and write, as the old run time opened typed files: a read-only
-  // database is refused here (error 5), not at the first write.
-  IgnoreFileSizeSignal();
-  fd_ = OpenFile(path, O_RDWR, "open", Op::kOpen);
+  struct stat st {};
+  fd_ = OpenFile(path, flags, "open", Op::kOpen, &st);
+  opened_size_ = static_cast<uint64_t>(st.st_size) / record_size_;
 }
 
 void RecordFile::Seek(uint64_t record) {
@@ -262,6 +266,31 @@ void RecordFile::Write(const void* buf) {
   if (static_cast<std::size_t>(w) != record_size_)
     ThrowRunError(kDiskWriteError, "write", path_, "not all bytes could be written");
   ++pos_;
+}
+
+uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (n == 0) return 0;
+  if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
+    ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  const std::size_t want = static_cast<std::size_t>(n * record_size_);
+  const off_t at = static_cast<off_t>(first * record_size_);
+  std::size_t got = 0;
+  auto* out = static_cast<char*>(buf);
+  // One read as a rule; a short read (a signal, a file cut meanwhile) goes on
+  // from where it stopped until the end of the file.
+  while (got < want) {
+    const ssize_t r = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, Op::kRead, "read", path_);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  pos_ = first + got / record_size_;
+  return got / record_size_;
 }
 
 uint64_t RecordFile::Size() {

@@ -23,6 +23,11 @@ void InstallSignalHandlers() {
   for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &sa, nullptr);
   // A dead terminal must not kill us before the lock file is removed.
   signal(SIGPIPE, SIG_IGN);
+  IgnoreFileSizeSignal();
+}
+
+void IgnoreFileSizeSignal() {
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int PendingSignal() {

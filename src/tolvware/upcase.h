@@ -1,11 +1,10 @@
-// Upper-casing as the unit has always done it: a-z only; everything else,
-// including the CP437 characters 128-255, stays as it is.
+// The unit upper-cases as the run time does: a-z only.
 #pragma once
+
+#include "runtime/pstring.h"
 
 namespace tolvware {
 
-inline char UpCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
+using runtime::UpCase;
 
 }  // namespace tolvware

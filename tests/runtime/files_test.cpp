@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
+#include "runtime/signals.h"
 
 namespace runtime {
 namespace {
@@ -376,6 +377,7 @@ TEST_F(FilesTest, WritePastTheFileSizeLimitIsError101) {
     const pid_t pid = fork();
     if (pid == 0) {
       std::signal(SIGXFSZ, SIG_DFL);
+      IgnoreFileSizeSignal();  // what every program does at start-up
       rlimit rl{limit, limit};
       setrlimit(RLIMIT_FSIZE, &rl);
       const int code = CodeOf([&] {

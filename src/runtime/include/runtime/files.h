@@ -54,21 +54,32 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   void Open(const std::string& path);
+  // For readers that must not need write access; Write then fails (error 5).
+  void OpenReadOnly(const std::string& path);
   void Seek(uint64_t record);
   // Reads one record at the current position (error 100 past the end).
   void Read(void* buf);
   // Writes one record at the current position (error 101 if not all of it
   // could be written).
   void Write(const void* buf);
+  // Reads up to `n` whole records from record `first` into `buf` (room for
+  // n records), in one system call as a rule; returns how many it read
+  // (fewer at the end of the file), and leaves the position after them.
+  uint64_t ReadRecords(uint64_t first, uint64_t n, void* buf);
   // Whole records in the file; a partial record at the end is not counted.
   uint64_t Size();
+  // Whole records when the file was opened, from the open's own status: under
+  // the database lock nobody else changes it, so no second status call.
+  uint64_t OpenedSize() const { return opened_size_; }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  void Start(const std::string& path, int flags);
   std::size_t record_size_;
   int fd_ = -1;
   uint64_t pos_ = 0;
+  uint64_t opened_size_ = 0;
   std::string path_;
 };
 

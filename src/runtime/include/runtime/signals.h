@@ -13,8 +13,12 @@ struct Signalled {
 };
 
 // Installs the handlers for SIGHUP, SIGTERM and SIGINT (without SA_RESTART,
-// so blocking calls return EINTR).
+// so blocking calls return EINTR), and IgnoreFileSizeSignal.
 void InstallSignalHandlers();
+// A write past the file size limit must come back as EFBIG (error 101), not
+// kill the process with SIGXFSZ before the lock file is removed. Once at
+// start-up, for every program that writes the database.
+void IgnoreFileSizeSignal();
 // The signal received and not yet handled, or 0.
 int PendingSignal();
 // Throws Signalled if a signal is pending.
