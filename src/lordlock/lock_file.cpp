@@ -112,11 +112,14 @@ bool TryCreate(const std::string& lock) {
 
 }  // namespace
 
-void LockFile(runtime::Clock& clock, const std::string& data_name) {
+void LockFile(runtime::Clock& clock, const std::string& data_name,
+              const std::function<void()>& on_long_wait) {
   const std::string lock = LockName(data_name);
   if (lock.size() >= sizeof g_held_path)
     runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock);
 
+  const int64_t began = clock.MonotonicUs();
+  bool told = !on_long_wait;
   for (;;) {
     // One wait: the deadline runs from its start, or from the moment the
     // lock file was replaced by another holder's.
@@ -136,6 +139,10 @@ void LockFile(runtime::Clock& clock, const std::string& data_name) {
       if (clock.MonotonicUs() - start >= kStaleUs) {
         if (RemoveStale(lock, seen) == Stale::kRemoved) break;
         continue;  // replaced: the next pass starts a fresh deadline for it
+      }
+      if (!told && clock.MonotonicUs() - began >= kLongWaitUs) {
+        told = true;
+        on_long_wait();
       }
       runtime::ThrowIfSignalled();
       clock.SleepUs(kPollUs);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "runtime/clock.h"
@@ -13,6 +14,9 @@ namespace lordlock {
 // 55 ticks (about 3.02 s) after a wait began, a lock file still present is
 // taken as stale.
 inline constexpr int32_t kStaleTicks = 55;
+// A wait for another process's lock that has lasted this long is worth
+// telling the operator about.
+inline constexpr int64_t kLongWaitUs = 500000;
 
 // The lock name of a data file: its last character replaced by "X". An empty
 // name, or one ending in X or x (whose lock would be the data file itself),
@@ -20,8 +24,10 @@ inline constexpr int32_t kStaleTicks = 55;
 std::string LockName(const std::string& data_name);
 
 // Returns when this process holds the lock of `data_name`. One lock at a time
-// is remembered for ReleaseHeldLock.
-void LockFile(runtime::Clock& clock, const std::string& data_name);
+// is remembered for ReleaseHeldLock. `on_long_wait`, when set, is called once
+// if the wait has lasted kLongWaitUs.
+void LockFile(runtime::Clock& clock, const std::string& data_name,
+              const std::function<void()>& on_long_wait = {});
 // Deletes the lock file of `data_name` if it is present.
 void UnLockFile(const std::string& data_name);
 // True when `name` can be opened for reading (a directory counts as absent).
@@ -33,5 +39,23 @@ int32_t TicksSinceMidnight(runtime::Clock& clock);
 // Removes the lock file this process holds, if any. Called on the way out
 // after a run-time error; async-signal-safe.
 void ReleaseHeldLock() noexcept;
+
+// Holds the lock of a data file from construction to Release. When the work
+// in between fails, the destructor gives the lock back, so an error never
+// leaves it behind for the game to wait three seconds on.
+class ScopedLock {
+ public:
+  ScopedLock(runtime::Clock& clock, const std::string& data_name,
+             const std::function<void()>& on_long_wait = {});
+  ~ScopedLock();
+  ScopedLock(const ScopedLock&) = delete;
+  ScopedLock& operator=(const ScopedLock&) = delete;
+  // Gives the lock back; a failure to remove the lock file is reported.
+  void Release();
+
+ private:
+  std::string data_name_;
+  bool held_ = false;
+};
 
 }  // namespace lordlock
