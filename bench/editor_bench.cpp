@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "editor.h"
-#include "record.h"
+#include "fields.h"
+#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
-#include "sample_db.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -35,12 +35,12 @@ constexpr const char* kFooter = "to quit and save.";
 // in-memory screen that starts as the program does.
 class Rig {
  public:
-  explicit Rig(std::size_t records) : records_(editor::SampleRecords(records, 1)) {
+  explicit Rig(std::size_t records) : records_(playerdb::SampleRecords(records, 1)) {
     char tmpl[] = "/tmp/korvalin_editor_bench.XXXXXX";
     if (mkdtemp(tmpl) == nullptr) std::abort();
     dir_ = tmpl;
     std::ofstream db(dir_ + "/EXPTRADE.DAT", std::ios::binary);
-    for (const editor::Potions_Info& r : records_)
+    for (const playerdb::Potions_Info& r : records_)
       db.write(reinterpret_cast<const char*>(r.raw.data()),
                static_cast<std::streamsize>(r.raw.size()));
     if (!db.flush()) std::abort();
@@ -102,7 +102,7 @@ void WithSpread(benchmark::internal::Benchmark* b) {
   b->ComputeStatistics("min", Min)->ComputeStatistics("max", Max);
 }
 
-bool NameMatches(const editor::Potions_Info& r, const std::string& upper) {
+bool NameMatches(const playerdb::Potions_Info& r, const std::string& upper) {
   for (Fld f : {Fld::RealName, Fld::LordName})
     if (tolvware::s2u(r.Str(f)).find(upper) != std::string::npos) return true;
   return false;
@@ -113,7 +113,7 @@ bool NameMatches(const editor::Potions_Info& r, const std::string& upper) {
 void BM_PlayerSearch(benchmark::State& state) {
   Rig rig(static_cast<std::size_t>(state.range(0)));
   const std::string upper = tolvware::s2u(kNoSuchName);
-  for (const editor::Potions_Info& r : rig.records())
+  for (const playerdb::Potions_Info& r : rig.records())
     if (NameMatches(r, upper)) return state.SkipWithError("the search name matches a record");
   for (auto _ : state) {
     rig.kbd.Type(kNoSuchName).Type("\r").Type("\r");

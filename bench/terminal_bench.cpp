@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "sample_db.h"
+#include "playerdb/sample_db.h"
 
 #ifndef KORVALIN_BINARY
 #define KORVALIN_BINARY ""
@@ -72,10 +72,10 @@ class Scratch {
     root_ = tmpl;
     std::filesystem::create_directory(root_ + "/igm");
     std::ofstream db(Db(), std::ios::binary);
-    for (const editor::Potions_Info& r : editor::SampleRecords(records, 1)) {
+    for (const playerdb::Potions_Info& r : playerdb::SampleRecords(records, 1)) {
       db.write(reinterpret_cast<const char*>(r.raw.data()),
                static_cast<std::streamsize>(r.raw.size()));
-      if (names_.size() < 2) names_.push_back(AsciiPrefix(r.Str(editor::Fld::RealName)));
+      if (names_.size() < 2) names_.push_back(AsciiPrefix(r.Str(playerdb::Fld::RealName)));
     }
     std::ofstream cfg(root_ + "/KORVALIN.CFG", std::ios::binary);
     cfg << root_ << "/igm/\r\n";

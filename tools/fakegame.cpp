@@ -14,17 +14,15 @@
 #include <string>
 
 #include "lordlock/lordlock.h"
-#include "record.h"
+#include "playerdb/database.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
-#include "runtime/files.h"
 #include "runtime/signals.h"
 
 namespace {
 
-using editor::Fld;
-using editor::kRecordSize;
-using editor::Potions_Info;
+using playerdb::Fld;
+using playerdb::Potions_Info;
 
 bool ParseCount(const char* s, long long max, long long& out) {
   char* end = nullptr;
@@ -35,18 +33,11 @@ bool ParseCount(const char* s, long long max, long long& out) {
   return true;
 }
 
-// One visit of the player, inside the lock: one read and one write of the
+// One visit of the player, in one lock hold: one read and one write of the
 // whole record, each a single system call, as the game does it.
-void PlayOneRound(const std::string& path, uint64_t record, Potions_Info& rec) {
-  runtime::RecordFile f(kRecordSize);
-  f.Open(path);
-  f.Seek(record);
-  f.Read(rec.raw.data());
+void CountAVisit(Potions_Info& rec) {
   rec.SetNum(Fld::Visits, (rec.Num(Fld::Visits) + 1) & 0xFF);
   rec.SetNum(Fld::GemsTraded, rec.Num(Fld::GemsTraded) + 1);
-  f.Seek(record);
-  f.Write(rec.raw.data());
-  f.Close();
 }
 
 }  // namespace
@@ -63,14 +54,18 @@ int main(int argc, char** argv) {
 
   runtime::InstallSignalHandlers();
   runtime::SystemClock clock;
+  playerdb::Database db(clock, path);
   Potions_Info rec;
   long long rounds = 0;
   try {
     while (rounds < iterations) {
       runtime::ThrowIfSignalled();
-      lordlock::LockFile(clock, path);
-      PlayOneRound(path, static_cast<uint64_t>(record), rec);
-      lordlock::UnLockFile(path);
+      const auto out = db.Update(static_cast<uint64_t>(record), CountAVisit);
+      if (!out) {
+        std::fprintf(stderr, "fakegame: record %lld is not in %s\n", record, path.c_str());
+        return 100;
+      }
+      rec = *out;
       ++rounds;  // counted before the pause, which a signal may cut short
       if (interval_ms > 0 && rounds < iterations) clock.Delay(static_cast<uint32_t>(interval_ms));
     }

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "sample_db.h"
+#include "playerdb/sample_db.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ int main(int argc, char** argv) {
   if (!ParseCount(argv[2], 1000000, count)) return Usage();
   if (argc == 4 && !ParseCount(argv[3], 0xFFFFFFFFul, seed)) return Usage();
 
-  const auto records = editor::SampleRecords(count, static_cast<uint32_t>(seed));
+  const auto records = playerdb::SampleRecords(count, static_cast<uint32_t>(seed));
   std::FILE* f = std::fopen(argv[1], "wb");
   if (f == nullptr) {
     std::fprintf(stderr, "mkplayers: %s: %s\n", argv[1], std::strerror(errno));
     return 1;
   }
   bool ok = true;
-  for (const editor::Potions_Info& r : records)
+  for (const playerdb::Potions_Info& r : records)
     ok = ok && std::fwrite(r.raw.data(), 1, r.raw.size(), f) == r.raw.size();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) {

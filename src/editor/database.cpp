@@ -1,82 +1,38 @@
-// The player database: every access is one short bracket of lock, open,
-// seek, one transfer, unlock, close, so the game on other nodes can use the
-// file between any two of them.
-#include <dirent.h>
-#include <sys/stat.h>
+// The editor's four operations on the player database, over the player
+// database library: each builds the path afresh and is one locked access.
+#include "playerdb/database.h"
 
-#include <bitset>
-#include <cstring>
+#include <algorithm>
 #include <limits>
-#include <string_view>
 
 #include "editor.h"
-#include "lordlock/lordlock.h"
-#include "runtime/files.h"
 #include "tolvware/tolvware.h"
 
 namespace editor {
 
 namespace {
 
-// The letter case the unit's s2u ignores: a-z only, as DOS names had it.
-bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && tolvware::s2u(std::string(a)) == tolvware::s2u(std::string(b));
+constexpr const char* kLockedNotice =
+    "  `0Database locked by another node: taken as stale after about 3 seconds.";
+
+// Row 25 tells the operator why nothing happens while another node holds
+// the lock; once the access is done the row is as it was.
+void ShowLockedNotice(Editor& e) {
+  auto& n = e.locked_notice;
+  n.row = e.scr.Save(1, ui::TextScreen::kRows, ui::TextScreen::kCols, ui::TextScreen::kRows);
+  n.x = e.scr.WhereX();
+  n.y = e.scr.WhereY();
+  n.attr = e.scr.Attr();
+  tolvware::CwriteXY(e.tw, 1, ui::TextScreen::kRows, kLockedNotice);
+  e.kbd.Present();
 }
 
-// Holds the database's lock from construction to Release. When the access
-// fails in between, the destructor removes the lock file, so an error never
-// leaves it behind for the game to wait three seconds on.
-class HeldLock {
- public:
-  HeldLock(runtime::Clock& clock, const std::string& name) : name_(name) {
-    lordlock::LockFile(clock, name_);
-    held_ = true;
-  }
-  ~HeldLock() {
-    if (!held_) return;
-    try {
-      lordlock::UnLockFile(name_);
-    } catch (...) {
-      // Already unwinding from the first error; main removes what is left.
-    }
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  void Release() {
-    held_ = false;
-    lordlock::UnLockFile(name_);
-  }
-
- private:
-  std::string name_;
-  bool held_ = false;
-};
-
-// One locked access to the database at e.Vask_FN. The lock is released
-// before the file is closed, as the game's own code does.
-template <class Transfer>
-void Access(Editor& e, Transfer&& transfer) {
-  runtime::RecordFile Editor_File(kRecordSize);
-  HeldLock lock(e.clock, e.Vask_FN);
-  Editor_File.Open(e.Vask_FN);
-  transfer(Editor_File);
-  lock.Release();
-  Editor_File.Close();
-}
-
-// `now` with every field that the editor changed (TPEdit against Base) or
-// forced put in; string fields move with all their capacity bytes.
-Potions_Info PutInEdits(const Potions_Info& now, const Potions_Info& base,
-                        const Potions_Info& edited, const std::bitset<kFieldCount>& forced) {
-  Potions_Info out = now;
-  for (const FieldDef& d : kFields) {
-    const std::size_t width = d.kind == Kind::Str ? 1u + d.cap : d.cap;
-    const uint8_t* mine = edited.raw.data() + d.offset;
-    if (forced.test(static_cast<std::size_t>(d.fld)) ||
-        std::memcmp(mine, base.raw.data() + d.offset, width) != 0)
-      std::memcpy(out.raw.data() + d.offset, mine, width);
-  }
-  return out;
+void HideLockedNotice(Editor& e) {
+  const auto& n = e.locked_notice;
+  e.scr.Restore(n.row);
+  e.scr.GotoXY(n.x, n.y);
+  e.scr.SetAttr(n.attr);
+  e.kbd.Present();
 }
 
 void KeepAsBase(Editor& e) {
@@ -86,85 +42,74 @@ void KeepAsBase(Editor& e) {
   e.Forced.reset();
 }
 
+uint32_t Narrow(uint64_t count) {
+  constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(std::min(count, kMax));
+}
+
 }  // namespace
 
-std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
-  const std::string exact = igm_dir + VaskPlayer_FN;
-  struct stat st;
-  if (stat(exact.c_str(), &st) == 0) return exact;
-
-  // The module and the game call the file EXPTRADE.DAT; on a file system
-  // that tells cases apart, look for it in the directory part of the path.
-  // The prefix is kept verbatim, so the lock file lands beside the file.
-  const std::size_t slash = exact.rfind('/');
-  const std::string prefix = slash == std::string::npos ? "" : exact.substr(0, slash + 1);
-  const std::string name = exact.substr(prefix.size());
-  if (last.size() == exact.size() && last.compare(0, prefix.size(), prefix) == 0 &&
-      SameIgnoringAsciiCase(std::string_view(last).substr(prefix.size()), name) &&
-      stat(last.c_str(), &st) == 0)
-    return last;
-  DIR* d = opendir(prefix.empty() ? "." : prefix.c_str());
-  if (d == nullptr) return exact;
-  std::string found;
-  while (const dirent* ent = readdir(d)) {
-    const std::string_view entry = ent->d_name;
-    // Of several spellings, the first in byte order: upper case first.
-    if (SameIgnoringAsciiCase(entry, name) && (found.empty() || entry < found))
-      found = std::string(entry);
-  }
-  closedir(d);
-  return found.empty() ? exact : prefix + found;
+playerdb::Database OpenDatabase(Editor& e) {
+  e.Vask_FN = playerdb::DatabasePath(e.IGMDir, e.Vask_FN);
+  playerdb::Database db(e.clock, e.Vask_FN);
+  db.SetLockNotice({[&e] { ShowLockedNotice(e); }, [&e] { HideLockedNotice(e); }});
+  return db;
 }
 
 void READ_SHOP_FILE(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
-  Access(e, [&](runtime::RecordFile& f) {
-    f.Seek(e.RecordNum);
-    f.Read(e.TPEdit.raw.data());
-  });
+  e.TPEdit = OpenDatabase(e).Read(e.RecordNum);
   KeepAsBase(e);
+}
+
+bool RefreshRecord(Editor& e) {
+  const auto now = OpenDatabase(e).ReadIfPresent(e.RecordNum);
+  if (!now) {
+    RecordGone(e);
+    return false;
+  }
+  e.TPEdit = *now;
+  KeepAsBase(e);
+  return true;
 }
 
 // Under the lock the record is read as it is now and only the fields that
-// the editor changed since it last read or wrote this record are put in, so
-// what the game wrote meanwhile on another node is kept. The result becomes
-// the editor's copy.
-void WRITE_SHOP_FILE(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
-  Access(e, [&](runtime::RecordFile& f) {
-    Potions_Info out = e.TPEdit;
-    // Without a copy of this record as last read there is nothing to merge
-    // against, and a record beyond the end (the file was cut meanwhile) is
-    // written whole, as before.
-    if (e.BaseValid && e.BaseRecord == e.RecordNum && e.RecordNum < f.Size()) {
-      Potions_Info now;
-      f.Seek(e.RecordNum);
-      f.Read(now.raw.data());
-      out = PutInEdits(now, e.Base, e.TPEdit, e.Forced);
-    }
-    f.Seek(e.RecordNum);
-    f.Write(out.raw.data());
-    e.TPEdit = out;
-  });
+// the editor changed since it last read or wrote this record (or forced)
+// are put in, so what the game wrote meanwhile on another node is kept.
+// The result becomes the editor's copy.
+bool WRITE_SHOP_FILE(Editor& e) {
+  // Without a copy of this record as last read there is nothing to merge
+  // against: every field is the editor's.
+  FieldSet forced = e.Forced;
+  if (!(e.BaseValid && e.BaseRecord == e.RecordNum)) forced.set();
+  const auto out = OpenDatabase(e).Write(e.RecordNum, e.Base, e.TPEdit, forced);
+  if (!out) {
+    RecordGone(e);
+    return false;
+  }
+  e.TPEdit = *out;
   KeepAsBase(e);
+  return true;
+}
+
+void RecordGone(Editor& e) {
+  ui::PromptOK(e.gold, " Record Gone! ",
+               "Record " + std::to_string(static_cast<uint64_t>(e.RecordNum) + 1) +
+                   " is no longer in the database file.|Nothing was written.");
+  const uint32_t count = MaxPlayers(e);
+  e.RecordNum = count == 0 ? 0 : count - 1;
+  READ_SHOP_FILE(e);
+  ShowMenu(e);
 }
 
 void Search(Editor& e, uint32_t Num) {
-  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
-  Access(e, [&](runtime::RecordFile& f) {
-    f.Seek(Num);
-    f.Read(e.TSearch.raw.data());
-  });
+  e.TSearch = OpenDatabase(e).Read(Num);
 }
 
 uint32_t MaxPlayers(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
+  e.Vask_FN = playerdb::DatabasePath(e.IGMDir, e.Vask_FN);
   // A missing file counts as one record and leaves Max_Records alone.
   if (!tolvware::Exist(e.Vask_FN)) return 1;
-  uint64_t count = 0;
-  Access(e, [&](runtime::RecordFile& f) { count = f.Size(); });
-  constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
-  e.Max_Records = static_cast<uint32_t>(count > kMax ? kMax : count);
+  e.Max_Records = Narrow(OpenDatabase(e).Count());
   return e.Max_Records;
 }
 

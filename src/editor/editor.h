@@ -2,11 +2,11 @@
 // over the real terminal; tests build one over an in-memory screen.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string>
 
-#include "record.h"
+#include "fields.h"
+#include "playerdb/database.h"
 #include "runtime/clock.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
@@ -16,11 +16,9 @@
 namespace editor {
 
 inline constexpr const char* CfgName = "KORVALIN.CFG";
-inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
+using playerdb::VaskPlayer_FN;
 inline constexpr const char* Version = "v1.00";
 inline constexpr const char* Compile_Date = "January 23, 2006";
-// The command loop's key set.
-inline constexpr const char* kKeySet = "1234567890ABCDEFGHIJKLMNOPQRSX][*";
 
 struct Editor {
   Editor(ui::TextScreen& s, ui::Keyboard& k, runtime::Clock& c)
@@ -45,25 +43,41 @@ struct Editor {
   Potions_Info Base;
   bool BaseValid = false;
   uint32_t BaseRecord = 0;
-  // Fields (by Fld) that the next write puts in even where TPEdit still
-  // equals Base: New Day means 0 in the file, whatever the game wrote since.
-  std::bitset<kFieldCount> Forced;
+  // Fields that the next write puts in even where TPEdit still equals Base:
+  // New Day means 0 in the file, and a value confirmed with Enter means that
+  // value, whatever the game wrote since.
+  FieldSet Forced;
 
-  // The directory of the program file, for "censor.dat" (empty: DoorDir()).
-  std::string door_dir;
+  // Row 25 as it was before the locked-database notice covered it.
+  struct {
+    ui::TextScreen::Saved row;
+    int x = 1, y = 1;
+    uint8_t attr = 0;
+  } locked_notice;
 };
 
 // --- Database file -------------------------------------------------------
-// The database path: IGMDir + VaskPlayer_FN, or, when no file of exactly
-// that name exists, the entry of the module directory whose name matches it
-// in any letter case.
-// `last`, the path found by the previous call, is tried before the
-// directory is read again: a database of any size is opened several
-// thousand times in one search.
-std::string DatabasePath(const std::string& igm_dir, const std::string& last = "");
+// Each builds Vask_FN afresh from IGMDir and is one locked access; while one
+// waits long for another node's lock, row 25 says so.
+using playerdb::DatabasePath;
+// The database at Vask_FN, built afresh, with the locked notice in place.
+playerdb::Database OpenDatabase(Editor& e);
+// Reads record RecordNum into TPEdit.
 void READ_SHOP_FILE(Editor& e);
-void WRITE_SHOP_FILE(Editor& e);
+// Writes TPEdit over record RecordNum, merged with what the file holds now
+// (see database.cpp). False when the record is no longer in the file: then
+// nothing was written, RecordGone has told the operator, and the editor is
+// on the last record.
+bool WRITE_SHOP_FILE(Editor& e);
+// Reads record RecordNum into TPEdit again, so an editor acts on what the
+// file holds now. False (and RecordGone) when it is no longer in the file.
+bool RefreshRecord(Editor& e);
+// The record being edited was cut off by the game: a box says so, and the
+// editor goes on at the last record, redrawn.
+void RecordGone(Editor& e);
+// Reads record Num into TSearch.
 void Search(Editor& e, uint32_t Num);
+// The record count, also kept in Max_Records; 1 when the file is missing.
 uint32_t MaxPlayers(Editor& e);
 
 // --- Start-up and the ways out -------------------------------------------
@@ -83,7 +97,10 @@ std::string GetRecordNum(Editor& e);
 
 // --- Command loop, editors, New Day, search ------------------------------
 void RunEditor(Editor& e);
-// Runs the field editor of `key` (a field key other than 3).
+// The command loop's key set: every field key, then the other commands.
+const std::string& KeySet();
+// Runs the field editor of `key` (Do_Strength for I, and so on: the
+// procedure names are kFields' `proc` column); nothing for a key without one.
 void EditField(Editor& e, char key);
 void Do_NewDay(Editor& e);
 void Do_PlayerSearch(Editor& e);

@@ -1,8 +1,9 @@
 // The field editors: ask (or toggle), store in TPEdit, write the record at
-// once, repaint the one value. Everything a field needs is its table row.
+// once, repaint the one value. Everything a field needs is its table rows:
+// the screen's (fields.cpp) and the record's (playerdb/record.h).
+#include <algorithm>
 #include <string>
 
-#include "commands.h"
 #include "editor.h"
 
 namespace editor {
@@ -17,29 +18,49 @@ void RepaintValue(Editor& e, const FieldDef& d) {
   tw::CwriteXY(e.tw, d.value_col, d.row, Get(e, d.key));
 }
 
+// A damaged name (length byte beyond the capacity) shows its padding NULs
+// as blanks; they must not become part of the name that is typed over it.
+std::string WithoutNuls(std::string s) {
+  s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());
+  return s;
+}
+
 }  // namespace
 
 void EditField(Editor& e, char key) {
   const FieldDef* d = FieldByKey(key);
-  if (d == nullptr) return;
+  if (d == nullptr || d->edit == EditKind::None) return;
+
+  // The editor acts on the record as the file holds it now, and the screen
+  // shows that record first wherever it differs from what was shown.
+  const Potions_Info shown = e.TPEdit;
+  if (!RefreshRecord(e)) return;
+  if (e.TPEdit != shown) ShowMenu(e);
+
   Potions_Info& r = e.TPEdit;
+  const FieldSpec& spec = d->spec();
+  const auto bit = static_cast<std::size_t>(d->fld);
   switch (d->edit) {
     case EditKind::None:
       return;
     case EditKind::Number:
       // The dialog returns a value within the limits or, on Escape, the
-      // current value; either fits the field's width. The record is
-      // written and repainted in both cases.
-      r.SetNum(d->fld,
-               ui::PromptNum(e.gold, 0, 0, d->prompt, d->title, r.Num(d->fld), d->lo, d->hi, true));
+      // current value; either fits the field's width.
+      r.SetNum(d->fld, ui::PromptNum(e.gold, 0, 0, d->prompt, d->title, r.Num(d->fld), spec.lo,
+                                     spec.hi, true));
+      // Enter means this value in the file, even where the game changed the
+      // field since and the value equals the copy shown.
+      if (e.gold.Accepted) e.Forced.set(bit);
       break;
     case EditKind::Name: {
-      const std::string name = r.Str(d->fld);
-      const std::string answer =
-          ui::PromptStr(e.gold, 0, 0, d->cap, d->prompt, d->title, name, false);
-      // The same text back (Escape, or nothing changed) leaves the bytes as
-      // they are, even a length byte beyond the capacity in a damaged record.
-      if (answer != name) r.SetStr(d->fld, answer);
+      const std::string answer = ui::PromptStr(e.gold, 0, 0, spec.cap, d->prompt, d->title,
+                                               WithoutNuls(r.Str(d->fld)), false);
+      // Escape leaves the bytes as they are, even a length byte beyond the
+      // capacity in a damaged record.
+      if (e.gold.Accepted) {
+        r.SetStr(d->fld, answer);
+        e.Forced.set(bit);
+      }
       break;
     }
     case EditKind::Toggle:
@@ -48,90 +69,14 @@ void EditField(Editor& e, char key) {
       r.SetNum(d->fld, r.Num(d->fld) != 0 ? 0 : 1);
       break;
   }
-  WRITE_SHOP_FILE(e);
-  RepaintValue(e, *d);
-}
-
-void Do_RealName(Editor& e) {
-  EditField(e, RealName);
-}
-void Do_LordName(Editor& e) {
-  EditField(e, LordName);
-}
-void Do_Visits(Editor& e) {
-  EditField(e, Visits);
-}
-void Do_Fairies(Editor& e) {
-  EditField(e, Fairies);
-}
-void Do_Horses(Editor& e) {
-  EditField(e, Horses);
-}
-void Do_Love(Editor& e) {
-  EditField(e, Love);
-}
-void Do_Shredder(Editor& e) {
-  EditField(e, Shredder);
-}
-void Do_Spartan(Editor& e) {
-  EditField(e, Spartan);
-}
-void DO_BANISH(Editor& e) {
-  EditField(e, Banish);
-}
-void DO_FOUL_LANG(Editor& e) {
-  EditField(e, Foul_Count);
-}
-void DO_GEMS_THEFTS(Editor& e) {
-  EditField(e, Gems_TCount);
-}
-void DO_GOLD_THEFTS(Editor& e) {
-  EditField(e, Gold_TCount);
-}
-void Do_Kids_Stolen(Editor& e) {
-  EditField(e, Kids_Stolen);
-}
-void DO_POISON(Editor& e) {
-  EditField(e, Poison);
-}
-void Do_Adoptions(Editor& e) {
-  EditField(e, Adoptions);
-}
-void Do_GemsTraded(Editor& e) {
-  EditField(e, GemsTraded);
-}
-void Do_HitMax(Editor& e) {
-  EditField(e, HitMax);
-}
-void Do_Strength(Editor& e) {
-  EditField(e, Strength);
-}
-void Do_Defense(Editor& e) {
-  EditField(e, Defense);
-}
-void Do_Charm(Editor& e) {
-  EditField(e, Charm);
-}
-void Do_BadBrews(Editor& e) {
-  EditField(e, BadBrews);
-}
-void Do_Elixirs(Editor& e) {
-  EditField(e, Elixirs);
-}
-void Do_ExpLimit(Editor& e) {
-  EditField(e, ExpLimit);
-}
-void Do_Naughty(Editor& e) {
-  EditField(e, Naughty);
-}
-void Do_ExpTraded(Editor& e) {
-  EditField(e, ExpTraded);
-}
-void DO_POTIONS_BAN(Editor& e) {
-  EditField(e, PotionsBan);
-}
-void Do_Wisdom(Editor& e) {
-  EditField(e, Wisdom);
+  // The record is written in every case, Escape included.
+  const Potions_Info intended = e.TPEdit;
+  if (!WRITE_SHOP_FILE(e)) return;
+  // The merge took in the game's changes to other fields: show them all.
+  if (e.TPEdit != intended)
+    ShowMenu(e);
+  else
+    RepaintValue(e, *d);
 }
 
 }  // namespace editor

@@ -1,8 +1,9 @@
-// The command loop: one key of the key set per pass, dispatched through one
-// table; record navigation with wrap-around.
+// The command loop: one key of the key set per pass. A field key runs that
+// field's editor (its row of kFields says how); the other commands have a
+// table of their own. Record navigation wraps around.
 #include <cstdint>
+#include <string>
 
-#include "commands.h"
 #include "editor.h"
 
 namespace editor {
@@ -45,40 +46,16 @@ enum class After : uint8_t {
 
 struct Command {
   char key;
-  void (*run)(Editor&);
+  void (*run)(Editor&);  // nullptr: the field editor of `key`
   After after;
 };
 
+// The commands that are no field editor, and what follows a field editor
+// where it is more than its own repaint.
 constexpr Command kCommands[] = {
-    {'1', Do_RealName, After::Nothing},
-    {'2', Do_LordName, After::Nothing},
-    {'3', ShowPlayNumMessage, After::Redraw},
-    {'4', Do_Visits, After::Nothing},
-    {'5', Do_Fairies, After::Nothing},
-    {'6', Do_Horses, After::Nothing},
-    {'7', Do_Love, After::Nothing},
-    {'8', Do_Shredder, After::Nothing},
-    {'9', Do_Spartan, After::Nothing},
-    {'0', DO_BANISH, After::Nothing},
-    {'A', DO_FOUL_LANG, After::Nothing},
-    {'B', DO_GEMS_THEFTS, After::Nothing},
-    {'C', DO_GOLD_THEFTS, After::Nothing},
-    {'D', Do_Kids_Stolen, After::Nothing},
-    {'E', DO_POISON, After::Nothing},
-    {'F', Do_Adoptions, After::Nothing},
-    {'G', Do_GemsTraded, After::Nothing},
-    {'H', Do_HitMax, After::Nothing},
-    {'I', Do_Strength, After::Nothing},
-    {'J', Do_Defense, After::Nothing},
-    {'K', Do_Charm, After::Nothing},
-    {'L', Do_BadBrews, After::Nothing},
-    {'M', Do_Elixirs, After::Nothing},
-    {'N', Do_ExpLimit, After::Nothing},
-    {'O', Do_Naughty, After::Nothing},
-    {'P', Do_ExpTraded, After::Nothing},
-    {'R', DO_POTIONS_BAN, After::Nothing},
+    {PlayNum, ShowPlayNumMessage, After::Redraw},
     // The Wisdom label switches between Loss and Gain with the sign.
-    {'S', Do_Wisdom, After::Redraw},
+    {Wisdom, nullptr, After::Redraw},
     {'X', Do_PlayerSearch, After::Nothing},
     {']', NextRecord, After::ReadAndRedraw},
     {'[', PreviousRecord, After::ReadAndRedraw},
@@ -88,7 +65,24 @@ constexpr Command kCommands[] = {
     {'Q', Nothing, After::Nothing},
 };
 
+const Command* CommandOf(char key) {
+  for (const Command& c : kCommands)
+    if (c.key == key) return &c;
+  return nullptr;
+}
+
 }  // namespace
+
+const std::string& KeySet() {
+  static const std::string keys = [] {
+    std::string s;
+    for (const FieldDef& d : kFields) s += d.key;
+    for (const Command& c : kCommands)
+      if (s.find(c.key) == std::string::npos) s += c.key;
+    return s;
+  }();
+  return keys;
+}
 
 void Pause(Editor& e, uint32_t ms) {
   e.kbd.Present();
@@ -98,26 +92,26 @@ void Pause(Editor& e, uint32_t ms) {
 void RunEditor(Editor& e) {
   ShowMenu(e);
   for (;;) {
-    const char Ch = tw::AInput(e.tw, kKeySet);
-    for (const Command& c : kCommands) {
-      if (c.key != Ch) continue;
-      c.run(e);
-      switch (c.after) {
-        case After::Nothing:
-          break;
-        case After::Redraw:
-          ShowMenu(e);
-          break;
-        case After::ReadAndRedraw:
-          READ_SHOP_FILE(e);
-          ShowMenu(e);
-          break;
-        case After::RedrawAndWrite:
-          ShowMenu(e);
-          WRITE_SHOP_FILE(e);
-          break;
-      }
-      break;
+    const char Ch = tw::AInput(e.tw, KeySet());
+    const Command* c = CommandOf(Ch);
+    if (c != nullptr && c->run != nullptr)
+      c->run(e);
+    else
+      EditField(e, Ch);
+    switch (c != nullptr ? c->after : After::Nothing) {
+      case After::Nothing:
+        break;
+      case After::Redraw:
+        ShowMenu(e);
+        break;
+      case After::ReadAndRedraw:
+        READ_SHOP_FILE(e);
+        ShowMenu(e);
+        break;
+      case After::RedrawAndWrite:
+        ShowMenu(e);
+        WRITE_SHOP_FILE(e);
+        break;
     }
     if (Ch == 'Q') return;
   }

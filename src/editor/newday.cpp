@@ -1,98 +1,19 @@
-// New Day for a player: every counter and amount back to 0, the flags
-// cleared, the player number capped at 160, with one advisory box for each
-// field actually reset. TPEdit only: the command loop redraws and writes.
-#include <cstdint>
+// New Day for a player, on the screen: the notice, the 3-second pause, then
+// the rules (playerdb/newday.cpp) with one advisory box for each field
+// reset that has a message. TPEdit only: the command loop redraws and writes.
+#include "playerdb/newday.h"
 
 #include "editor.h"
 
 namespace editor {
 
-namespace {
-
-enum class When : uint8_t { Below0, Above0, Not0, Above160, Always };
-
-struct ResetRule {
-  Fld fld;
-  When when;
-  int32_t value;
-  const char* message;  // nullptr: reset without a box
-};
-
-// In the order they run. A signed field's below-0 rule comes right before
-// its above-0 rule, so at most one of the two fires.
-constexpr ResetRule kRules[] = {
-    {Fld::PlayNum, When::Above160, 160, " Resetting LORD Player # field to 160."},
-    {Fld::ExpLimit, When::Below0, 0, " Reset negative Exp Trade Limit field to 0."},
-    {Fld::ExpLimit, When::Above0, 0, " Resetting the Exp Trade Limit field to 0."},
-    {Fld::ExpTraded, When::Below0, 0, " Reset negative Exp Points Traded field to 0."},
-    {Fld::ExpTraded, When::Above0, 0, " Resetting the Exp Points Traded field to 0."},
-    {Fld::GemsTraded, When::Below0, 0, " Reset negative Gems Traded field to 0."},
-    {Fld::GemsTraded, When::Above0, 0, " Resetting the Gems Traded field to 0."},
-    {Fld::HitMax, When::Below0, 0, " Reset negative Max HitPoints field to 0."},
-    {Fld::HitMax, When::Above0, 0, " Resetting the Max HitPoints field to 0."},
-    {Fld::Strength, When::Below0, 0, " Reset negative Strength Points field to 0."},
-    {Fld::Strength, When::Above0, 0, " Resetting the Strength Points field to 0."},
-    {Fld::Defense, When::Below0, 0, " Reset negative Defense Points field to 0."},
-    {Fld::Defense, When::Above0, 0, " Resetting the Defense Points field to 0."},
-    {Fld::Charm, When::Below0, 0, " Reset negative Charm Points field to 0."},
-    {Fld::Charm, When::Above0, 0, " Resetting the Charm Points field to 0."},
-    {Fld::BadBrews, When::Below0, 0, " Reset negative Bad Brews field to 0."},
-    {Fld::BadBrews, When::Above0, 0, " Resetting the Bad Brews field to 0."},
-    {Fld::Elixirs, When::Below0, 0, " Reset negative Elixirs Bought field to 0."},
-    {Fld::Elixirs, When::Above0, 0, " Resetting the Elixirs Bought field to 0."},
-    {Fld::Spartan, When::Not0, 0, " Resetting the Spartan Potions field to 0."},
-    {Fld::Shredder, When::Not0, 0, " Resetting the Shredder Potions field to 0."},
-    {Fld::Love, When::Not0, 0, " Resetting the Love Potions field to 0."},
-    {Fld::Naughty, When::Always, 0, nullptr},
-    {Fld::PotionsBan, When::Always, 0, nullptr},
-    {Fld::Fairies, When::Not0, 0, " Resetting the Fairy Trades field to 0."},
-    {Fld::Horses, When::Not0, 0, " Resetting the Horse Trades field to 0."},
-    {Fld::Visits, When::Not0, 0, " Resetting the IGM Visits field to 0."},
-    {Fld::Foul_Count, When::Not0, 0, " Resetting the Foul Lang Count field to 0."},
-    {Fld::Adoptions, When::Below0, 0, " Reset negative Adoptions field to 0."},
-    {Fld::Adoptions, When::Above0, 0, " Resetting the Adoptions field to 0."},
-    {Fld::Banish_Count, When::Not0, 0, " Resetting the Banish Count to 0."},
-    {Fld::Kids_Stolen, When::Not0, 0, " Resetting the Kids Stolen field to 0."},
-    {Fld::Poison_Count, When::Not0, 0, " Resetting the Poison Count field to 0."},
-    {Fld::Gems_TCount, When::Not0, 0, " Resetting the Gems Thefts Counter to 0."},
-    {Fld::Gold_TCount, When::Not0, 0, " Resetting the Gold Thefts Counter to 0."},
-    {Fld::Wisdom, When::Below0, 0, " Reset negative Wisdom Points field to 0."},
-    {Fld::Wisdom, When::Above0, 0, " Resetting the Wisdom Points field to 0."},
-};
-
-// Num() widens with the field's own signedness, so 8-bit fields compare as
-// 0..255 and the others with their sign.
-bool Holds(When w, int32_t v) {
-  switch (w) {
-    case When::Below0:
-      return v < 0;
-    case When::Above0:
-      return v > 0;
-    case When::Not0:
-      return v != 0;
-    case When::Above160:
-      return v > 160;
-    case When::Always:
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void Do_NewDay(Editor& e) {
   tolvware::CwGotoXY(e.tw, 5, 25);
   tolvware::Cwriteln(e.tw, "  `0Running `%\"Do New Day for Player\" `0process. 3-second delay.");
   Pause(e, 3000);
-  for (const ResetRule& r : kRules) {
-    // A field that is to end at 0 ends at 0 in the file too, even when the
-    // copy here was 0 already and the game has written to it since.
-    if (r.when != When::Above160) e.Forced.set(static_cast<std::size_t>(r.fld));
-    if (!Holds(r.when, e.TPEdit.Num(r.fld))) continue;
-    e.TPEdit.SetNum(r.fld, r.value);
-    e.Forced.set(static_cast<std::size_t>(r.fld));
-    if (r.message != nullptr) ui::PromptOK(e.gold, "Advisory:", r.message);
-  }
+  e.Forced |= playerdb::NewDay(e.TPEdit, [&](const playerdb::NewDayRule& rule, int32_t) {
+    if (rule.message != nullptr) ui::PromptOK(e.gold, "Advisory:", rule.message);
+  });
 }
 
 }  // namespace editor

@@ -68,7 +68,7 @@ std::string Get(const Editor& e, char b) {
   const FieldDef* d = FieldByKey(b);
   if (d == nullptr) return "";
   const Potions_Info& r = e.TPEdit;
-  const int32_t v = d->kind == Kind::Str ? 0 : r.Num(d->fld);
+  const int32_t v = d->spec().kind == Kind::Str ? 0 : r.Num(d->fld);
   switch (d->rule) {
     case Rule::Name:
       return NameColour(d->fld) + r.Str(d->fld);

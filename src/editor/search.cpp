@@ -1,9 +1,16 @@
 // Player search: walk the database from record 0 and offer every record
 // whose real or LORD name holds the entry, in any letter case.
+//
+// The walk reads the records in batches, one lock hold each, and compares
+// with no lock held; the records after a question are read afresh, so the
+// operator is always asked about what the file holds.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "editor.h"
+#include "runtime/pstring.h"
+#include "runtime/signals.h"
 
 namespace editor {
 
@@ -11,14 +18,36 @@ namespace tw = tolvware;
 
 namespace {
 
-// Colour codes are stripped from the real name before the comparison; in
-// the LORD name they stay, so a code between two letters splits the name.
-bool IsCandidate(const Editor& e, const Potions_Info& r, const std::string& Temp) {
-  if (Temp.empty()) return false;
-  const std::string real = tw::NoColor(e.tw, tw::s2u(r.Str(Fld::RealName)));
-  const std::string lord = tw::s2u(r.Str(Fld::LordName));
-  return real.find(Temp) != std::string::npos || lord.find(Temp) != std::string::npos;
-}
+// The candidate test, with buffers kept from one record to the next so
+// that a walk over a large file allocates nothing per record. Colour codes
+// are stripped from the real name before the comparison; in the LORD name
+// they stay, so a code between two letters splits the name.
+class NameMatcher {
+ public:
+  NameMatcher(const tw::TolvWare& t, std::string temp) : tw_(t), temp_(std::move(temp)) {
+    // Room for any name and the codes it grows by before they are removed.
+    real_.reserve(2 * runtime::kMaxString);
+    lord_.reserve(2 * runtime::kMaxString);
+  }
+
+  bool IsCandidate(const Potions_Info& r) {
+    if (temp_.empty()) return false;
+    Upper(r.StrView(Fld::RealName), real_);
+    tw::NoColorInPlace(tw_, real_);
+    if (real_.find(temp_) != std::string::npos) return true;
+    Upper(r.StrView(Fld::LordName), lord_);
+    return lord_.find(temp_) != std::string::npos;
+  }
+
+ private:
+  static void Upper(std::string_view from, std::string& to) {
+    to.assign(from);
+    for (char& c : to) c = runtime::UpCase(c);
+  }
+  const tw::TolvWare& tw_;
+  const std::string temp_;
+  std::string real_, lord_;
+};
 
 }  // namespace
 
@@ -26,32 +55,54 @@ void Do_PlayerSearch(Editor& e) {
   e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
   if (!tw::Exist(e.Vask_FN)) return;
 
-  uint32_t Counter = 0;
   const std::string OTemp = ui::PromptStr(
       e.gold, 0, 0, 50, " Enter full or partial name: ", " Player Search ", "", false);
-  const std::string Temp = tw::s2u(OTemp);
+  NameMatcher matcher(e.tw, tw::s2u(OTemp));
 
-  uint32_t count = 0;
-  do {
-    Search(e, Counter);
-    if (IsCandidate(e, e.TSearch, Temp)) {
-      const std::string question = "Are you looking for:|" + e.TSearch.Str(Fld::LordName) +
-                                   " known as " + tw::NoColor(e.tw, e.TSearch.Str(Fld::RealName)) +
-                                   "?";
-      const uint8_t YN = ui::PromptYesNo(e.gold, "", question);
-      if (YN == 1) {
-        e.RecordNum = Counter;
-        READ_SHOP_FILE(e);
-        ShowMenu(e);
-        return;
-      }
+  bool found = false;
+  bool asked = true;  // no Escape check before the first batch, nor after a question
+  bool stopped = false;
+  uint32_t Counter = 0;
+  const auto visit = [&](uint64_t n, const Potions_Info& r) {
+    e.TSearch = r;
+    if (!matcher.IsCandidate(r)) return playerdb::Step::Next;
+    const std::string question = "Are you looking for:|" + r.Str(Fld::LordName) + " known as " +
+                                 tw::NoColor(e.tw, r.Str(Fld::RealName)) + "?";
+    asked = true;
+    if (ui::PromptYesNo(e.gold, "", question) == 1) {
+      found = true;
+      Counter = static_cast<uint32_t>(n);
+      return playerdb::Step::Stop;
     }
-    ++Counter;
-    count = MaxPlayers(e);
-    // Ends on Counter >= count, not only on equality: a file that shrank
-    // during the walk ends it rather than leading to a read past its end.
-  } while (Counter < count);
+    return playerdb::Step::Reread;
+  };
+  // Between two batches: a signal ends the program, Escape ends the search.
+  // Keys typed ahead for the next question are left alone.
+  const auto between = [&] {
+    runtime::ThrowIfSignalled();
+    if (asked) {
+      asked = false;
+      return true;
+    }
+    if (e.kbd.PeekKey() == ui::kEsc) {
+      e.kbd.ReadKey();
+      stopped = true;
+      return false;
+    }
+    return true;
+  };
+  // A walk ends at the count taken with each batch: records the game
+  // appends meanwhile are reached, and a file cut short ends it.
+  OpenDatabase(e).Walk(0, visit, between);
 
+  if (found) {
+    e.RecordNum = Counter;
+    READ_SHOP_FILE(e);
+    ShowMenu(e);
+    return;
+  }
+  MaxPlayers(e);  // Max_Records as the walk's end found the file
+  if (stopped) return;
   ui::PromptOK(e.gold, " Search Error! ", "No match found for " + OTemp + "!");
 }
 

@@ -129,7 +129,14 @@ void SetColor(TolvWare& tw, const std::string& Color) {
 }
 
 std::string Lord2KDC(std::string S) {
-  S = runtime::Cap(std::move(S));
+  Lord2KDCInPlace(S);
+  return S;
+}
+
+// In place, so that a caller with a buffer of room enough (a search over
+// many names) allocates nothing.
+void Lord2KDCInPlace(std::string& S) {
+  if (S.size() > runtime::kMaxString) S.resize(runtime::kMaxString);
   // Everything before the backtick just handled is free of backticks, and
   // the inserted codes hold none, so each search can start where the last
   // one ended and still finds the first backtick of the text.
@@ -142,9 +149,10 @@ std::string Lord2KDC(std::string S) {
     }
     const char code = UpCase(S[p + 1]);
     if (const char fg = ForegroundFor(code)) {
-      S.replace(p, 2, std::string{kTilde, 'C', '0', fg});
+      const char code4[] = {kTilde, 'C', '0', fg};
+      S.replace(p, 2, code4, sizeof code4);
       // Each colour code grows the text by two; what passes 255 is lost.
-      S = runtime::Cap(std::move(S));
+      if (S.size() > runtime::kMaxString) S.resize(runtime::kMaxString);
       from = p + 4;
     } else if (code == kBacktickBlank) {
       S.erase(p, 2);
@@ -156,7 +164,6 @@ std::string Lord2KDC(std::string S) {
       from = p;
     }
   }
-  return S;
 }
 
 std::string KDC(TolvWare& tw, std::string S) {
@@ -184,15 +191,19 @@ std::string KDC(TolvWare& tw, std::string S) {
 }
 
 std::string NoColor(const TolvWare& tw, std::string S) {
-  S = runtime::Cap(std::move(S));
-  if (tw.UseLordColors) S = Lord2KDC(std::move(S));
+  NoColorInPlace(tw, S);
+  return S;
+}
+
+void NoColorInPlace(const TolvWare& tw, std::string& S) {
+  if (S.size() > runtime::kMaxString) S.resize(runtime::kMaxString);
+  if (tw.UseLordColors) Lord2KDCInPlace(S);
   std::size_t p;
   std::size_t from = 0;  // nothing before the last code removed is a tilde
   while ((p = S.find(kTilde, from)) != std::string::npos) {
     S.erase(p, CodeLength(S, p));
     from = p;
   }
-  return S;
 }
 
 void Cwrite(TolvWare& tw, const std::string& s) {

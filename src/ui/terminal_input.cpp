@@ -150,4 +150,13 @@ bool Terminal::Impl::Keys::KeyPressed() {
   return t_.decoder.HasKey() || t_.decoder.Pending();
 }
 
+int Terminal::Impl::Keys::PeekKey() {
+  if (!KeyPressed()) return -1;
+  // An ESC alone is an Escape key once the escape delay has passed with
+  // nothing after it: wait that long, once, rather than never see it.
+  if (!t_.decoder.HasKey() && !t_.Pump(kFollowUpMs) && runtime::PendingSignal() == 0)
+    t_.decoder.Flush();
+  return t_.decoder.HasKey() ? t_.decoder.PeekKey() : -1;
+}
+
 }  // namespace ui

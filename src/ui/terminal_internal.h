@@ -21,6 +21,7 @@ struct Terminal::Impl {
     explicit Keys(Impl& t) : t_(t) {}
     uint8_t ReadKey() override;
     bool KeyPressed() override;
+    int PeekKey() override;
     void Present() override { t_.Refresh(); }
 
    private:

@@ -9,8 +9,8 @@
 
 #include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "playerdb/sample_db.h"
 #include "runtime/errors.h"
-#include "sample_db.h"
 
 namespace editor {
 namespace {
@@ -47,7 +47,7 @@ class DatabaseTest : public ::testing::Test {
 
 TEST_F(DatabaseTest, ReadAndWriteBackLeaveEveryByteAsItWas) {
   // Sample records carry leftover bytes beyond their names' lengths.
-  const auto records = SampleRecords(8, 7);
+  const auto records = playerdb::SampleRecords(8, 7);
   WriteDatabase(h.DatabaseFile(), records);
   const std::string before = ReadFileBytes(h.DatabaseFile());
 

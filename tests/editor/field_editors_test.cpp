@@ -6,7 +6,6 @@
 
 #include <string>
 
-#include "commands.h"
 #include "editor.h"
 #include "editor/support/editor_harness.h"
 
@@ -32,7 +31,7 @@ std::string FieldRowUnder(const ui::TextScreen& s, const std::string& prompt) {
 }
 
 struct NumberCase {
-  void (*proc)(Editor&);
+  char key;  // the field editor's
   Fld fld;
   int offset, width;  // where the field lies in the record
   const char* title;
@@ -44,52 +43,52 @@ struct NumberCase {
 };
 
 const NumberCase kNumberCases[] = {
-    {Do_Visits, Fld::Visits, 73, 1, " Visits Today Change ", "Enter Visits Today (0-20)?", 20, 20,
+    {Visits, Fld::Visits, 73, 1, " Visits Today Change ", "Enter Visits Today (0-20)?", 20, 20,
      "20", 5, 25, 6},
-    {Do_Fairies, Fld::Fairies, 74, 1, " Fairy Trades Change ", "Enter Fairy Trades (0-12)?", 12, 12,
+    {Fairies, Fld::Fairies, 74, 1, " Fairy Trades Change ", "Enter Fairy Trades (0-12)?", 12, 12,
      "12", 5, 56, 6},
-    {Do_Horses, Fld::Horses, 75, 1, " Horse Trades Change ", "Enter Horse Trades (0-12)?", 12, 12,
+    {Horses, Fld::Horses, 75, 1, " Horse Trades Change ", "Enter Horse Trades (0-12)?", 12, 12,
      "12", 5, 25, 7},
-    {Do_Love, Fld::Love, 76, 1, " Love Potions Change ", "Enter Love Potions (0-100)?", 100, 100,
+    {Love, Fld::Love, 76, 1, " Love Potions Change ", "Enter Love Potions (0-100)?", 100, 100,
      "100", 4, 56, 7},
-    {Do_Shredder, Fld::Shredder, 77, 1, " Shredder Potions Change ",
-     "Enter Shredder Potions (0-100)?", 100, 100, "100", 4, 25, 8},
-    {Do_Spartan, Fld::Spartan, 78, 1, " Spartan Potions Change ", "Enter Spartan Potions (0-100)?",
+    {Shredder, Fld::Shredder, 77, 1, " Shredder Potions Change ", "Enter Shredder Potions (0-100)?",
+     100, 100, "100", 4, 25, 8},
+    {Spartan, Fld::Spartan, 78, 1, " Spartan Potions Change ", "Enter Spartan Potions (0-100)?",
      100, 100, "100", 4, 56, 8},
-    {DO_BANISH, Fld::Banish_Count, 79, 1, " Banish Counter Change ", "Enter Banish Count (0-5)?", 5,
-     5, "5", 5, 25, 9},
-    {DO_FOUL_LANG, Fld::Foul_Count, 80, 1, " Foul. Lang. Count Change ",
+    {Banish, Fld::Banish_Count, 79, 1, " Banish Counter Change ", "Enter Banish Count (0-5)?", 5, 5,
+     "5", 5, 25, 9},
+    {Foul_Count, Fld::Foul_Count, 80, 1, " Foul. Lang. Count Change ",
      "Enter Foul. Lang. Count (0-5)?", 5, 5, "5", 5, 56, 9},
-    {DO_GEMS_THEFTS, Fld::Gems_TCount, 81, 1, " Gems Thefts Change ",
-     "Enter # of Gems Thefts (0-5)?", 5, 5, "5", 5, 25, 10},
-    {DO_GOLD_THEFTS, Fld::Gold_TCount, 82, 1, " Gold Thefts Change ",
-     "Enter # of Gold Thefts (0-5)?", 5, 5, "5", 5, 56, 10},
-    {Do_Kids_Stolen, Fld::Kids_Stolen, 83, 1, " Kids Stolen Change ",
+    {Gems_TCount, Fld::Gems_TCount, 81, 1, " Gems Thefts Change ", "Enter # of Gems Thefts (0-5)?",
+     5, 5, "5", 5, 25, 10},
+    {Gold_TCount, Fld::Gold_TCount, 82, 1, " Gold Thefts Change ", "Enter # of Gold Thefts (0-5)?",
+     5, 5, "5", 5, 56, 10},
+    {Kids_Stolen, Fld::Kids_Stolen, 83, 1, " Kids Stolen Change ",
      "Enter # of Kids Stolen Today (0-100)?", 100, 100, "100", 5, 25, 11},
-    {DO_POISON, Fld::Poison_Count, 84, 1, " Poison Counter Change ", "Enter Poison Count (0-5)?", 5,
-     5, "5", 5, 56, 11},
-    {Do_Adoptions, Fld::Adoptions, 85, 2, " Adoptions Change ",
+    {Poison, Fld::Poison_Count, 84, 1, " Poison Counter Change ", "Enter Poison Count (0-5)?", 5, 5,
+     "5", 5, 56, 11},
+    {Adoptions, Fld::Adoptions, 85, 2, " Adoptions Change ",
      "Enter # of Adoptions Today (0-5,000)?", 5000, 5000, "5,000", 5, 25, 12},
-    {Do_GemsTraded, Fld::GemsTraded, 87, 4, "Gems Traded Change", "Enter Gems Traded (0-300,000)?",
+    {GemsTraded, Fld::GemsTraded, 87, 4, "Gems Traded Change", "Enter Gems Traded (0-300,000)?",
      300000, 300000, "300,000", 7, 56, 12},
-    {Do_HitMax, Fld::HitMax, 91, 2, " Max HitPoints Change", "Enter Max HitPoints (0-32000)?",
-     32000, 32000, "32,000", 6, 25, 13},
-    {Do_Strength, Fld::Strength, 93, 2, " Strength Points Change ",
-     "Enter Strength Points (0-32000)?", 32000, 32000, "32,000", 6, 56, 13},
-    {Do_Defense, Fld::Defense, 95, 2, " Defense Points Change ", "Enter Defense Points (0-32000)?",
+    {HitMax, Fld::HitMax, 91, 2, " Max HitPoints Change", "Enter Max HitPoints (0-32000)?", 32000,
+     32000, "32,000", 6, 25, 13},
+    {Strength, Fld::Strength, 93, 2, " Strength Points Change ", "Enter Strength Points (0-32000)?",
+     32000, 32000, "32,000", 6, 56, 13},
+    {Defense, Fld::Defense, 95, 2, " Defense Points Change ", "Enter Defense Points (0-32000)?",
      32000, 32000, "32,000", 6, 25, 14},
-    {Do_Charm, Fld::Charm, 97, 2, " Charm Points Change ", "Enter Charm Points (0-32000)?", 32000,
+    {Charm, Fld::Charm, 97, 2, " Charm Points Change ", "Enter Charm Points (0-32000)?", 32000,
      32000, "32,000", 6, 56, 14},
-    {Do_BadBrews, Fld::BadBrews, 99, 2, " Bad Brews Change ", "Enter Bad Brews (0-32000)?", 32000,
+    {BadBrews, Fld::BadBrews, 99, 2, " Bad Brews Change ", "Enter Bad Brews (0-32000)?", 32000,
      32000, "32,000", 6, 25, 15},
-    {Do_Elixirs, Fld::Elixirs, 101, 4, " Elixirs Bought Change ", "Enter Elixirs Bought (0-8,000)?",
+    {Elixirs, Fld::Elixirs, 101, 4, " Elixirs Bought Change ", "Enter Elixirs Bought (0-8,000)?",
      8000, 8000, "8,000", 6, 56, 15},
-    {Do_ExpLimit, Fld::ExpLimit, 105, 4, " Exp Trade Limit Change",
+    {ExpLimit, Fld::ExpLimit, 105, 4, " Exp Trade Limit Change",
      "Enter Exp Trade Limit (0-1 Billion)?", 1000000000, 1000000000, "1,000,000,000", 13, 25, 16},
-    {Do_ExpTraded, Fld::ExpTraded, 109, 4, " Exp Points Traded Change",
+    {ExpTraded, Fld::ExpTraded, 109, 4, " Exp Points Traded Change",
      "Enter Exp Points Traded (0-One Billion)?", 1000000000, 1000000000, "1,000,000,000", 13, 25,
      17},
-    {Do_Wisdom, Fld::Wisdom, 113, 4, " Wisdom Points Change",
+    {Wisdom, Fld::Wisdom, 113, 4, " Wisdom Points Change",
      "Enter Wisdom Points (-500 Million-500 Million)?", 500000000, -500000000, "500,000,000", 13,
      25, 18},
 };
@@ -121,7 +120,7 @@ TEST(FieldEditorsTest, NumberEditors) {
     AgeFile(h.DatabaseFile());
     h.RecordScreensAtRead();
     h.kbd.Type(std::to_string(static_cast<int64_t>(c.hi) + 1)).Type("\r\r\x1b");
-    c.proc(h.e);
+    EditField(h.e, c.key);
     EXPECT_EQ(h.kbd.Pending(), 0u);
     ASSERT_FALSE(h.screens_at_read.empty());
     const ui::TextScreen& dialog = h.screens_at_read.front();
@@ -141,7 +140,7 @@ TEST(FieldEditorsTest, NumberEditors) {
     // the whole of the old, longer text.
     AgeFile(h.DatabaseFile());
     h.kbd.Type("1\r");
-    c.proc(h.e);
+    EditField(h.e, c.key);
     EXPECT_EQ(h.e.TPEdit.Num(c.fld), 1);
     EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
     std::string expected = file_before;
@@ -159,18 +158,18 @@ TEST(FieldEditorsTest, WisdomTakesBothEndsOfItsRange) {
   h.LoadDatabase({Potions_Info{}});
   ShowMenu(h.e);
   h.kbd.Type("-500000000\r");
-  Do_Wisdom(h.e);
+  EditField(h.e, Wisdom);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), -500000000);
   EXPECT_EQ(Cells(h.scr, 25, 18, 13), "500,000,000  ");
   EXPECT_EQ(ui::AttrFg(h.scr.At(25, 18).attr), 10);
 
   h.kbd.Type("500000000\r");
-  Do_Wisdom(h.e);
+  EditField(h.e, Wisdom);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), 500000000);
 
   h.RecordScreensAtRead();
   h.kbd.Type("-500000001\r\r\x1b");
-  Do_Wisdom(h.e);
+  EditField(h.e, Wisdom);
   bool refused = false;
   for (const ui::TextScreen& s : h.screens_at_read) refused |= OnScreen(s, " Validation Error ");
   EXPECT_TRUE(refused);
@@ -186,7 +185,7 @@ TEST(FieldEditorsTest, RealNameEditor) {
 
   h.RecordScreensAtRead();
   h.kbd.Type("Al\r");
-  Do_RealName(h.e);
+  EditField(h.e, RealName);
   ASSERT_FALSE(h.screens_at_read.empty());
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Player Real Name Change "));
   EXPECT_NE(FieldRowUnder(h.screens_at_read[0], "Enter REAL name for player").find("Old Name"),
@@ -202,13 +201,13 @@ TEST(FieldEditorsTest, RealNameEditor) {
   // 50 characters are stored whole and shown from column 25 to 74.
   const std::string fifty = "Abcdefghij" + std::string(40, 'k');
   h.kbd.Type(fifty + "\r");
-  Do_RealName(h.e);
+  EditField(h.e, RealName);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), fifty);
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), fifty + "X");
 
   // An empty answer stores an empty name.
   h.kbd.Type(std::string(50, '\b') + "\r");
-  Do_RealName(h.e);
+  EditField(h.e, RealName);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), "");
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), std::string(50, ' ') + "X");
 }
@@ -221,7 +220,7 @@ TEST(FieldEditorsTest, LordNameEditor) {
 
   h.RecordScreensAtRead();
   h.kbd.Type("ABCDEFGHIJKLMNOPQRSTUVWXY\r");  // 25 typed, 20 taken
-  Do_LordName(h.e);
+  EditField(h.e, LordName);
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Player Lord Name Change "));
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], "Enter LORD Name for player"));
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::LordName), "ABCDEFGHIJKLMNOPQRST");
@@ -231,7 +230,7 @@ TEST(FieldEditorsTest, LordNameEditor) {
   // Escape keeps the name; the record is written all the same.
   AgeFile(h.DatabaseFile());
   h.kbd.Type("\x1b");
-  Do_LordName(h.e);
+  EditField(h.e, LordName);
   EXPECT_EQ(h.e.TPEdit.Str(Fld::LordName), "ABCDEFGHIJKLMNOPQRST");
   EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
 }
@@ -247,18 +246,17 @@ TEST(FieldEditorsTest, EscapeLeavesADamagedNameByteForByte) {
   ShowMenu(h.e);
   const std::string before = testing::ReadFileBytes(h.DatabaseFile());
   h.kbd.Type("\x1b");
-  Do_RealName(h.e);
+  EditField(h.e, RealName);
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
 
 TEST(FieldEditorsTest, TogglesFlipWithoutADialog) {
   struct Case {
-    void (*proc)(Editor&);
+    char key;  // the field editor's
     Fld fld;
     int offset, row;
   };
-  const Case cases[] = {{Do_Naughty, Fld::Naughty, 117, 16},
-                        {DO_POTIONS_BAN, Fld::PotionsBan, 118, 17}};
+  const Case cases[] = {{Naughty, Fld::Naughty, 117, 16}, {PotionsBan, Fld::PotionsBan, 118, 17}};
   for (const Case& c : cases) {
     EditorHarness h;
     h.StartUnits();
@@ -267,14 +265,14 @@ TEST(FieldEditorsTest, TogglesFlipWithoutADialog) {
     h.scr.Put(65, c.row, ui::Cell{'X', 0x07});
 
     AgeFile(h.DatabaseFile());
-    c.proc(h.e);  // no key is read: the scripted keyboard is empty
+    EditField(h.e, c.key);  // no key is read: the scripted keyboard is empty
     EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
     EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile())[static_cast<std::size_t>(c.offset)], 1);
     EXPECT_EQ(Cells(h.scr, 60, c.row, 6), "Yes! X");
     EXPECT_EQ(ui::AttrFg(h.scr.At(60, c.row).attr), 10);
 
     AgeFile(h.DatabaseFile());
-    c.proc(h.e);
+    EditField(h.e, c.key);
     EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
     EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile())[static_cast<std::size_t>(c.offset)], 0);
     EXPECT_EQ(Cells(h.scr, 60, c.row, 6), "Nope!X");
@@ -283,7 +281,7 @@ TEST(FieldEditorsTest, TogglesFlipWithoutADialog) {
     // A byte the screen shows as yes, from a file written elsewhere.
     h.e.TPEdit.SetNum(c.fld, 2);
     WRITE_SHOP_FILE(h.e);
-    c.proc(h.e);
+    EditField(h.e, c.key);
     EXPECT_EQ(h.e.TPEdit.Num(c.fld), 0);
     EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile())[static_cast<std::size_t>(c.offset)], 0);
   }

@@ -6,7 +6,7 @@
 
 #include "editor.h"
 #include "editor/support/editor_harness.h"
-#include "sample_db.h"
+#include "playerdb/sample_db.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
@@ -148,7 +148,7 @@ TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
 }
 
 TEST_F(StartupTest, QuitShowsTheCreditsWithThePathAndRestoresTheStartUpMode) {
-  const auto records = SampleRecords(3, 1);
+  const auto records = playerdb::SampleRecords(3, 1);
   testing::WriteDatabase(h.DatabaseFile(), records);
   WriteCfg(h.ModuleDir() + "\r\n");
   h.e.RecordNum = 2;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "editor.h"
-#include "record.h"
+#include "fields.h"
 #include "runtime/clock.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"

@@ -64,6 +64,7 @@ void ReadBadWords(TolvWare& tw, const std::string& path);
 
 // --- Colour writer -------------------------------------------------------
 std::string Lord2KDC(std::string S);
+void Lord2KDCInPlace(std::string& S);
 std::string KDC(TolvWare& tw, std::string S);
 void Cwrite(TolvWare& tw, const std::string& s);
 void Cwriteln(TolvWare& tw, const std::string& s);
@@ -71,6 +72,8 @@ void CWritelnC(TolvWare& tw, const std::string& s);
 void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s);
 void CwGotoXY(TolvWare& tw, uint8_t x, uint8_t y);
 std::string NoColor(const TolvWare& tw, std::string S);
+// NoColor on `S` itself: with room enough in `S`, nothing is allocated.
+void NoColorInPlace(const TolvWare& tw, std::string& S);
 void SetColor(TolvWare& tw, const std::string& Color);
 uint8_t H2N(char Hex);
 

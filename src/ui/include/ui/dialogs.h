@@ -25,6 +25,9 @@ struct Gold {
   Keyboard& kbd;
   bool WinNoClose = false;  // true: windows are drawn without a close box
   ReadVarsRec ReadVars;
+  // Whether the last PromptStr or PromptNum was closed with Enter or OK
+  // (false: Escape or Cancel, and the Default came back).
+  bool Accepted = false;
 };
 
 // X and Y of 0 centre the window. Enter or OK returns the text, Escape or

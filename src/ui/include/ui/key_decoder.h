@@ -25,6 +25,8 @@ class KeyDecoder {
   bool HasKey() const { return out_.empty() == false; }
   // The next character of the PC key stream; HasKey() must be true.
   uint8_t TakeKey();
+  // The next character without taking it; HasKey() must be true.
+  uint8_t PeekKey() const { return out_.front(); }
   // Typed characters refused since the last call: CP437 has no byte for
   // them, so they cannot be stored. The caller beeps.
   int TakeRefused();

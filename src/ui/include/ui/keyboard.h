@@ -33,6 +33,9 @@ class Keyboard {
   virtual uint8_t ReadKey() = 0;
   // True when a character is pending.
   virtual bool KeyPressed() = 0;
+  // The next character without taking it, or -1 when none is pending: for a
+  // long task that stops on Escape and must leave other keys typed ahead.
+  virtual int PeekKey() = 0;
   // Shows the screen now: called before a wait that reads no key (the
   // 3000 ms pauses), so what was written is on the terminal while it lasts.
   virtual void Present() {}
@@ -56,6 +59,7 @@ class ScriptedKeyboard final : public Keyboard {
   ScriptedKeyboard& Alt(char letter);
   uint8_t ReadKey() override;
   bool KeyPressed() override { return !keys_.empty(); }
+  int PeekKey() override { return keys_.empty() ? -1 : keys_.front(); }
   void Present() override { ++presents_; }
   std::size_t Pending() const { return keys_.size(); }
   int Presents() const { return presents_; }

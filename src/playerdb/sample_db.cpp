@@ -1,12 +1,16 @@
-#include "sample_db.h"
+#include "playerdb/sample_db.h"
 
 #include <array>
 #include <limits>
 #include <string>
 
-namespace editor {
+namespace playerdb {
 
 namespace {
+
+bool IsNumber(const FieldSpec& d) {
+  return d.editable && (d.kind == Kind::U8 || d.kind == Kind::S16 || d.kind == Kind::S32);
+}
 
 // A small generator of our own, so the bytes do not depend on the standard
 // library's distributions. Each record has its own stream, so a longer
@@ -93,8 +97,8 @@ Potions_Info AtLimits() {
   Potions_Info r;
   r.SetStr(Fld::RealName, std::string("Ruth Penhallow of the Long Stair, Keeper of Lamps"));
   r.SetStr(Fld::LordName, "`4Ember`%Jack`0Longer");
-  for (const FieldDef& d : kFields) {
-    if (d.edit == EditKind::Number || d.edit == EditKind::Toggle) r.SetNum(d.fld, d.hi);
+  for (const FieldSpec& d : kFields) {
+    if (IsNumber(d) || d.kind == Kind::Flag) r.SetNum(d.fld, d.hi);
   }
   r.SetNum(Fld::PlayNum, 160);
   return r;
@@ -129,10 +133,10 @@ Potions_Info Varied(uint32_t seed, std::size_t i) {
   // A player who has not played today has zeros; one who has, counts up to
   // the limits; now and then a value sits on a limit.
   const bool played = !s.OneIn(4);
-  for (const FieldDef& d : kFields) {
-    if (d.edit == EditKind::Toggle) {
+  for (const FieldSpec& d : kFields) {
+    if (d.kind == Kind::Flag) {
       r.SetNum(d.fld, s.OneIn(5) ? 1 : 0);
-    } else if (d.edit == EditKind::Number) {
+    } else if (IsNumber(d)) {
       int64_t v = 0;
       if (played) {
         switch (s.Next() % 6) {
@@ -189,4 +193,4 @@ std::vector<Potions_Info> SampleRecords(std::size_t n, uint32_t seed) {
   return out;
 }
 
-}  // namespace editor
+}  // namespace playerdb

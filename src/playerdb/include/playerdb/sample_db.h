@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "record.h"
+#include "playerdb/record.h"
 
-namespace editor {
+namespace playerdb {
 
 // `n` records; the same `seed` always gives the same bytes. Record 0 is a
 // full, plausible player. Among the first records, when `n` allows: every
@@ -17,4 +17,4 @@ namespace editor {
 // leftover bytes beyond their length. The rest vary within the limits.
 std::vector<Potions_Info> SampleRecords(std::size_t n, uint32_t seed);
 
-}  // namespace editor
+}  // namespace playerdb

@@ -1,0 +1,136 @@
+#include "playerdb/database.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "lordlock/lordlock.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+namespace playerdb {
+
+namespace {
+
+// A walk's batch buffer, page-aligned so one large read moves whole pages.
+struct AlignedFree {
+  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+};
+using BatchBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
+
+BatchBuffer NewBatchBuffer(uint64_t records) {
+  const std::size_t bytes = static_cast<std::size_t>(records * kRecordSize);
+  return BatchBuffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{4096})));
+}
+
+}  // namespace
+
+// The lock is given back before the file is closed, as the game's own code
+// does. The notice's `done` comes once the access is over, lock and file.
+template <class Transfer>
+void Database::Access(Transfer&& transfer) {
+  bool waited = false;
+  std::function<void()> on_long_wait;
+  if (notice_.waiting)
+    on_long_wait = [&] {
+      waited = true;
+      notice_.waiting();
+    };
+  runtime::RecordFile file(kRecordSize);
+  lordlock::ScopedLock lock(clock_, path_, on_long_wait);
+  if (mode_ == OpenMode::ReadOnly)
+    file.OpenReadOnly(path_);
+  else
+    file.Open(path_);
+  transfer(file);
+  lock.Release();
+  file.Close();
+  if (waited && notice_.done) notice_.done();
+}
+
+Potions_Info Database::Read(uint64_t n) {
+  Potions_Info r;
+  Access([&](runtime::RecordFile& f) {
+    f.Seek(n);
+    f.Read(r.raw.data());
+  });
+  return r;
+}
+
+std::optional<Potions_Info> Database::ReadIfPresent(uint64_t n) {
+  std::optional<Potions_Info> r;
+  Access([&](runtime::RecordFile& f) {
+    if (n >= f.OpenedSize()) return;
+    r.emplace();
+    f.Seek(n);
+    f.Read(r->raw.data());
+  });
+  return r;
+}
+
+uint64_t Database::Count() {
+  uint64_t count = 0;
+  Access([&](runtime::RecordFile& f) { count = f.OpenedSize(); });
+  return count;
+}
+
+std::optional<Potions_Info> Database::Write(uint64_t n, const Potions_Info& base,
+                                            const Potions_Info& edited, const FieldSet& forced) {
+  return Update(
+      n, [&](Potions_Info& now) { now = PutIn(now, edited, Differing(edited, base) | forced); });
+}
+
+std::optional<Potions_Info> Database::Update(uint64_t n,
+                                             const std::function<void(Potions_Info&)>& change) {
+  std::optional<Potions_Info> out;
+  Access([&](runtime::RecordFile& f) {
+    // A record the game cut off meanwhile stays cut off: writing it would
+    // grow the file again with empty players in between.
+    if (n >= f.OpenedSize()) return;
+    Potions_Info r;
+    f.Seek(n);
+    f.Read(r.raw.data());
+    change(r);
+    f.Seek(n);
+    f.Write(r.raw.data());
+    out = r;
+  });
+  return out;
+}
+
+bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Potions_Info&)>& visit,
+                    const std::function<bool()>& between) {
+  BatchBuffer buf;
+  uint64_t room = 0;  // records the buffer holds
+  uint64_t next = first;
+  for (;;) {
+    if (between && !between()) return false;
+    uint64_t got = 0;
+    Access([&](runtime::RecordFile& f) {
+      const uint64_t count = f.OpenedSize();
+      if (next >= count) return;  // the end, or a file cut short meanwhile
+      const uint64_t want = std::min(kBatchRecords, count - next);
+      if (want > room) {
+        buf = NewBatchBuffer(want);
+        room = want;
+      }
+      got = f.ReadRecords(next, want, buf.get());
+    });
+    if (got == 0) return true;
+    Potions_Info r;
+    uint64_t i = 0;
+    for (; i < got; ++i) {
+      std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
+      const Step step = visit(next + i, r);
+      if (step == Step::Stop) return false;
+      if (step == Step::Reread) {
+        ++i;
+        break;
+      }
+    }
+    next += i;
+  }
+}
+
+}  // namespace playerdb

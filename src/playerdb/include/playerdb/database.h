@@ -1,0 +1,97 @@
+// The player database file: finding it, and every access to it under the
+// lock convention that the game uses on other nodes.
+//
+// Each access is one short hold: take the lock, open, transfer, give the
+// lock back, close. A walk over many records reads them in batches, one
+// hold per batch, and hands them out with the lock given back, so the game
+// never waits longer than for one batch and the caller may ask the operator
+// something between two records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "playerdb/record.h"
+#include "runtime/clock.h"
+
+namespace playerdb {
+
+// The database's name in the module directory. The module and the game call
+// it EXPTRADE.DAT; on a case-sensitive file system any letter case is found.
+inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
+
+// Records a walk reads under one hold: 8,192 records (975 KB) take about
+// 0.2 ms here, well under the 1 ms a game node should wait at most.
+inline constexpr uint64_t kBatchRecords = 8192;
+
+// The database path: `igm_dir` + VaskPlayer_FN, or, when no file of exactly
+// that name exists, the entry of the module directory whose name matches it
+// in any letter case (of several, the first in byte order). `last`, a path
+// this returned before, is taken as it is while it still names a file: the
+// common case costs one status call and no directory read.
+std::string DatabasePath(const std::string& igm_dir, const std::string& last = "");
+
+enum class OpenMode : uint8_t {
+  ReadWrite,  // as the editor opens it: a read-only database is error 5
+  ReadOnly,   // for readers that may not write the file
+};
+
+// Told when an access has waited kLongWaitUs for another process's lock, and
+// once that access is done.
+struct LockNotice {
+  std::function<void()> waiting;
+  std::function<void()> done;
+};
+
+// What a walk's visitor wants next.
+enum class Step : uint8_t {
+  Next,    // the next record of the batch
+  Reread,  // time has passed (a question was asked): read on afresh
+  Stop,
+};
+
+class Database {
+ public:
+  Database(runtime::Clock& clock, std::string path, OpenMode mode = OpenMode::ReadWrite)
+      : clock_(clock), path_(std::move(path)), mode_(mode) {}
+
+  const std::string& path() const { return path_; }
+  void SetLockNotice(LockNotice notice) { notice_ = std::move(notice); }
+
+  // Record `n` (0-based); RunError 100 when it is not in the file.
+  Potions_Info Read(uint64_t n);
+  // Record `n`, or nothing when it is not in the file (it was cut off).
+  std::optional<Potions_Info> ReadIfPresent(uint64_t n);
+  // Whole records in the file.
+  uint64_t Count();
+
+  // The merged write: under one hold, reads record `n` as it is now, puts in
+  // every field where `edited` differs from `base` and every field of
+  // `forced`, and writes it. Returns what was written; nothing is written
+  // and nothing returned when record `n` is no longer in the file.
+  std::optional<Potions_Info> Write(uint64_t n, const Potions_Info& base,
+                                    const Potions_Info& edited, const FieldSet& forced);
+  // Reads record `n`, lets `change` alter it and writes it, in one hold.
+  // Returns what was written, or nothing when record `n` is not in the file.
+  std::optional<Potions_Info> Update(uint64_t n, const std::function<void(Potions_Info&)>& change);
+
+  // Walks the records from `first` to the end of the file as it grows or
+  // shrinks meanwhile: each batch takes the count afresh. `between` runs
+  // before every batch, with no lock held; false from it stops the walk.
+  // Returns true when the walk reached the end of the file.
+  bool Walk(uint64_t first, const std::function<Step(uint64_t n, const Potions_Info&)>& visit,
+            const std::function<bool()>& between = {});
+
+ private:
+  template <class Transfer>
+  void Access(Transfer&& transfer);
+
+  runtime::Clock& clock_;
+  std::string path_;
+  OpenMode mode_;
+  LockNotice notice_;
+};
+
+}  // namespace playerdb

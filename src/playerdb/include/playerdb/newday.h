@@ -1,0 +1,32 @@
+// New Day for a player: every counter and amount back to 0, the flags
+// cleared, the player number capped at 160.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "playerdb/record.h"
+
+namespace playerdb {
+
+enum class When : uint8_t { Below0, Above0, Not0, Above160, Always };
+
+struct NewDayRule {
+  Fld fld;
+  When when;
+  int32_t value;
+  const char* message;  // the advisory text; nullptr: reset without one
+};
+
+// The rules in the order they run.
+std::span<const NewDayRule> NewDayRules();
+
+// Applies the rules to `r` in order. `on_reset` is called right after each
+// rule that fired, with the value it replaced. Returns the fields that New
+// Day means to be 0 (or 160) in the file, whatever the game wrote to them
+// since `r` was read: a write puts these in even where `r` already held it.
+FieldSet NewDay(Potions_Info& r,
+                const std::function<void(const NewDayRule&, int32_t old)>& on_reset = {});
+
+}  // namespace playerdb

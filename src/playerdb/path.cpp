@@ -1,0 +1,48 @@
+// Finding the database file in the module directory.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "playerdb/database.h"
+#include "runtime/pstring.h"
+
+namespace playerdb {
+
+namespace {
+
+// DOS names had one letter case: a-z and A-Z are the same, nothing else is.
+using runtime::SameIgnoringCase;
+
+bool IsFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
+  const std::string exact = igm_dir + VaskPlayer_FN;
+  const std::string_view name = VaskPlayer_FN;
+  // The name found last time, while it is there: no look-up of the exact
+  // name that is known to fail, no directory read.
+  if (last.size() == exact.size() && last.compare(0, igm_dir.size(), igm_dir) == 0 &&
+      SameIgnoringCase(std::string_view(last).substr(igm_dir.size()), name) && IsFile(last))
+    return last;
+  if (IsFile(exact)) return exact;
+
+  // The prefix is kept verbatim, so the lock file lands beside the file.
+  DIR* d = opendir(igm_dir.empty() ? "." : igm_dir.c_str());
+  if (d == nullptr) return exact;
+  std::string found;
+  while (const dirent* ent = readdir(d)) {
+    const std::string_view entry = ent->d_name;
+    // Of several spellings, the first in byte order: upper case first.
+    if (SameIgnoringCase(entry, name) && (found.empty() || entry < found))
+      found = std::string(entry);
+  }
+  closedir(d);
+  return found.empty() ? exact : igm_dir + found;
+}
+
+}  // namespace playerdb

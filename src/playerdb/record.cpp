@@ -1,0 +1,76 @@
+#include "playerdb/record.h"
+
+#include <cstring>
+
+#include "runtime/pstring.h"
+
+namespace playerdb {
+
+const FieldSpec* FieldByName(std::string_view name) {
+  for (const FieldSpec& d : kFields)
+    if (runtime::SameIgnoringCase(d.name, name)) return &d;
+  return nullptr;
+}
+
+int32_t Potions_Info::Num(Fld f) const {
+  const FieldSpec& d = FieldOf(f);
+  const uint8_t* p = raw.data() + d.offset;
+  switch (d.kind) {
+    case Kind::U8:
+    case Kind::Flag:
+    case Kind::Str:  // the length byte
+      return p[0];
+    case Kind::S16:
+      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    case Kind::S32:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                  (static_cast<uint32_t>(p[2]) << 16) |
+                                  (static_cast<uint32_t>(p[3]) << 24));
+  }
+  return 0;
+}
+
+void Potions_Info::SetNum(Fld f, int32_t v) {
+  const FieldSpec& d = FieldOf(f);
+  if (d.kind == Kind::Str) return;  // strings are set through SetStr
+  uint8_t* p = raw.data() + d.offset;
+  const auto u = static_cast<uint32_t>(v);
+  for (std::size_t i = 0; i < d.cap; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+std::string_view Potions_Info::StrView(Fld f) const {
+  const FieldSpec& d = FieldOf(f);
+  const uint8_t* p = raw.data() + d.offset;
+  const std::size_t len = p[0] > d.cap ? d.cap : p[0];
+  return {reinterpret_cast<const char*>(p + 1), len};
+}
+
+std::string Potions_Info::Str(Fld f) const {
+  return std::string(StrView(f));
+}
+
+void Potions_Info::SetStr(Fld f, std::string_view s) {
+  const FieldSpec& d = FieldOf(f);
+  uint8_t* p = raw.data() + d.offset;
+  const std::size_t len = s.size() > d.cap ? d.cap : s.size();
+  p[0] = static_cast<uint8_t>(len);
+  std::memcpy(p + 1, s.data(), len);
+}
+
+FieldSet Differing(const Potions_Info& a, const Potions_Info& b) {
+  FieldSet out;
+  for (const FieldSpec& d : kFields)
+    if (std::memcmp(a.raw.data() + d.offset, b.raw.data() + d.offset, d.width()) != 0)
+      out.set(static_cast<std::size_t>(d.fld));
+  return out;
+}
+
+Potions_Info PutIn(const Potions_Info& now, const Potions_Info& mine, const FieldSet& fields) {
+  Potions_Info out = now;
+  for (const FieldSpec& d : kFields)
+    if (fields.test(static_cast<std::size_t>(d.fld)))
+      std::memcpy(out.raw.data() + d.offset, mine.raw.data() + d.offset, d.width());
+  return out;
+}
+
+}  // namespace playerdb
