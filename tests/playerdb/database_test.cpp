@@ -1,0 +1,220 @@
+// Locked access to the database file: merged writes, read-modify-write,
+// records cut off by the game, batched walks, the long-wait notice and
+// finding the file in any letter case.
+#include "playerdb/database.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "playerdb_test.h"
+#include "runtime/errors.h"
+
+namespace playerdb {
+namespace {
+
+using testing::Numbered;
+
+class DatabaseTest : public testing::DatabaseFixture {};
+
+TEST_F(DatabaseTest, ReadCountAndRecordsBeyondTheEnd) {
+  WriteRecords(3);
+  Database db(clock_, DbPath());
+  EXPECT_EQ(db.Count(), 3u);
+  EXPECT_EQ(db.Read(2), Numbered(2));
+  EXPECT_EQ(db.ReadIfPresent(1), Numbered(1));
+  EXPECT_FALSE(db.ReadIfPresent(3).has_value());
+  try {
+    db.Read(3);
+    ADD_FAILURE() << "read past the end";
+  } catch (const runtime::RunError& e) {
+    EXPECT_EQ(e.code(), 100);
+  }
+  EXPECT_FALSE(LockPresent());
+}
+
+struct MergeCase {
+  const char* what;
+  int32_t base, mine, theirs;  // Strength as read, as edited, as the game left it
+  bool forced;
+  int32_t expected;
+};
+
+TEST_F(DatabaseTest, WritePutsInOnlyWhatTheEditorChangedOrForced) {
+  const MergeCase cases[] = {
+      {"edited: mine wins", 10, 20, 30, false, 20},
+      {"untouched: the game's value stays", 10, 10, 30, false, 30},
+      {"confirmed unchanged: forced wins", 10, 10, 30, true, 10},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteRecords(2);
+    Potions_Info base = Numbered(1);
+    base.SetNum(Fld::Strength, c.base);
+    Potions_Info mine = base;
+    mine.SetNum(Fld::Strength, c.mine);
+    Potions_Info theirs = base;
+    theirs.SetNum(Fld::Strength, c.theirs);
+    theirs.SetNum(Fld::Visits, 7);  // the game's other change is always kept
+    Put(1, theirs);
+    FieldSet forced;
+    if (c.forced) forced.set(static_cast<std::size_t>(Fld::Strength));
+
+    const auto out = Database(clock_, DbPath()).Write(1, base, mine, forced);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(At(1), *out);
+    EXPECT_EQ(out->Num(Fld::Strength), c.expected);
+    EXPECT_EQ(out->Num(Fld::Visits), 7);
+    EXPECT_EQ(At(0), Numbered(0));
+  }
+}
+
+TEST_F(DatabaseTest, NothingIsWrittenToARecordTheGameCutOff) {
+  WriteRecords(5);
+  Truncate(2);
+  const std::string before = Bytes();
+  Database db(clock_, DbPath());
+  FieldSet all;
+  all.set();
+  EXPECT_FALSE(db.Write(4, Numbered(4), Numbered(9), all).has_value());
+  EXPECT_FALSE(db.Update(2, [](Potions_Info& r) { r.SetNum(Fld::Visits, 1); }).has_value());
+  EXPECT_EQ(Bytes(), before);
+  EXPECT_FALSE(LockPresent());
+}
+
+TEST_F(DatabaseTest, UpdateChangesOneRecordInOneHold) {
+  WriteRecords(3);
+  Database db(clock_, DbPath());
+  bool locked_inside = false;
+  const auto out = db.Update(1, [&](Potions_Info& r) {
+    locked_inside = LockPresent();
+    EXPECT_EQ(r, Numbered(1));  // read afresh inside the hold
+    r.SetNum(Fld::Visits, 3);
+  });
+  EXPECT_TRUE(locked_inside);
+  ASSERT_TRUE(out.has_value());
+  EXPECT_EQ(At(1).Num(Fld::Visits), 3);
+  EXPECT_EQ(At(2), Numbered(2));
+  EXPECT_FALSE(LockPresent());
+}
+
+TEST_F(DatabaseTest, WalkVisitsEveryRecordInOrderAcrossBatchesWithTheLockGivenBack) {
+  const uint64_t count = 2 * kBatchRecords + 5;
+  WriteRecords(count);
+  uint64_t next = 0, locked = 0;
+  int batches = 0;
+  const bool ended = Database(clock_, DbPath())
+                         .Walk(
+                             0,
+                             [&](uint64_t n, const Potions_Info& r) {
+                               EXPECT_EQ(n, next);
+                               if (n == next && r != Numbered(n)) ADD_FAILURE() << n;
+                               locked += LockPresent();
+                               ++next;
+                               return Step::Next;
+                             },
+                             [&] {
+                               ++batches;
+                               return true;
+                             });
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(next, count);
+  EXPECT_EQ(locked, 0u) << "records are handed out with no lock held";
+  EXPECT_EQ(batches, 4);  // three batches and the one that finds the end
+}
+
+TEST_F(DatabaseTest, WalkReadsAfreshAfterRereadAndFollowsTheFileAsItChanges) {
+  WriteRecords(10);
+  std::vector<uint64_t> seen;
+  Potions_Info changed = Numbered(6);
+  changed.SetNum(Fld::Visits, 9);
+  int32_t visits_at_6 = -1;
+  Database(clock_, DbPath()).Walk(0, [&](uint64_t n, const Potions_Info& r) {
+    seen.push_back(n);
+    if (n == 6) visits_at_6 = r.Num(Fld::Visits);
+    if (n == 3) {  // the game changes a record and appends two meanwhile
+      Put(6, changed);
+      Put(10, Numbered(10));
+      Put(11, Numbered(11));
+      return Step::Reread;
+    }
+    return Step::Next;
+  });
+  EXPECT_EQ(visits_at_6, 9);
+  EXPECT_EQ(seen.size(), 12u);
+  EXPECT_EQ(seen.back(), 11u);
+
+  // Cut short meanwhile: the walk ends cleanly at the new end.
+  WriteRecords(10);
+  seen.clear();
+  EXPECT_TRUE(Database(clock_, DbPath()).Walk(0, [&](uint64_t n, const Potions_Info&) {
+    seen.push_back(n);
+    if (n == 2) {
+      Truncate(4);
+      return Step::Reread;
+    }
+    return Step::Next;
+  }));
+  EXPECT_EQ(seen, (std::vector<uint64_t>{0, 1, 2, 3}));
+}
+
+TEST_F(DatabaseTest, WalkStopsWhenToldAndFromAGivenRecord) {
+  WriteRecords(20);
+  uint64_t visits = 0;
+  EXPECT_FALSE(Database(clock_, DbPath()).Walk(15, [&](uint64_t n, const Potions_Info&) {
+    EXPECT_GE(n, 15u);
+    return ++visits == 2 ? Step::Stop : Step::Next;
+  }));
+  EXPECT_EQ(visits, 2u);
+  EXPECT_FALSE(
+      Database(clock_, DbPath())
+          .Walk(
+              0, [&](uint64_t, const Potions_Info&) { return Step::Next; }, [] { return false; }));
+}
+
+TEST_F(DatabaseTest, ALongWaitForAForeignLockIsToldOnceAndItsEnd) {
+  WriteRecords(1);
+  Database db(clock_, DbPath());
+  std::vector<std::string> events;
+  db.SetLockNotice({[&] { events.push_back("waiting " + std::to_string(LockPresent())); },
+                    [&] { events.push_back("done " + std::to_string(LockPresent())); }});
+  db.Read(0);
+  EXPECT_TRUE(events.empty()) << "no wait, no notice";
+
+  // A stale lock of another node: the wait lasts about 3 s on the test clock.
+  const int fd = ::open(LockPath().c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const int64_t start = clock_.MonotonicUs();
+  db.Read(0);
+  EXPECT_GE(clock_.MonotonicUs() - start, 3'000'000);
+  EXPECT_EQ(events, (std::vector<std::string>{"waiting 1", "done 0"}));
+}
+
+TEST_F(DatabaseTest, ReadOnlyModeReadsWithoutWriteAccess) {
+  WriteRecords(2);
+  Database db(clock_, DbPath(), OpenMode::ReadOnly);
+  EXPECT_EQ(db.Read(1), Numbered(1));
+  EXPECT_EQ(db.Count(), 2u);
+  try {
+    db.Update(0, [](Potions_Info&) {});
+    ADD_FAILURE() << "a read-only database was written";
+  } catch (const runtime::RunError& e) {
+    EXPECT_NE(e.code(), 0);
+  }
+  EXPECT_FALSE(LockPresent());
+}
+
+TEST_F(DatabaseTest, PathIsFoundInAnyLetterCaseAndKeptWhileItIsThere) {
+  EXPECT_EQ(DatabasePath(Dir()), Dir() + "ExpTrade.dat") << "nothing there: the exact name";
+  WriteRecords(1);  // EXPTRADE.DAT
+  const std::string found = DatabasePath(Dir());
+  EXPECT_EQ(found, DbPath());
+  EXPECT_EQ(DatabasePath(Dir(), found), DbPath());
+  std::filesystem::rename(DbPath(), Dir() + "exptrade.dat");
+  EXPECT_EQ(DatabasePath(Dir(), found), Dir() + "exptrade.dat") << "gone: looked up again";
+  { std::ofstream(Dir() + "ExpTrade.dat") << ""; }
+  EXPECT_EQ(DatabasePath(Dir()), Dir() + "ExpTrade.dat") << "the exact name first";
+}
+
+}  // namespace
+}  // namespace playerdb

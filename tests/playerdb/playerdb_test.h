@@ -1,0 +1,85 @@
+// Shared fixture of the player database tests: a scratch module directory
+// with a database file of numbered records.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "playerdb/database.h"
+#include "playerdb/record.h"
+#include "runtime/clock.h"
+
+namespace playerdb::testing {
+
+// Record `n` of the fixture's files: its number in Strength and in the name.
+inline Potions_Info Numbered(uint64_t n) {
+  Potions_Info r;
+  r.SetStr(Fld::RealName, "Player " + std::to_string(n));
+  r.SetNum(Fld::Strength, static_cast<int32_t>(n % 32000));
+  r.SetNum(Fld::Elixirs, static_cast<int32_t>(n));
+  return r;
+}
+
+class DatabaseFixture : public ::testing::Test {
+ protected:
+  DatabaseFixture() {
+    std::string tmpl = std::filesystem::temp_directory_path().string() + "/playerdb.XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
+    dir_ = tmpl + "/";
+  }
+  ~DatabaseFixture() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string Dir() const { return dir_; }
+  std::string DbPath() const { return dir_ + "EXPTRADE.DAT"; }
+  std::string LockPath() const { return dir_ + "EXPTRADE.DAX"; }
+  bool LockPresent() const {
+    struct stat st {};
+    return ::lstat(LockPath().c_str(), &st) == 0;
+  }
+
+  void WriteRecords(uint64_t count) {
+    std::ofstream f(DbPath(), std::ios::binary | std::ios::trunc);
+    for (uint64_t n = 0; n < count; ++n) {
+      const Potions_Info r = Numbered(n);
+      f.write(reinterpret_cast<const char*>(r.raw.data()), kRecordSize);
+    }
+  }
+  void Truncate(uint64_t records) {
+    ASSERT_EQ(::truncate(DbPath().c_str(), static_cast<off_t>(records * kRecordSize)), 0);
+  }
+  std::string Bytes() const {
+    std::ifstream f(DbPath(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
+  // Record `n` straight from the file, no lock: what another node sees.
+  Potions_Info At(uint64_t n) const {
+    Potions_Info r;
+    const std::string b = Bytes();
+    b.copy(reinterpret_cast<char*>(r.raw.data()), kRecordSize, n * kRecordSize);
+    return r;
+  }
+  void Put(uint64_t n, const Potions_Info& r) {
+    std::fstream f(DbPath(), std::ios::binary | std::ios::in | std::ios::out);
+    f.seekp(static_cast<std::streamoff>(n * kRecordSize));
+    f.write(reinterpret_cast<const char*>(r.raw.data()), kRecordSize);
+  }
+
+  runtime::TestClock clock_;
+
+ private:
+  std::string dir_;
+};
+
+}  // namespace playerdb::testing

@@ -1,0 +1,107 @@
+// The record's field table and codec.
+#include "playerdb/record.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "playerdb/newday.h"
+
+namespace playerdb {
+namespace {
+
+TEST(RecordTest, FieldsAreFoundByNameInAnyCase) {
+  for (const FieldSpec& d : kFields) {
+    std::string lower = d.name;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    EXPECT_EQ(FieldByName(d.name), &d);
+    EXPECT_EQ(FieldByName(lower), &d) << lower;
+  }
+  for (const char* bad : {"", "Wisdom ", "Wisdo", "Real_Name", "record"})
+    EXPECT_EQ(FieldByName(bad), nullptr) << bad;
+}
+
+struct NumCase {
+  Fld fld;
+  int32_t stored;
+  int32_t read_back;  // what the field's width keeps
+};
+
+TEST(RecordTest, NumbersKeepTheirWidthAndSignAndTouchNoOtherByte) {
+  const NumCase cases[] = {
+      {Fld::Visits, 300, 44},
+      {Fld::Naughty, 0xFF, 255},
+      {Fld::Strength, -2, -2},
+      {Fld::Strength, 40000, 40000 - 65536},
+      {Fld::Wisdom, INT32_MIN, INT32_MIN},
+      {Fld::ExpLimit, 1000000000, 1000000000},
+  };
+  for (const NumCase& c : cases) {
+    Potions_Info r;
+    r.raw.fill(0xA5);
+    const Potions_Info before = r;
+    r.SetNum(c.fld, c.stored);
+    EXPECT_EQ(r.Num(c.fld), c.read_back) << FieldOf(c.fld).name;
+    FieldSet only;
+    only.set(static_cast<std::size_t>(c.fld));
+    EXPECT_EQ(Differing(r, before) & ~only, FieldSet{}) << FieldOf(c.fld).name;
+  }
+}
+
+TEST(RecordTest, DamagedLengthByteReadsAsTheCapacity) {
+  Potions_Info r;
+  r.raw[FieldOf(Fld::LordName).offset] = 200;
+  EXPECT_EQ(r.StrView(Fld::LordName).size(), 20u);
+  r.SetStr(Fld::LordName, std::string(30, 'x'));
+  EXPECT_EQ(r.Num(Fld::LordName), 20);
+  EXPECT_EQ(r.Str(Fld::PlayNum), "");  // not a string: no characters
+}
+
+TEST(RecordTest, PutInTakesWholeFieldsStringTailsIncluded) {
+  Potions_Info now, mine;
+  now.raw.fill(1);
+  mine.raw.fill(2);
+  FieldSet f;
+  f.set(static_cast<std::size_t>(Fld::RealName));
+  f.set(static_cast<std::size_t>(Fld::PotionsBan));
+  const Potions_Info out = PutIn(now, mine, f);
+  EXPECT_EQ(Differing(out, mine), ~f);
+  EXPECT_EQ(Differing(out, now), f);
+}
+
+TEST(NewDayTest, ResetsEveryCounterAndReportsEachRuleThatFired) {
+  Potions_Info r;
+  for (const FieldSpec& d : kFields)
+    if (d.kind != Kind::Str) r.SetNum(d.fld, d.kind == Kind::Flag ? 1 : 200);
+  r.SetNum(Fld::Wisdom, -5);
+  std::vector<std::string> said;
+  const FieldSet forced = NewDay(r, [&](const NewDayRule& rule, int32_t old) {
+    if (rule.fld == Fld::Wisdom) {
+      EXPECT_EQ(old, -5);
+    }
+    said.push_back(FieldOf(rule.fld).name);
+  });
+  for (const FieldSpec& d : kFields) {
+    if (d.kind == Kind::Str) continue;
+    EXPECT_EQ(r.Num(d.fld), d.fld == Fld::PlayNum ? 160 : 0) << d.name;
+    EXPECT_TRUE(forced.test(static_cast<std::size_t>(d.fld))) << d.name;
+  }
+  EXPECT_EQ(said.size(), 26u);  // every number field and both flags once
+  EXPECT_EQ(std::set<std::string>(said.begin(), said.end()).size(), 26u);
+
+  // Nothing to reset: no report, and the player number below 160 is not
+  // forced (the game's value stands), while every other field is.
+  Potions_Info zero;
+  zero.SetNum(Fld::PlayNum, 7);
+  int reports = 0;
+  const FieldSet again =
+      NewDay(zero, [&](const NewDayRule& rule, int32_t) { reports += rule.message != nullptr; });
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(zero.Num(Fld::PlayNum), 7);
+  EXPECT_FALSE(again.test(static_cast<std::size_t>(Fld::PlayNum)));
+  EXPECT_TRUE(again.test(static_cast<std::size_t>(Fld::Wisdom)));
+}
+
+}  // namespace
+}  // namespace playerdb
