@@ -1,0 +1,109 @@
+// The player search over a database of several batches: Escape and signals
+// end it between batches, and its name comparison allocates nothing per
+// record.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <new>
+
+#include "editor.h"
+#include "editor/support/editor_harness.h"
+#include "runtime/signals.h"
+
+// Counts every allocation of this test program.
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace editor {
+namespace {
+
+using testing::EditorHarness;
+using testing::OnScreen;
+
+// Three batches and then some; every name differs from the entry.
+constexpr uint32_t kRecords = 3 * playerdb::kBatchRecords + 10;
+
+class SearchWalkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h.StartUnits();
+    h.LoadDatabase(testing::TestPlayers(kRecords));
+    ShowMenu(h.e);
+  }
+  void TearDown() override { runtime::ClearPendingSignal(); }
+  EditorHarness h;
+};
+
+TEST_F(SearchWalkTest, EscapeBetweenBatchesEndsTheSearchWithoutTheBox) {
+  h.RecordScreensAtRead();
+  h.kbd.Type("zzzz\r\x1b");
+  Do_PlayerSearch(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  for (const ui::TextScreen& s : h.screens_at_read) EXPECT_FALSE(OnScreen(s, " Search Error! "));
+  EXPECT_LT(static_cast<uint32_t>(h.e.TSearch.Num(Fld::Elixirs)), kRecords - 1)
+      << "stopped before the last record";
+
+  // Without Escape the walk runs to the end and says so.
+  h.screens_at_read.clear();
+  h.kbd.Type("zzzz\r\r");
+  Do_PlayerSearch(h.e);
+  ASSERT_FALSE(h.screens_at_read.empty());
+  EXPECT_TRUE(OnScreen(h.screens_at_read.back(), "No match found for zzzz!"));
+  EXPECT_EQ(h.e.TSearch, testing::TestPlayer(kRecords - 1)) << "TSearch keeps the last record";
+  EXPECT_EQ(h.e.Max_Records, kRecords);
+}
+
+TEST_F(SearchWalkTest, ASignalDuringTheWalkEndsItWithNoLockLeft) {
+  h.kbd.Type("zzzz\r");
+  h.kbd.on_read = [](void* kbd) {
+    // The entry's last key: the signal arrives as the walk begins.
+    if (static_cast<ui::ScriptedKeyboard*>(kbd)->Pending() == 1)
+      runtime::RaisePendingForTest(SIGTERM);
+  };
+  h.kbd.on_read_ctx = &h.kbd;
+  try {
+    Do_PlayerSearch(h.e);
+    ADD_FAILURE() << "the search ran on";
+  } catch (const runtime::Signalled& s) {
+    EXPECT_EQ(s.signo, SIGTERM);
+  }
+  EXPECT_FALSE(testing::FileExists(h.ModuleDir() + "ExpTrade.daX"));
+}
+
+TEST_F(SearchWalkTest, TheComparisonAllocatesNothingPerRecord) {
+  // A name with colour codes to strip, in every record the walk compares.
+  const auto allocations_of = [&](uint32_t records) {
+    testing::WriteDatabase(
+        h.DatabaseFile(), std::vector<Potions_Info>(records, testing::RecordBuilder()
+                                                                 .Real("`%Bobby `@Smith `0the Bold")
+                                                                 .Lord("`$Grim`%wald")
+                                                                 .Build()));
+    h.kbd.Type("zzzz\r\r");
+    const uint64_t before = g_allocations.load();
+    Do_PlayerSearch(h.e);
+    return g_allocations.load() - before;
+  };
+  const uint64_t small = allocations_of(100);
+  const uint64_t large = allocations_of(kRecords);
+  // A few per batch (its buffer, its path) and none per record.
+  EXPECT_LT(large - small, 20u * 4)
+      << small << " for 100 records, " << large << " for " << kRecords;
+}
+
+}  // namespace
+}  // namespace editor
