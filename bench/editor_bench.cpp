@@ -17,8 +17,10 @@
 
 #include "editor.h"
 #include "fields.h"
+#include "lordlock/lordlock.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "runtime/files.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -71,6 +73,7 @@ class Rig {
     f.read(reinterpret_cast<char*>(r.raw.data()), static_cast<std::streamsize>(r.raw.size()));
     return r;
   }
+  std::string DbPath() const { return dir_ + "/EXPTRADE.DAT"; }
   // A lock file (the database's name ending in X, any letter case) left in
   // the module directory.
   bool LockLeft() const {
@@ -125,7 +128,39 @@ void BM_PlayerSearch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["records"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_PlayerSearch)->Arg(255)->Arg(10000)->Apply(WithSpread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerSearch)
+    ->Arg(255)
+    ->Arg(10000)
+    ->Arg(1000000)
+    ->Apply(WithSpread)
+    ->Unit(benchmark::kMillisecond);
+
+// One hold of a walk's batch: lock, open, one read of `n` records, unlock,
+// close. This is what a game node waits for at most while a walk runs; the
+// batch size is chosen from it.
+void BM_OneHold(benchmark::State& state) {
+  const auto n = static_cast<uint64_t>(state.range(0));
+  Rig rig(static_cast<std::size_t>(n));
+  const std::string path = rig.DbPath();
+  std::vector<uint8_t> buf(n * playerdb::kRecordSize);
+  for (auto _ : state) {
+    runtime::RecordFile f(playerdb::kRecordSize);
+    lordlock::ScopedLock lock(rig.clock, path);
+    f.Open(path);
+    if (f.ReadRecords(0, n, buf.data()) != n) return state.SkipWithError("short read");
+    lock.Release();
+    f.Close();
+  }
+  state.counters["records"] = static_cast<double>(n);
+}
+BENCHMARK(BM_OneHold)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Arg(16384)
+    ->Arg(65536)
+    ->Apply(WithSpread)
+    ->Unit(benchmark::kMicrosecond);
 
 // The whole record screen, including the record count under the lock.
 void BM_ShowMenu(benchmark::State& state) {

@@ -32,9 +32,6 @@ namespace {
 
 // 55 ticks of the 18.2065 Hz BIOS clock, in microseconds (3 020 899).
 constexpr int64_t kStaleUs = static_cast<int64_t>(kStaleTicks * 1e6 / runtime::kTicksPerSecond);
-// Short enough that a released lock is taken within a couple of ms, long
-// enough that a 3 s wait costs about a percent of one core.
-constexpr uint32_t kPollUs = 1000;
 
 // The lock this process holds, for ReleaseHeldLock on the way out after an
 // error or a signal. A fixed buffer and a flag, so that removing it needs no

@@ -104,8 +104,17 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
   BatchBuffer buf;
   uint64_t room = 0;  // records the buffer holds
   uint64_t next = first;
+  int64_t released_us = -1;  // after a full batch
   for (;;) {
     if (between && !between()) return false;
+    // Between two full batches the lock stays free for more than one poll
+    // of a waiting node, so a node that found it held takes it at its next
+    // look and never waits for two batches in a row. After a short batch
+    // the next hold only looks for records appended meanwhile.
+    if (released_us >= 0) {
+      const int64_t free_us = clock_.MonotonicUs() - released_us;
+      if (free_us < kBatchGapUs) clock_.SleepUs(static_cast<uint32_t>(kBatchGapUs - free_us));
+    }
     uint64_t got = 0;
     Access([&](runtime::RecordFile& f) {
       const uint64_t count = f.OpenedSize();
@@ -117,6 +126,7 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
       }
       got = f.ReadRecords(next, want, buf.get());
     });
+    released_us = got == kBatchRecords ? clock_.MonotonicUs() : -1;
     if (got == 0) return true;
     Potions_Info r;
     uint64_t i = 0;

@@ -14,6 +14,10 @@ namespace lordlock {
 // 55 ticks (about 3.02 s) after a wait began, a lock file still present is
 // taken as stale.
 inline constexpr int32_t kStaleTicks = 55;
+// How often a waiting process looks at the lock again: short enough that a
+// released lock is taken within a couple of ms, long enough that a 3 s wait
+// costs about a percent of one core.
+inline constexpr uint32_t kPollUs = 1000;
 // A wait for another process's lock that has lasted this long is worth
 // telling the operator about.
 inline constexpr int64_t kLongWaitUs = 500000;

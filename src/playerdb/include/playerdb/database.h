@@ -25,6 +25,9 @@ inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
 // Records a walk reads under one hold: 8,192 records (975 KB) take about
 // 0.2 ms here, well under the 1 ms a game node should wait at most.
 inline constexpr uint64_t kBatchRecords = 8192;
+// The least time the lock stays free between two batches of a walk: more
+// than one poll interval of a waiting node (lordlock::kPollUs).
+inline constexpr int64_t kBatchGapUs = 1200;
 
 // The database path: `igm_dir` + VaskPlayer_FN, or, when no file of exactly
 // that name exists, the entry of the module directory whose name matches it
