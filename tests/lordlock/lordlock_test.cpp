@@ -88,6 +88,24 @@ TEST(LockName, RefusesNamesItCannotProtect) {
   }
 }
 
+// A NUL byte would cut the name short in every system call: the lock and
+// its stale removal would act on the part before it, a directory perhaps.
+TEST_F(LockTest, NameWithANulByteNamesNoFile) {
+  Put("data", "precious");
+  const int64_t t0 = clock_.MonotonicUs();
+  const std::string cut = Path("data") + std::string("\0/ExpTrade.dat", 14);
+  EXPECT_FALSE(Exist(cut));
+  EraseFile(cut);
+  EXPECT_EQ(Get("data"), "precious");
+  const std::string in_dir = dir_ + std::string("/\0/ExpTrade.dat", 15);
+  for (const std::string& name : {cut, in_dir}) {
+    EXPECT_EQ(CodeOf([&] { LockFile(clock_, name); }), runtime::kFileNotFound);
+    EXPECT_EQ(CodeOf([&] { UnLockFile(name); }), runtime::kFileNotFound);
+  }
+  EXPECT_EQ(clock_.MonotonicUs(), t0) << "no wait on what the cut name finds";
+  EXPECT_EQ(Get("data"), "precious");
+}
+
 // ---- Exist and EraseFile -----------------------------------------------------
 
 TEST_F(LockTest, ExistMeansOpensForReading) {
