@@ -1,5 +1,7 @@
 // What waiting for another process's lock costs: the processor time burnt
 // during a full stale-lock wait, and how soon a released lock is taken.
+// Argument 0: the other process spells the lock as we do; 1: in other
+// letter cases (its data name is exptrade.dat).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -44,38 +46,51 @@ class ScratchDir {
   }
   ~ScratchDir() { std::filesystem::remove_all(dir_); }
   std::string Data() const { return dir_ + "/EXPTRADE.DAT"; }
-  std::string Lock() const { return dir_ + "/EXPTRADE.DAX"; }
+  // The data name and lock of the other process.
+  std::string OtherData(bool other_case) const {
+    return other_case ? dir_ + "/exptrade.dat" : Data();
+  }
+  std::string OtherLock(bool other_case) const {
+    return dir_ + (other_case ? "/exptrade.daX" : "/EXPTRADE.DAX");
+  }
 
  private:
   std::string dir_;
 };
 
-double g_cpu_percent = -1;
-double g_wait_s = -1;
-double g_median_ms = -1;
-double g_max_ms = -1;
+double g_cpu_percent[2] = {-1, -1};
+double g_wait_s[2] = {-1, -1};
+double g_median_ms[2] = {-1, -1};
+double g_max_ms[2] = {-1, -1};
 
 // A lock file nobody holds: the whole 55-tick wait, then the take-over.
 void BM_StaleLockWaitCpu(benchmark::State& state) {
+  const int other = static_cast<int>(state.range(0));
   ScratchDir dir;
   runtime::SystemClock clock;
   for (auto _ : state) {
-    std::ofstream(dir.Lock()).flush();
+    std::ofstream(dir.OtherLock(other != 0)).flush();
     const int64_t cpu0 = CpuUs(), t0 = NowUs();
     lordlock::LockFile(clock, dir.Data());
     const int64_t cpu = CpuUs() - cpu0, wall = NowUs() - t0;
     lordlock::UnLockFile(dir.Data());
-    g_cpu_percent = 100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
-    g_wait_s = static_cast<double>(wall) / 1e6;
+    g_cpu_percent[other] = 100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
+    g_wait_s[other] = static_cast<double>(wall) / 1e6;
   }
-  state.counters["cpu_percent_of_core"] = g_cpu_percent;
-  state.counters["wait_s"] = g_wait_s;
+  state.counters["cpu_percent_of_core"] = g_cpu_percent[other];
+  state.counters["wait_s"] = g_wait_s[other];
 }
-BENCHMARK(BM_StaleLockWaitCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StaleLockWaitCpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Another process holds the lock for 50 ms while this one waits; the delay
 // runs from the moment its lock file is gone to LockFile's return.
 void BM_ReleaseToTakeDelay(benchmark::State& state) {
+  const int other = static_cast<int>(state.range(0));
   ScratchDir dir;
   runtime::SystemClock clock;
   std::vector<double> delays_ms;
@@ -85,11 +100,11 @@ void BM_ReleaseToTakeDelay(benchmark::State& state) {
     const pid_t holder = fork();
     if (holder == 0) {
       runtime::SystemClock own;
-      lordlock::LockFile(own, dir.Data());
+      lordlock::LockFile(own, dir.OtherData(other != 0));
       (void)!write(ready[1], "L", 1);
       const timespec hold{0, 50'000'000};
       nanosleep(&hold, nullptr);
-      lordlock::UnLockFile(dir.Data());
+      lordlock::UnLockFile(dir.OtherData(other != 0));
       const int64_t released = NowUs();
       (void)!write(done[1], &released, sizeof released);
       _exit(0);
@@ -106,12 +121,17 @@ void BM_ReleaseToTakeDelay(benchmark::State& state) {
     delays_ms.push_back(static_cast<double>(taken - released) / 1000.0);
   }
   std::sort(delays_ms.begin(), delays_ms.end());
-  g_median_ms = delays_ms[delays_ms.size() / 2];
-  g_max_ms = delays_ms.back();
-  state.counters["median_delay_ms"] = g_median_ms;
-  state.counters["max_delay_ms"] = g_max_ms;
+  g_median_ms[other] = delays_ms[delays_ms.size() / 2];
+  g_max_ms[other] = delays_ms.back();
+  state.counters["median_delay_ms"] = g_median_ms[other];
+  state.counters["max_delay_ms"] = g_max_ms[other];
 }
-BENCHMARK(BM_ReleaseToTakeDelay)->Iterations(30)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReleaseToTakeDelay)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -120,11 +140,17 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_cpu_percent >= 0)
-    std::printf("lock wait: %.2f%% of one core over a %.3f s stale-lock wait\n", g_cpu_percent,
-                g_wait_s);
-  if (g_median_ms >= 0)
-    std::printf("lock hand-over: median %.3f ms, worst %.3f ms from release to LockFile's return\n",
-                g_median_ms, g_max_ms);
+  const char* const kSpelling[2] = {"", ", lock in other letter cases"};
+  for (int other = 0; other < 2; ++other) {
+    if (g_cpu_percent[other] >= 0)
+      std::printf("lock wait%s: %.2f%% of one core over a %.3f s stale-lock wait\n",
+                  kSpelling[other], g_cpu_percent[other], g_wait_s[other]);
+  }
+  for (int other = 0; other < 2; ++other) {
+    if (g_median_ms[other] >= 0)
+      std::printf(
+          "lock hand-over%s: median %.3f ms, worst %.3f ms from release to LockFile's return\n",
+          kSpelling[other], g_median_ms[other], g_max_ms[other]);
+  }
   return 0;
 }

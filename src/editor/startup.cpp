@@ -7,6 +7,7 @@
 #include "runtime/files.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
+#include "ui/cp437.h"
 #include "ui/dialogs.h"
 
 namespace editor {
@@ -19,6 +20,16 @@ constexpr std::size_t kIGMDirCap = 80;
 constexpr const char* kMakerNotice = " Player editor for The Vask Shop IGM.";
 constexpr const char* kDedication = " For every sysop who keeps a board running.";
 
+// At most `cap` characters of the configuration line. A directory the file
+// system names in UTF-8 is cut between characters, never inside one.
+std::string CapCharacters(const std::string& line, std::size_t cap) {
+  const auto chars = ui::DecodeUtf8(line);
+  if (!chars || chars->size() <= cap) return runtime::Cap(line, cap);
+  std::string out;
+  for (std::size_t i = 0; i < cap; ++i) ui::AppendUtf8(out, (*chars)[i]);
+  return out;
+}
+
 }  // namespace
 
 void MakeConfig(Editor& e) {
@@ -27,8 +38,9 @@ void MakeConfig(Editor& e) {
                                  " Installation ", "", false),
                    kIGMDirCap);
   // The directory is used as a bare prefix of the database name, so it is
-  // stored with its separator.
-  tolvware::AddText(tolvware::AddBack(IGMLoc), CfgName, true);
+  // stored with its separator, and as the file system names it: the dialog
+  // gives CP437, the file system here takes UTF-8.
+  tolvware::AddText(ui::Cp437ToUtf8(tolvware::AddBack(IGMLoc)), CfgName, true);
 }
 
 void ReadConfig(Editor& e) {
@@ -37,30 +49,36 @@ void ReadConfig(Editor& e) {
   cfg.Reset(CfgName);
   std::string line;
   if (!cfg.ReadLn(line)) line.clear();
-  e.IGMDir = runtime::Cap(line, kIGMDirCap);
+  e.IGMDir = CapCharacters(line, kIGMDirCap);
   cfg.Close();
 }
 
 void ShowErrorScreen(Editor& e) {
-  const std::array<std::string, 9> lines = {
+  const std::array<std::string, 10> lines = {
       " ",
       "  `@ERROR:  `0KORVALIN `!could not locate `@The Vask Shop's ",
       "  `%Exptrade.dat `!file, which is `%REQUIRED `!for you to edit ",
       "  `!the IGM's player database records.",
       " ",
       "  `0KORVALIN `!looked for this file, which was not found: ",
-      "    `$" + e.Vask_FN,
+      "    `$",  // then the path
       " ",
       "  `!Terminating `0KORVALIN `!immediately.  ",
+      "  `!The directory comes from `%./KORVALIN.CFG`!; delete that file to be asked again.",
   };
-  for (const std::string& line : lines) tolvware::Cwriteln(e.tw, line);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    tolvware::Cwrite(e.tw, lines[i]);
+    // Plain text: a tilde or a backtick in a path is no colour code.
+    if (i == 6) e.scr.Write(ui::NameToCp437(e.Vask_FN));
+    e.scr.NewLine();
+  }
 }
 
 void ExitScreen(Editor& e) {
   const std::string text = std::string("KORVALIN.EXE ") + Version + "." + kMakerNotice + "|" +
                            "** Version: " + Version + "." + kDedication + "|" +
                            "Compiled on:  " + Compile_Date + ".  ** January 2006. " + "|" + "|" +
-                           "  EXPTRADE.DAT Path: " + e.Vask_FN;
+                           "  EXPTRADE.DAT Path: " + ui::NameToCp437(e.Vask_FN);
   ui::PromptOK(e.gold, " The Vask Shop Player Editor Credits: ", text);
 }
 

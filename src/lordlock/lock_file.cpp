@@ -12,7 +12,17 @@
 //   deleted once and then contested, so a lock that another process made
 //   after winning is never deleted by us;
 // - the wait sleeps between polls instead of spinning, and a signal ends it.
+//
+// On a file system that tells cases apart, another node may spell the lock
+// differently (its own name for the data file, or a layer that upper-cases
+// DOS names). Any entry whose name is the lock's ignoring ASCII case counts
+// as held. The exact name is one lstat; another spelling needs a directory
+// read, which is done once per take, right after our exclusive create: a
+// spelling found then, made before ours or meanwhile, wins, and we withdraw
+// ours and wait on it. Of two processes that cross like this at least one
+// withdraws, so two holders never remain.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -21,9 +31,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #include "lordlock/lordlock.h"
 #include "runtime/errors.h"
+#include "runtime/pstring.h"
 #include "runtime/signals.h"
 
 namespace lordlock {
@@ -61,11 +73,40 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-// Whether anything is there under the lock name. Any entry counts (a file we
-// may not read, a symbolic link, dangling or not), because the exclusive
-// create would fail on it; a stale one is then removed as any other.
-bool Present(const std::string& lock, struct stat& st) {
-  return ::lstat(lock.c_str(), &st) == 0;
+// Whether the lock is held: an entry under the lock name, or under the
+// other spelling `other` that the wait is on (empty: none). Any entry
+// counts (a file we may not read, a symbolic link, dangling or not),
+// because the exclusive create would fail on it; a stale one is then
+// removed as any other. `where` gets the path of the entry found.
+bool Present(const std::string& lock, const std::string& other, struct stat& st,
+             std::string& where) {
+  if (::lstat(lock.c_str(), &st) == 0) {
+    where = lock;
+    return true;
+  }
+  if (other.empty() || ::lstat(other.c_str(), &st) != 0) return false;
+  where = other;
+  return true;
+}
+
+// The path of an entry beside the lock whose name is the lock's in another
+// letter case, or empty. A directory we may not read has none to offer.
+std::string OtherSpelling(const std::string& lock) {
+  const std::size_t slash = lock.rfind('/');
+  const std::string prefix = slash == std::string::npos ? "" : lock.substr(0, slash + 1);
+  const std::string_view name = std::string_view(lock).substr(prefix.size());
+  DIR* d = ::opendir(prefix.empty() ? "." : prefix.c_str());
+  if (d == nullptr) return std::string();
+  std::string found;
+  while (const dirent* ent = ::readdir(d)) {
+    const std::string_view entry = ent->d_name;
+    if (entry != name && runtime::SameIgnoringCase(entry, name)) {
+      found = prefix + std::string(entry);
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
 }
 
 enum class Stale { kRemoved, kReplaced };
@@ -107,6 +148,14 @@ bool TryCreate(const std::string& lock) {
   return true;
 }
 
+// Gives back the lock just created because another spelling holds it.
+void Withdraw(const std::string& lock) {
+  const bool ours = StillOurs();
+  g_holding = 0;
+  if (ours && ::unlink(lock.c_str()) != 0 && errno != ENOENT)
+    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
+}
+
 }  // namespace
 
 void LockFile(runtime::Clock& clock, const std::string& data_name,
@@ -117,24 +166,29 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
 
   const int64_t began = clock.MonotonicUs();
   bool told = !on_long_wait;
+  std::string other;  // the other spelling found after our last create
   for (;;) {
     // One wait: the deadline runs from its start, or from the moment the
     // lock file was replaced by another holder's.
     int64_t start = clock.MonotonicUs();
     bool seen_any = false;
     struct stat seen {};
+    std::string seen_at;
     for (;;) {
       struct stat st {};
-      if (!Present(lock, st)) break;
+      std::string where;
+      if (!Present(lock, other, st, where)) break;
       if (!seen_any) {
         seen = st;
+        seen_at = where;
         seen_any = true;
-      } else if (!SameFile(st, seen)) {
+      } else if (where != seen_at || !SameFile(st, seen)) {
         seen = st;
+        seen_at = where;
         start = clock.MonotonicUs();
       }
       if (clock.MonotonicUs() - start >= kStaleUs) {
-        if (RemoveStale(lock, seen) == Stale::kRemoved) break;
+        if (RemoveStale(seen_at, seen) == Stale::kRemoved) break;
         continue;  // replaced: the next pass starts a fresh deadline for it
       }
       if (!told && clock.MonotonicUs() - began >= kLongWaitUs) {
@@ -144,7 +198,11 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
       runtime::ThrowIfSignalled();
       clock.SleepUs(kPollUs);
     }
-    if (TryCreate(lock)) return;
+    if (TryCreate(lock)) {
+      other = OtherSpelling(lock);
+      if (other.empty()) return;
+      Withdraw(lock);
+    }
     // Another process won the race; wait for it like any holder.
     runtime::ThrowIfSignalled();
   }

@@ -16,6 +16,11 @@ std::string LockName(const std::string& data_name) {
   if (data_name.empty())
     runtime::ThrowRunError(runtime::kAccessDenied, "lock", data_name,
                            "no data file name, so there is no lock name");
+  // Every system call would see the name cut at the NUL: the lock would be
+  // some other entry, the module directory perhaps.
+  if (data_name.find('\0') != std::string::npos)
+    runtime::ThrowRunError(runtime::kFileNotFound, "lock", data_name,
+                           "a NUL byte in the name, so no file has it");
   const char last = data_name.back();
   if (last == 'X' || last == 'x')
     runtime::ThrowRunError(runtime::kAccessDenied, "lock", data_name,
@@ -26,6 +31,7 @@ std::string LockName(const std::string& data_name) {
 }
 
 bool Exist(const std::string& name) {
+  if (name.find('\0') != std::string::npos) return false;  // no file has it
   // O_NONBLOCK: a FIFO of that name must not hang the test.
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -71,7 +71,9 @@ bool IsReadOnly(const struct stat& st) {
 // directories, links (even dangling ones); the file is never opened.
 bool Exist(const std::string& Filename) {
   const std::string name = runtime::Cap(Filename);
-  if (name.empty()) return false;
+  // No entry has a NUL in its name; the system calls would look for the
+  // part before it.
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
   if (!IsWildcard(name)) {
     struct stat st;
     return lstat(name.c_str(), &st) == 0;

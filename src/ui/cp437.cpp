@@ -108,4 +108,51 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+std::optional<std::u32string> DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    int more = 0;
+    char32_t ch = lead;
+    char32_t least = 0;  // below this the form is overlong
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3, ch = lead & 0x07, least = 0x10000;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2, ch = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1, ch = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0x80) {
+      return std::nullopt;  // a continuation byte, C0, C1 or F5-FF
+    }
+    if (text.size() - i <= static_cast<std::size_t>(more)) return std::nullopt;
+    for (int k = 1; k <= more; ++k) {
+      const auto b = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      ch = (ch << 6) | (b & 0x3F);
+    }
+    if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+    out += ch;
+    i += 1 + static_cast<std::size_t>(more);
+  }
+  return out;
+}
+
+std::string NameToCp437(std::string_view name) {
+  const auto chars = DecodeUtf8(name);
+  if (!chars) return std::string(name);
+  std::string out;
+  out.reserve(chars->size());
+  for (const char32_t ch : *chars) {
+    // ASCII keeps its byte, control characters included: 0x7F is the house
+    // glyph on the PC and DEL here, but the name holds that byte.
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
+    } else {
+      out += static_cast<char>(UnicodeToCp437(ch).value_or('?'));
+    }
+  }
+  return out;
+}
+
 }  // namespace ui

@@ -34,28 +34,29 @@ bool EditField::Accepts(uint8_t c, std::size_t at, bool replacing) const {
   return false;
 }
 
-void EditField::Type(uint8_t c) {
+bool EditField::Type(uint8_t c) {
   if (upper_) c = static_cast<uint8_t>(UpCase(static_cast<char>(c)));
   if (selected_) {
-    if (!Accepts(c, 0, true)) return;
+    if (!Accepts(c, 0, true)) return false;
     text_.clear();
     cursor_ = 0;
     selected_ = false;
   }
   const bool replacing = !insert_ && cursor_ < text_.size();
-  if (!Accepts(c, cursor_, replacing)) return;
+  if (!Accepts(c, cursor_, replacing)) return false;
   if (replacing) {
     text_[cursor_] = static_cast<char>(c);
   } else {
-    if (text_.size() >= max_len_) return;
+    if (text_.size() >= max_len_) return false;
     text_.insert(cursor_, 1, static_cast<char>(c));
   }
   ++cursor_;
+  return true;
 }
 
 bool EditField::HandleKey(Key k) {
   if (k.ch >= 32) {
-    Type(k.ch);
+    if (!Type(k.ch)) return false;
   } else if (k.IsChar(kBackspace)) {
     if (cursor_ > 0) text_.erase(--cursor_, 1);
   } else if (k.IsScan(scan::kDel)) {

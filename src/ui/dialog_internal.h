@@ -108,7 +108,8 @@ class EditField {
   // New text, cursor at its end, selected.
   void SetText(std::string text);
   void Select();
-  // An editing or typed key; returns false for keys the field does not use.
+  // An editing or typed key; returns false for keys the field does not use,
+  // a typed character that it refuses included.
   bool HandleKey(Key k);
   // Draws at x, y (the left arrow cell); places and shows the cursor when
   // focused.
@@ -118,7 +119,7 @@ class EditField {
 
  private:
   bool Accepts(uint8_t c, std::size_t at, bool replacing) const;
-  void Type(uint8_t c);
+  bool Type(uint8_t c);
   void Scroll();
 
   std::string text_;

@@ -120,8 +120,10 @@ std::optional<std::string> RunPrompt(Gold& g, uint8_t X, uint8_t Y, std::string_
       } else if (rules.spin && rules.step && (k.IsScan(scan::kUp) || k.IsScan(scan::kDown))) {
         if (auto t = rules.step(field.Text(), k.IsScan(scan::kUp) ? 1 : -1, rules.ctx))
           field.SetText(std::move(*t));
-      } else {
-        field.HandleKey(k);
+      } else if (!field.HandleKey(k) && rules.numeric && k.ch >= 32) {
+        // A letter, a misplaced minus or a digit beyond the field's width:
+        // dropped without a sound, the number stored would not be the one typed.
+        scr.Beep();
       }
     } else if (press < 0) {
       if (k.IsChar(kEnter) || k.IsChar(' ')) {

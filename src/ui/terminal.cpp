@@ -47,6 +47,17 @@ void DisableQuitKey() {
   if (tcsetattr(STDIN_FILENO, TCSANOW, &tio) == 0) def_prog_mode();
 }
 
+// "TERM=xterm", or that it is not set, for the messages.
+std::string TermSetting() {
+  const char* name = std::getenv("TERM");
+  return name ? std::string("TERM=") + name : std::string("TERM is not set");
+}
+
+bool HasCapability(const char* name) {
+  const char* cap = tigetstr(const_cast<char*>(name));
+  return cap != nullptr && cap != reinterpret_cast<char*>(-1) && *cap != '\0';
+}
+
 // Breaks a text into lines of at most `width` columns at blanks.
 std::vector<std::string> WrapWords(const std::string& text, int width) {
   std::vector<std::string> lines;
@@ -86,23 +97,17 @@ Terminal::Terminal(TextScreen& screen) : impl_(std::make_unique<Impl>(screen)) {
   }
   UseUtf8Locale();
   SCREEN* term = newterm(nullptr, stdout, stdin);
-  if (term == nullptr) {
-    const char* name = std::getenv("TERM");
-    throw NoTerminal(std::string("cannot use this terminal (TERM=") + (name ? name : "unset") +
-                     ")");
-  }
+  if (term == nullptr) throw NoTerminal("cannot use this terminal (" + TermSetting() + ")");
   set_term(term);
   // A terminal that cannot place the cursor ("dumb", a printer) cannot show
   // a screen at all.
-  const char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  if (!HasCapability("cup")) {
     endwin();
     delscreen(term);
-    const char* name = std::getenv("TERM");
-    throw NoTerminal(std::string("this terminal (TERM=") + (name ? name : "unset") +
-                     ") cannot position the cursor");
+    throw NoTerminal("this terminal (" + TermSetting() + ") cannot position the cursor");
   }
   impl_->term = term;
+  impl_->alternate_screen = HasCapability("smcup");
   impl_->active = true;
 
   // cbreak, not raw: Ctrl+C still raises SIGINT, which ends the program
@@ -143,6 +148,13 @@ void Terminal::Shutdown(bool keep_screen) {
   // On a terminal that has hung up every write fails; there is nothing to
   // do about that, and endwin still restores what it can.
   endwin();
+  // Without an alternate screen the last picture would stay up under the
+  // shell's prompt: clear it, as the PC's mode set did, and start from the
+  // top left.
+  if (!t.alternate_screen && t.drawn && HasCapability("clear")) {
+    putp(tigetstr(const_cast<char*>("clear")));
+    std::fflush(stdout);
+  }
   delscreen(t.term);
   t.term = nullptr;
   if (keep_screen) {
@@ -218,6 +230,7 @@ void Terminal::Impl::DrawNotice() {
   curs_set(0);
   cursor_shown = 0;
   notice_shown = true;
+  drawn = true;
   shown_valid = false;
   refresh();
 }
@@ -266,6 +279,7 @@ void Terminal::Impl::Refresh() {
     changed = true;
   }
   if (!changed) return;
+  drawn = true;
   // Where the cursor rests when hidden does not matter; keep it on the
   // TextScreen cursor so that showing it needs no extra move.
   wmove(stdscr, cursor_y, cursor_x);

@@ -49,6 +49,10 @@ struct Terminal::Impl {
   TextScreen& screen;
   SCREEN* term = nullptr;
   bool active = false;
+  // smcup: the terminal keeps the shell's screen apart from ours.
+  bool alternate_screen = false;
+  // Something has been sent to the screen since start.
+  bool drawn = false;
 
   // Colours: 0 none, 8 (bright foregrounds through bold) or 16.
   int colours = 0;

@@ -82,6 +82,50 @@ TEST_F(StartupTest, MissingDatabaseLeavesTheErrorScreenReadableAndExitsWith2) {
   EXPECT_FALSE(Sandbox::Exists(box.igm() + "/ExpTrade.dat"));
 }
 
+// The directory as the file system names it, typed in the installation
+// dialog: stored in UTF-8, found, and shown in the credits as typed.
+TEST_F(StartupTest, DirectoryWithAnUmlautIsStoredInUtf8AndFound) {
+  const std::string dir = box.root() + "/Str\xC3\xB6m dir/igm";
+  fs::create_directories(dir);
+  Sandbox::WriteFile(dir + "/ExpTrade.dat", Concat(TwoPlayers()));
+  Start(Options());
+  ASSERT_TRUE(s->WaitForText(" Installation "));
+  s->Type(dir + "\r");
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  EXPECT_EQ(Sandbox::ReadFile(box.run() + "/KORVALIN.CFG"), ToBytes(dir + "/\r\n"));
+  s->Type("Q");
+  ASSERT_TRUE(s->WaitForText("EXPTRADE.DAT Path: " + dir + "/ExpTrade.dat"));
+  s->Press(Key::Enter);
+  ASSERT_TRUE(ExitsWith(0));
+}
+
+// A hand-written configuration in UTF-8 naming a missing directory, with a
+// tilde and a backtick: the path is shown as it is named.
+TEST_F(StartupTest, ErrorScreenShowsAUtf8PathAsPlainText) {
+  const std::string dir = box.root() + "/~Str\xC3\xB6m `4dir/";
+  box.WriteConfigLine(dir + "\r\n");
+  Start(Options());
+  ASSERT_TRUE(ExitsWith(2));
+  const int row = s->FindRow("KORVALIN looked for this file, which was not found:");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Row(row + 1), "    " + dir + "ExpTrade.dat") << s->Dump();
+  EXPECT_EQ(s->Cell(5, row + 1).fg, 14);
+  EXPECT_EQ(s->Cell(4 + static_cast<int>(dir.size()) + 10, row + 1).fg, 14) << "yellow to the end";
+}
+
+// A NUL byte in the configuration names no file: the missing-database
+// screen, not a wait on the module directory as a lock and a failed erase.
+TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
+  box.WriteDb(TwoPlayers(), "ExpTrade.dat");
+  box.WriteConfigLine(box.igm() + "/" + std::string("\0", 1) + "\r\n");
+  Start(Options());
+  ASSERT_TRUE(ExitsWith(2, 2000));
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_NE(s->FindRow("KORVALIN looked for this file, which was not found:"), 0) << s->Dump();
+  EXPECT_EQ(s->FindRow("Runtime error"), 0) << s->Dump();
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers()), "ExpTrade.dat"));
+}
+
 struct QuitCase {
   const char* name;
   std::function<void(PtySession&)> press;

@@ -125,5 +125,69 @@ TEST_P(SignalDuringWaitTest, EndsTheThreeSecondWaitAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringWaitTest, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+// The program run through env(1), which sets or removes TERM before it
+// starts the editor in its place.
+Launch WithTerm(Launch l, const std::string& term) {
+  std::vector<std::string> args = term.empty() ? std::vector<std::string>{"-u", "TERM"}
+                                               : std::vector<std::string>{"TERM=" + term};
+  args.push_back(l.program.empty() ? std::string(KORVALIN_BINARY) : l.program);
+  args.insert(args.end(), l.args.begin(), l.args.end());
+  l.args = args;
+  l.program = "/usr/bin/env";
+  return l;
+}
+
+bool ScreenBlank(const PtySession& s) {
+  for (int y = 1; y <= s.rows(); ++y)
+    if (!s.Row(y).empty()) return false;
+  return true;
+}
+
+// Terminals without an alternate screen keep what was drawn on it: the
+// program clears it when it gives the terminal back after the credits.
+class NoAlternateScreenTest : public EditorTest,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoAlternateScreenTest, QuitLeavesAClearedScreen) {
+  box.WriteConfig();
+  box.WriteDb(Players());
+  Start(WithTerm(Options(), GetParam()));
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  s->Type("Q");
+  ASSERT_TRUE(CreditsShown());
+  s->Press(Key::Enter);
+  ASSERT_TRUE(ExitsWith(0));
+  EXPECT_FALSE(s->AltScreen());
+  EXPECT_TRUE(ScreenBlank(*s)) << s->Dump();
+  EXPECT_TRUE(DatabaseIs(Concat(Players())));
+}
+
+// The missing-database screen still stays readable, drawn once, after the
+// installation dialog has been on the screen.
+TEST_P(NoAlternateScreenTest, MissingDatabaseScreenStaysReadable) {
+  Start(WithTerm(Options(), GetParam()));
+  ASSERT_TRUE(s->WaitForText(" Installation "));
+  s->Type(box.igm() + "\r");
+  ASSERT_TRUE(ExitsWith(2));
+  EXPECT_FALSE(s->ScreenContains("Installation")) << s->Dump();
+  const int row = s->FindRow("KORVALIN looked for this file, which was not found:");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Row(row + 1), "    " + box.igm() + "/ExpTrade.dat");
+  EXPECT_EQ(s->FindRow("Terminating KORVALIN immediately."), row + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, NoAlternateScreenTest, ::testing::Values("linux", "vt100"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST_F(TerminalTest, UnsetTermIsNamedAsSuch) {
+  box.WriteConfig();
+  box.WriteDb(Players());
+  Start(WithTerm(Options(), ""));
+  ASSERT_TRUE(ExitsWith(1));
+  EXPECT_TRUE(s->WaitForText("cannot use this terminal (TERM is not set)")) << s->Dump();
+  EXPECT_FALSE(s->ScreenContains("TERM=")) << s->Dump();
+  EXPECT_TRUE(DatabaseIs(Concat(Players())));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <ostream>
 #include <string>
@@ -75,6 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FirstRunCase{"Dir", Keys("/srv/bbs/vask\r"), "/srv/bbs/vask/"},
                       FirstRunCase{"DirWithSlash", Keys("/srv/bbs/vask/\r"), "/srv/bbs/vask/"},
                       FirstRunCase{"DriveColon", Keys("C:\r"), "C:"},
+                      // Typed in CP437, stored as the file system names it.
+                      FirstRunCase{"NonAscii", Keys("/srv/bbs/Str\x94m dir/igm\r"),
+                                   "/srv/bbs/Str\xC3\xB6m dir/igm/"},
+                      FirstRunCase{"TildeAndBacktick", Keys("~/`4igm\r"), "~/`4igm/"},
                       FirstRunCase{"Empty", Keys("\r"), ""},
                       FirstRunCase{"Cancelled", {ui::kEsc}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -107,7 +112,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"NoLineEnd", "/none/", "/none/"}, ConfigCase{"EmptyFile", "", ""},
                       ConfigCase{"EmptyFirstLine", "\r\n/x/\r\n", ""},
                       ConfigCase{"Long", std::string(79, 'd') + "ef/\r\n",
-                                 std::string(79, 'd') + "e"}),
+                                 std::string(79, 'd') + "e"},
+                      // 80 characters of UTF-8 take more bytes, and are not
+                      // cut inside one.
+                      ConfigCase{"LongUtf8", std::string(78, 'd') + "\xC3\xB6\xC3\xB6/\r\n",
+                                 std::string(78, 'd') + "\xC3\xB6\xC3\xB6"},
+                      ConfigCase{"LongNotUtf8", std::string(78, 'd') + "\x94\x94\x94/\r\n",
+                                 std::string(78, 'd') + "\x94\x94"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
@@ -127,8 +138,9 @@ TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
       "  Terminating KORVALIN immediately.",
   };
   for (int y = 1; y <= 9; ++y) EXPECT_EQ(Row(h.scr, y), expected[y - 1]) << "row " << y;
-  for (int y = 10; y <= ui::TextScreen::kRows; ++y) EXPECT_EQ(Row(h.scr, y), "") << "row " << y;
-  EXPECT_EQ(h.scr.WhereY(), 10) << "each line ends its row";
+  // Row 10 tells where the directory came from.
+  for (int y = 11; y <= ui::TextScreen::kRows; ++y) EXPECT_EQ(Row(h.scr, y), "") << "row " << y;
+  EXPECT_EQ(h.scr.WhereY(), 11) << "each line ends its row";
 
   // The colours of the backtick codes.
   auto fg = [&](int x, int y) { return ui::AttrFg(h.scr.At(x, y).attr); };
@@ -145,6 +157,77 @@ TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
   EXPECT_FALSE(h.e.gold.ReadVars.ReadHelp);
   EXPECT_FALSE(h.scr.CursorVisible());
   EXPECT_EQ(ReadFileBytes(Cfg()), h.ModuleDir() + "\r\n");
+}
+
+// The path on the error screen is plain text in CP437: UTF-8 converted, a
+// tilde or a backtick no colour code, a name that is not UTF-8 as it is.
+TEST_F(StartupTest, ErrorScreenShowsThePathAsPlainText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"~/igm/", "~/igm/"},
+      {"/bbs/`4red/~C0115/", "/bbs/`4red/~C0115/"},
+      {"/srv/bbs/Str\xC3\xB6m dir/igm/", "/srv/bbs/Str\x94m dir/igm/"},
+      {"/srv/bbs/Str\x94m/", "/srv/bbs/Str\x94m/"},
+  };
+  for (const auto& [dir, shown] : cases) {
+    SCOPED_TRACE(dir);
+    WriteCfg(dir + "\r\n");
+    EXPECT_EQ(Program(h.e), 2);
+    EXPECT_EQ(Row(h.scr, 7), "    " + shown + VaskPlayer_FN);
+    const int end = 4 + static_cast<int>(shown.size() + std::string(VaskPlayer_FN).size());
+    for (int x = 5; x <= end; ++x) EXPECT_EQ(ui::AttrFg(h.scr.At(x, 7).attr), 14) << x;
+    EXPECT_EQ(Row(h.scr, 9), "  Terminating KORVALIN immediately.");
+  }
+}
+
+// One line after the system's nine tells where the directory came from.
+TEST_F(StartupTest, ErrorScreenSaysWhereTheDirectoryCameFrom) {
+  WriteCfg(h.ModuleDir() + "\r\n");
+  EXPECT_EQ(Program(h.e), 2);
+  EXPECT_EQ(Row(h.scr, 9), "  Terminating KORVALIN immediately.");
+  EXPECT_EQ(Row(h.scr, 10),
+            "  The directory comes from ./KORVALIN.CFG; delete that file to be asked again.");
+  EXPECT_EQ(ui::AttrFg(h.scr.At(3, 10).attr), 11);
+  EXPECT_EQ(ui::AttrFg(h.scr.At(28, 10).attr), 15) << "the file's name white";
+  for (int y = 11; y <= ui::TextScreen::kRows; ++y) EXPECT_EQ(Row(h.scr, y), "") << "row " << y;
+}
+
+// A NUL byte cuts a name short for every system call; the module directory
+// itself would then pass for the database and for its lock.
+TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
+  testing::WriteDatabase(h.DatabaseFile(), SampleRecords(2, 1));
+  for (const std::string& tail : {std::string("\0", 1), std::string("\0junk/", 6)}) {
+    SCOPED_TRACE(tail.size());
+    WriteCfg(h.ModuleDir() + tail + "\r\n");
+    int rc = -1;
+    EXPECT_NO_THROW(rc = Program(h.e));
+    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(Row(h.scr, 6), "  KORVALIN looked for this file, which was not found:");
+    EXPECT_EQ(h.e.Vask_FN, h.ModuleDir() + tail + VaskPlayer_FN);
+    EXPECT_TRUE(testing::FileExists(h.DatabaseFile()));
+    EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{VaskPlayer_FN, CfgName}))
+        << "no lock file made, nothing erased";
+  }
+}
+
+// A hand-written UTF-8 configuration names the directory as the file system
+// does; the credits show it in CP437.
+TEST_F(StartupTest, Utf8DirectoryIsFoundAndShownInCp437) {
+  const std::string sub = "Str\xC3\xB6m dir";
+  ASSERT_EQ(mkdir(h.dir.File(sub).c_str(), 0755), 0);
+  const auto records = SampleRecords(2, 1);
+  const std::string dir = h.dir.File(sub) + "/";
+  testing::WriteDatabase(dir + VaskPlayer_FN, records);
+  WriteCfg(dir + "\r\n");
+  h.kbd.Type("Q");
+  h.kbd.Char(ui::kEnter);
+  h.RecordScreensAtRead();
+
+  EXPECT_EQ(Program(h.e), 0);
+  EXPECT_EQ(h.e.TPEdit, records[0]);
+  ASSERT_FALSE(h.screens_at_read.empty());
+  const std::string shown = h.dir.path() + "/Str\x94m dir/" + VaskPlayer_FN;
+  EXPECT_TRUE(OnScreen(h.screens_at_read.back(), "EXPTRADE.DAT Path: " + shown))
+      << testing::ScreenText(h.screens_at_read.back());
 }
 
 TEST_F(StartupTest, QuitShowsTheCreditsWithThePathAndRestoresTheStartUpMode) {

@@ -57,9 +57,11 @@ class LockProcessTest : public LockDirTest {
   // One piece of work under the lock, as a node of the game does it:
   // read the record, change it, write it back. Returns false when another
   // process was inside at the same time.
-  bool Visit(runtime::Clock& clock, int64_t hold_us) {
+  // `spelling` is the name the process knows the data file by, and so the
+  // name its lock is made from.
+  bool Visit(runtime::Clock& clock, int64_t hold_us, const char* spelling = "data.dat") {
     const std::string data = Path("data.dat");
-    LockFile(clock, data);
+    LockFile(clock, Path(spelling));
     runtime::RecordFile f(sizeof(Shared));
     f.Open(data);
     Shared s{};
@@ -75,7 +77,7 @@ class LockProcessTest : public LockDirTest {
     s.inside = 0;
     f.Seek(0);
     f.Write(&s);
-    UnLockFile(data);
+    UnLockFile(Path(spelling));
     f.Close();
     return alone;
   }
@@ -97,6 +99,26 @@ TEST_F(LockProcessTest, ConcurrentIncrementsAreNeverLost) {
   EXPECT_EQ(s.count, kProcs * kEach);
   EXPECT_EQ(s.inside, 0);
   EXPECT_FALSE(Entry("data.daX"));
+}
+
+// Nodes that spell the lock in different letter cases still take turns.
+TEST_F(LockProcessTest, ConcurrentIncrementsInMixedSpellingsAreNeverLost) {
+  constexpr int kEach = 250;
+  const char* const spellings[] = {"data.dat", "DATA.DAT", "Data.dat", "data.dat"};
+  std::vector<pid_t> kids;
+  for (const char* spelling : spellings) {
+    kids.push_back(Spawn([&] {
+      runtime::SystemClock clock;
+      int overlaps = 0;
+      for (int n = 0; n < kEach; ++n) overlaps += Visit(clock, 100, spelling) ? 0 : 1;
+      return overlaps == 0 ? 0 : 1;
+    }));
+  }
+  for (const pid_t k : kids) EXPECT_EQ(Join(k), 0) << "two holders at once";
+  const Shared s = ReadShared();
+  EXPECT_EQ(s.count, static_cast<int64_t>(std::size(spellings)) * kEach);
+  EXPECT_EQ(s.inside, 0);
+  for (const char* lock : {"data.daX", "DATA.DAX", "Data.daX"}) EXPECT_FALSE(Entry(lock)) << lock;
 }
 
 TEST_F(LockProcessTest, LockOfAKilledProcessIsTakenAfterAbout3Seconds) {
@@ -175,6 +197,23 @@ TEST_F(LockProcessTest, StaleLockContestedByManyHasOneHolderAtATime) {
   for (const pid_t k : kids) EXPECT_EQ(Join(k), 0) << "two holders at once";
   EXPECT_EQ(ReadShared().count, kProcs);
   EXPECT_FALSE(Entry("data.daX"));
+}
+
+// The same with the stale lock and the nodes in different spellings.
+TEST_F(LockProcessTest, StaleLockInAnotherSpellingContestedByManyHasOneHolderAtATime) {
+  Put("DATA.DAX", "");
+  const char* const spellings[] = {"data.dat", "Data.dat", "data.dat", "dATA.dat"};
+  std::vector<pid_t> kids;
+  for (const char* spelling : spellings) {
+    kids.push_back(Spawn([&] {
+      runtime::SystemClock clock;
+      return Visit(clock, 100'000, spelling) ? 0 : 1;
+    }));
+  }
+  for (const pid_t k : kids) EXPECT_EQ(Join(k), 0) << "two holders at once";
+  EXPECT_EQ(ReadShared().count, static_cast<int64_t>(std::size(spellings)));
+  for (const char* lock : {"DATA.DAX", "data.daX", "Data.daX", "dATA.daX"})
+    EXPECT_FALSE(Entry(lock)) << lock;
 }
 
 }  // namespace

@@ -88,6 +88,24 @@ TEST(LockName, RefusesNamesItCannotProtect) {
   }
 }
 
+// A NUL byte would cut the name short in every system call: the lock and
+// its stale removal would act on the part before it, a directory perhaps.
+TEST_F(LockTest, NameWithANulByteNamesNoFile) {
+  Put("data", "precious");
+  const int64_t t0 = clock_.MonotonicUs();
+  const std::string cut = Path("data") + std::string("\0/ExpTrade.dat", 14);
+  EXPECT_FALSE(Exist(cut));
+  EraseFile(cut);
+  EXPECT_EQ(Get("data"), "precious");
+  const std::string in_dir = dir_ + std::string("/\0/ExpTrade.dat", 15);
+  for (const std::string& name : {cut, in_dir}) {
+    EXPECT_EQ(CodeOf([&] { LockFile(clock_, name); }), runtime::kFileNotFound);
+    EXPECT_EQ(CodeOf([&] { UnLockFile(name); }), runtime::kFileNotFound);
+  }
+  EXPECT_EQ(clock_.MonotonicUs(), t0) << "no wait on what the cut name finds";
+  EXPECT_EQ(Get("data"), "precious");
+}
+
 // ---- Exist and EraseFile -----------------------------------------------------
 
 TEST_F(LockTest, ExistMeansOpensForReading) {
@@ -266,6 +284,73 @@ TEST_F(LockTest, ReplacedLockGetsAFreshDeadline) {
   EXPECT_GE(s.Elapsed(), replaced_at + kStaleUs);
   EXPECT_LE(s.Elapsed(), replaced_at + kStaleUs + 4'000);
   EXPECT_TRUE(Ours("dX"));
+}
+
+// On a file system that tells cases apart, another node may spell the lock
+// differently (its own name for the data file, or a file system that
+// upper-cases): any spelling counts as the lock being held, and the one
+// removed as stale is the entry that was found. Ours keeps our spelling.
+TEST_F(LockTest, LockInAnotherLetterCaseIsHonoured) {
+  struct Case {
+    const char* data;
+    const char* foreign;
+  };
+  const Case cases[] = {{"exptrade.dat", "EXPTRADE.DAX"},
+                        {"ExpTrade.dat", "exptrade.dax"},
+                        {"ExpTrade.dat", "EXPTRADE.DAX"},
+                        {"EXPTRADE.DAT", "exptrade.daX"}};
+  for (const Case& c : cases) {
+    for (const bool released : {true, false}) {
+      SCOPED_TRACE(std::string(c.data) + " against " + c.foreign +
+                   (released ? ", released" : ", stale"));
+      const std::string ours = LockName(c.data);
+      Plant(c.foreign);
+      Scripted s(clock_);
+      int64_t released_at = -1, gone_at = -1;
+      s.during = [&](int64_t elapsed) {
+        if (released && released_at < 0 && elapsed >= 10 * kTickUs) {
+          unlink(Path(c.foreign).c_str());
+          released_at = elapsed;
+        }
+        if (gone_at < 0 && !Entry(c.foreign)) gone_at = elapsed;
+      };
+      LockFile(clock_, Path(c.data));
+      if (released) {
+        EXPECT_GE(s.Elapsed(), 10 * kTickUs);
+        EXPECT_LE(s.Elapsed() - released_at, 2'000);
+      } else {
+        EXPECT_GE(s.Elapsed(), kStaleUs);
+        EXPECT_LE(s.Elapsed(), kStaleUs + 4'000);
+        EXPECT_EQ(gone_at, -1) << "the foreign lock vanished before the deadline";
+      }
+      EXPECT_FALSE(Entry(c.foreign));
+      EXPECT_TRUE(Ours(ours));
+      UnLockFile(Path(c.data));
+      EXPECT_FALSE(Entry(ours));
+    }
+  }
+}
+
+// A lock held in another spelling that is replaced by a third one: the new
+// holder gets a full wait of its own.
+TEST_F(LockTest, LockReplacedInAnotherSpellingGetsAFreshDeadline) {
+  Plant("DATA.DAX");
+  Scripted s(clock_);
+  int64_t replaced_at = -1;
+  s.during = [&](int64_t elapsed) {
+    if (replaced_at < 0 && elapsed >= 2'000'000) {
+      unlink(Path("DATA.DAX").c_str());
+      Plant("data.dax");
+      replaced_at = elapsed;
+    }
+  };
+  LockFile(clock_, Path("data.dat"));
+  ASSERT_GE(replaced_at, 0);
+  EXPECT_GE(s.Elapsed(), replaced_at + kStaleUs);
+  EXPECT_LE(s.Elapsed(), replaced_at + kStaleUs + 4'000);
+  EXPECT_FALSE(Entry("DATA.DAX"));
+  EXPECT_FALSE(Entry("data.dax"));
+  EXPECT_TRUE(Ours("data.daX"));
 }
 
 TEST_F(LockTest, PlantedSymlinkIsNeverFollowed) {

@@ -43,6 +43,19 @@ TEST_F(FileHelpers, ExistFindsEveryKindOfEntry) {
   EXPECT_FALSE(Exist(""));
 }
 
+// No entry can have a NUL byte in its name; the system calls would see only
+// the part before it, which may well exist.
+TEST_F(FileHelpers, NameWithANulByteDoesNotExist) {
+  dir.Write("KORVALIN.CFG", "x\r\n");
+  for (const std::string& tail :
+       {std::string("\0", 1), std::string("\0/ExpTrade.dat", 14), std::string("/\0*", 3)}) {
+    EXPECT_FALSE(Exist(dir / "KORVALIN.CFG" + tail)) << tail.size();
+    EXPECT_FALSE(Exist(dir.path() + tail)) << tail.size();
+    EXPECT_EQ(DeleteFile(dir / "KORVALIN.CFG" + tail), -1);
+  }
+  EXPECT_TRUE(Exist(dir / "KORVALIN.CFG"));
+}
+
 TEST_F(FileHelpers, ExistWithWildcardsIsTrueWhenAnyEntryMatches) {
   EXPECT_FALSE(Exist(dir / "*"));  // "." and ".." are no match
   dir.Write("notes.TXT", "");

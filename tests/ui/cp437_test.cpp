@@ -80,6 +80,40 @@ TEST(Cp437, Utf8Encoding) {
 
 // A glyph two columns wide (or none) would shift the rest of its row on the
 // terminal.
+TEST(Cp437, DecodeUtf8TakesOnlyValidUtf8) {
+  EXPECT_EQ(DecodeUtf8(""), std::u32string());
+  EXPECT_EQ(DecodeUtf8("Str\xC3\xB6m \xE2\x95\x94\xF0\x9F\x98\x80"), U"Ström ╔😀");
+  EXPECT_EQ(DecodeUtf8(std::string_view("a\0b", 3)), std::u32string(U"a\0b", 3));
+  for (const std::string bad : {
+           "\x94",              // a CP437 byte
+           "Str\x94m",          // among ASCII
+           "\xC3",              // cut short
+           "\xC3\x41",          // no continuation
+           "\xB6",              // a continuation alone
+           "\xC0\xAF",          // overlong '/'
+           "\xE0\x80\xAF",      // overlong '/'
+           "\xED\xA0\x80",      // a surrogate
+           "\xF4\x90\x80\x80",  // above U+10FFFF
+           "\xFF",
+       })
+    EXPECT_FALSE(DecodeUtf8(bad)) << ::testing::PrintToString(bad);
+}
+
+TEST(Cp437, NamesShowConvertedOrByteForByte) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/srv/bbs/igm/", "/srv/bbs/igm/"},
+      {"/srv/bbs/Str\xC3\xB6m dir/igm/", "/srv/bbs/Str\x94m dir/igm/"},
+      {"~/`4igm/", "~/`4igm/"},
+      {"\xE2\x95\x94\xCE\xB2", "\xC9\xE1"},      // a frame corner, beta as sharp s
+      {"\xE2\x82\xAC/\xF0\x9F\x98\x80", "?/?"},  // no euro sign, no emoji in CP437
+      {"\x7F\x01", "\x7F\x01"},
+      {"/srv/Str\x94m/", "/srv/Str\x94m/"},  // not UTF-8: as it is
+      {"\xC3\xB6\x94", "\xC3\xB6\x94"},
+  };
+  for (const auto& [name, shown] : cases)
+    EXPECT_EQ(NameToCp437(name), shown) << ::testing::PrintToString(name);
+}
+
 TEST(Cp437, EveryGlyphIsOneColumnWide) {
   const char* old = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = old ? old : "C";

@@ -215,6 +215,7 @@ struct NumCase {
   Keys keys;
   int32_t want;
   std::vector<std::string> messages;  // validation boxes, in order
+  int refused = 0;                    // typed characters the field refused, each with a beep
 };
 
 constexpr int32_t kMin32 = std::numeric_limits<int32_t>::min();
@@ -252,8 +253,8 @@ TEST(PromptNum, ReturnsOnlyAValueInRangeOrDefault) {
        -7,
        {kInvalid}},
       {"minus zero", 4, -5, 5, [](auto& k) { k.Type("-0\r"); }, 0, {}},
-      {"letters ignored", 0, 0, 999, [](auto& k) { k.Type("1a2 .\r"); }, 12, {}},
-      {"minus only in front", 0, -99, 99, [](auto& k) { k.Type("1-2\r"); }, 12, {}},
+      {"letters refused", 0, 0, 999, [](auto& k) { k.Type("1a2 .\r"); }, 12, {}, 3},
+      {"minus only in front", 0, -99, 99, [](auto& k) { k.Type("1-2\r"); }, 12, {}, 1},
       {"minus put in front",
        0,
        -99,
@@ -267,9 +268,34 @@ TEST(PromptNum, ReturnsOnlyAValueInRangeOrDefault) {
        99,
        [](auto& k) { k.Type("-5").Key(scan::kHome).Type("3\r"); },
        -5,
-       {}},
-      {"one minus only", 0, -99, 99, [](auto& k) { k.Type("--5\r"); }, -5, {}},
-      {"as many digits as the field is wide", 0, 0, 5, [](auto& k) { k.Type("12\r"); }, 1, {}},
+       {},
+       1},
+      {"one minus only", 0, -99, 99, [](auto& k) { k.Type("--5\r"); }, -5, {}, 1},
+      {"as many digits as the field is wide", 0, 0, 5, [](auto& k) { k.Type("12\r"); }, 1, {}, 1},
+      {"a sixth digit for Strength",
+       0,
+       0,
+       32000,
+       [](auto& k) { k.Type("100000\r"); },
+       10000,
+       {},
+       1},
+      {"an eleventh character for Wisdom",
+       0,
+       -500000000,
+       500000000,
+       [](auto& k) { k.Type("-2147483649\r"); },
+       -214748364,
+       {},
+       1},
+      {"a selected default replaced by a letter",
+       5,
+       0,
+       9,
+       [](auto& k) { k.Type("x\r"); },
+       5,
+       {},
+       1},
       {"Escape gives a default outside the range",
        300,
        0,
@@ -405,7 +431,7 @@ TEST(PromptNum, ReturnsOnlyAValueInRangeOrDefault) {
               c.want);
     EXPECT_EQ(rig.kbd.Pending(), 0u);
     EXPECT_EQ(rig.ValidationMessages(), c.messages);
-    EXPECT_EQ(rig.scr.Beeps(), static_cast<int>(c.messages.size()));
+    EXPECT_EQ(rig.scr.Beeps(), static_cast<int>(c.messages.size()) + c.refused);
   }
 }
 

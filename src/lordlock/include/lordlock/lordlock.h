@@ -24,7 +24,8 @@ inline constexpr int64_t kLongWaitUs = 500000;
 
 // The lock name of a data file: its last character replaced by "X". An empty
 // name, or one ending in X or x (whose lock would be the data file itself),
-// is refused with RunError 5; LockFile and UnLockFile refuse them the same way.
+// is refused with RunError 5, a name holding a NUL byte with RunError 2;
+// LockFile and UnLockFile refuse them the same way.
 std::string LockName(const std::string& data_name);
 
 // Returns when this process holds the lock of `data_name`. One lock at a time

@@ -24,4 +24,13 @@ void AppendUtf8(std::string& out, char32_t ch);
 // The UTF-8 text a row of CP437 bytes shows as.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// The characters of a UTF-8 text; nothing when it is not valid UTF-8
+// (a stray or missing continuation byte, an overlong form, a surrogate, a
+// code point above U+10FFFF).
+std::optional<std::u32string> DecodeUtf8(std::string_view text);
+// A file system name as the screen shows it: valid UTF-8 converted to
+// CP437, a character that CP437 lacks as '?', ASCII as it is. A name that is
+// not valid UTF-8 is shown byte for byte.
+std::string NameToCp437(std::string_view name);
+
 }  // namespace ui
