@@ -194,7 +194,7 @@ TEST_F(StartupTest, ErrorScreenSaysWhereTheDirectoryCameFrom) {
 // A NUL byte cuts a name short for every system call; the module directory
 // itself would then pass for the database and for its lock.
 TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
-  testing::WriteDatabase(h.DatabaseFile(), SampleRecords(2, 1));
+  testing::WriteDatabase(h.DatabaseFile(), playerdb::SampleRecords(2, 1));
   for (const std::string& tail : {std::string("\0", 1), std::string("\0junk/", 6)}) {
     SCOPED_TRACE(tail.size());
     WriteCfg(h.ModuleDir() + tail + "\r\n");
@@ -214,7 +214,7 @@ TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
 TEST_F(StartupTest, Utf8DirectoryIsFoundAndShownInCp437) {
   const std::string sub = "Str\xC3\xB6m dir";
   ASSERT_EQ(mkdir(h.dir.File(sub).c_str(), 0755), 0);
-  const auto records = SampleRecords(2, 1);
+  const auto records = playerdb::SampleRecords(2, 1);
   const std::string dir = h.dir.File(sub) + "/";
   testing::WriteDatabase(dir + VaskPlayer_FN, records);
   WriteCfg(dir + "\r\n");
