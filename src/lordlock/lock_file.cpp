@@ -26,10 +26,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 
@@ -91,21 +93,32 @@ bool Present(const std::string& lock, const std::string& other, struct stat& st,
 
 // The path of an entry beside the lock whose name is the lock's in another
 // letter case, or empty. A directory we may not read has none to offer.
+// Read with getdents64 into one buffer: a read that leaves room for another
+// entry of the longest name has read them all, so a module directory of a
+// few files costs one open, one read and one close.
 std::string OtherSpelling(const std::string& lock) {
   const std::size_t slash = lock.rfind('/');
   const std::string prefix = slash == std::string::npos ? "" : lock.substr(0, slash + 1);
   const std::string_view name = std::string_view(lock).substr(prefix.size());
-  DIR* d = ::opendir(prefix.empty() ? "." : prefix.c_str());
-  if (d == nullptr) return std::string();
+  const int fd =
+      ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::string();
+  alignas(8) static char buf[32768];
+  constexpr long kLongestEntry = static_cast<long>(offsetof(dirent64, d_name)) + NAME_MAX + 1 + 8;
   std::string found;
-  while (const dirent* ent = ::readdir(d)) {
-    const std::string_view entry = ent->d_name;
-    if (entry != name && runtime::SameIgnoringCase(entry, name)) {
-      found = prefix + std::string(entry);
-      break;
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+    if (n <= 0) break;
+    for (long at = 0; at < n && found.empty();) {
+      const auto* ent = reinterpret_cast<const dirent64*>(buf + at);
+      const std::string_view entry = ent->d_name;
+      if (entry != name && runtime::SameIgnoringCase(entry, name))
+        found = prefix + std::string(entry);
+      at += ent->d_reclen;
     }
+    if (!found.empty() || n + kLongestEntry <= static_cast<long>(sizeof buf)) break;
   }
-  ::closedir(d);
+  ::close(fd);
   return found;
 }
 
@@ -167,6 +180,13 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
   const int64_t began = clock.MonotonicUs();
   bool told = !on_long_wait;
   std::string other;  // the other spelling found after our last create
+  // The lock is free as a rule: the exclusive create answers at once, and
+  // only a lock held makes the wait below look at it.
+  if (TryCreate(lock)) {
+    other = OtherSpelling(lock);
+    if (other.empty()) return;
+    Withdraw(lock);
+  }
   for (;;) {
     // One wait: the deadline runs from its start, or from the moment the
     // lock file was replaced by another holder's.
