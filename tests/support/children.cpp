@@ -1,0 +1,69 @@
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace test_support {
+
+ExitStatus ExitStatus::Of(int wait_status) {
+  ExitStatus s;
+  if (WIFEXITED(wait_status)) {
+    s.exited = true;
+    s.code = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    s.signal = WTERMSIG(wait_status);
+  }
+  return s;
+}
+
+std::string ExitStatus::ToString() const {
+  std::ostringstream os;
+  if (!start_error.empty()) os << start_error << "; ";
+  if (exited)
+    os << "exit code " << code;
+  else
+    os << "killed by signal " << signal << " (" << strsignal(signal) << ")";
+  return os.str();
+}
+
+pid_t Spawn(const std::function<int()>& fn) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = kChildThrew;
+    try {
+      code = fn();
+    } catch (...) {
+    }
+    _exit(code);
+  }
+  return pid;
+}
+
+int Join(pid_t pid) {
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return kChildKilled;
+  const ExitStatus s = ExitStatus::Of(status);
+  return s.exited ? s.code : kChildKilled;
+}
+
+int AsNobody(const std::function<int()>& fn) {
+  return Join(Spawn([&] {
+    if (!BecomeUser(kNobody, kNogroup)) return kNotNobody;
+    return fn();
+  }));
+}
+
+bool BecomeUser(uid_t uid, gid_t gid) {
+  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+}
+
+}  // namespace test_support
