@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -35,19 +35,12 @@ int64_t CpuUs() {
   return us(ru.ru_utime) + us(ru.ru_stime);
 }
 
-class ScratchDir {
+// A module directory: its database (never written) and its lock file.
+class ModuleDir : public test_support::ScratchDir {
  public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/korvalin_lock_bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    dir_ = tmpl;
-  }
-  ~ScratchDir() { std::filesystem::remove_all(dir_); }
-  std::string Data() const { return dir_ + "/EXPTRADE.DAT"; }
-  std::string Lock() const { return dir_ + "/EXPTRADE.DAX"; }
-
- private:
-  std::string dir_;
+  ModuleDir() : ScratchDir("korvalin_lock_bench") {}
+  std::string Data() const { return File("EXPTRADE.DAT"); }
+  std::string Lock() const { return File("EXPTRADE.DAX"); }
 };
 
 double g_cpu_percent = -1;
@@ -57,7 +50,7 @@ double g_max_ms = -1;
 
 // A lock file nobody holds: the whole 55-tick wait, then the take-over.
 void BM_StaleLockWaitCpu(benchmark::State& state) {
-  ScratchDir dir;
+  ModuleDir dir;
   runtime::SystemClock clock;
   for (auto _ : state) {
     std::ofstream(dir.Lock()).flush();
@@ -76,7 +69,7 @@ BENCHMARK(BM_StaleLockWaitCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 // Another process holds the lock for 50 ms while this one waits; the delay
 // runs from the moment its lock file is gone to LockFile's return.
 void BM_ReleaseToTakeDelay(benchmark::State& state) {
-  ScratchDir dir;
+  ModuleDir dir;
   runtime::SystemClock clock;
   std::vector<double> delays_ms;
   for (auto _ : state) {

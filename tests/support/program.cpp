@@ -93,8 +93,9 @@ std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f
     dup2(fd, 1);
     dup2(fd, 2);
   }
-  for (int fd = 3; fd < 1024; ++fd)
-    if (fd != report) close(fd);
+  // The report pipe stays open until the exec closes it.
+  if (report > 3) close_range(3, static_cast<unsigned>(report) - 1, 0);
+  close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

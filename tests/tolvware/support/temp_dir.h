@@ -1,54 +1,28 @@
-// A fresh directory under /tmp for one test, removed with all it holds.
+// A fresh directory for one test, removed with all it holds, with the
+// short spellings the unit's file tests use.
 #pragma once
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace tolvware_test {
 
-class TempDir {
+class TempDir : public test_support::ScratchDir {
  public:
-  TempDir() {
-    char tmpl[] = "/tmp/tolvware-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // A test may have taken away write permission; give it back first.
-    for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
-      std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                   std::filesystem::perm_options::add, ec);
-    }
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+  TempDir() : ScratchDir("tolvware") {}
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
+  std::string operator/(const std::string& name) const { return File(name); }
   // Writes `bytes` exactly as given (no line-end translation).
   std::string Write(const std::string& name, const std::string& bytes) const {
-    const std::string p = *this / name;
-    std::ofstream(p, std::ios::binary) << bytes;
+    const std::string p = File(name);
+    test_support::WriteFile(p, bytes);
     return p;
   }
-
- private:
-  std::string path_;
 };
 
 inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return test_support::ReadFile(path);
 }
 
 }  // namespace tolvware_test
