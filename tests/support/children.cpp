@@ -57,7 +57,8 @@ int Join(pid_t pid) {
 
 int AsNobody(const std::function<int()>& fn) {
   return Join(Spawn([&] {
-    if (!BecomeUser(kNobody, kNogroup)) return kNotNobody;
+    // A process that is not root already meets the mode bits.
+    if (geteuid() == 0 && !BecomeUser(kNobody, kNogroup)) return kNotNobody;
     return fn();
   }));
 }

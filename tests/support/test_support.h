@@ -78,7 +78,8 @@ pid_t Spawn(const std::function<int()>& fn);
 // The child's exit code; kChildKilled when a signal ended it.
 int Join(pid_t pid);
 // Runs `fn` in a child as user nobody (see kNobody) and returns its exit
-// code as Join does.
+// code as Join does. Without root the child stays who we are: mode bits
+// already apply to it.
 int AsNobody(const std::function<int()>& fn);
 // Gives up root for good in this process: no supplementary groups, then the
 // group, then the user. False (errno set) when any step fails.
