@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -345,8 +344,7 @@ TEST_F(FilesTest, UseOfAClosedRecordFileIsError103) {
 TEST_F(FilesTest, WritePastTheFileSizeLimitIsError101) {
   for (const rlim_t limit : {rlim_t{2 * kRec}, rlim_t{2 * kRec + 50}}) {
     Put("db", Record('a') + Record('b'));
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const pid_t pid = test_support::Spawn([&] {
       std::signal(SIGXFSZ, SIG_DFL);
       rlimit rl{limit, limit};
       setrlimit(RLIMIT_FSIZE, &rl);
@@ -357,12 +355,11 @@ TEST_F(FilesTest, WritePastTheFileSizeLimitIsError101) {
         f.Seek(2);
         f.Write(c.data());
       });
-      _exit(code < 0 ? 0 : code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 101) << "limit " << limit;
+      return code < 0 ? 0 : code;
+    });
+    const test_support::ExitStatus status = test_support::WaitChild(pid);
+    ASSERT_TRUE(status.exited) << status.ToString();
+    EXPECT_EQ(status.code, 101) << "limit " << limit;
   }
 }
 

@@ -26,8 +26,10 @@ std::string ExitStatus::ToString() const {
   if (!start_error.empty()) os << start_error << "; ";
   if (exited)
     os << "exit code " << code;
-  else
+  else if (signal != 0)
     os << "killed by signal " << signal << " (" << strsignal(signal) << ")";
+  else
+    os << "no exit status collected";
   return os.str();
 }
 
@@ -44,14 +46,17 @@ pid_t Spawn(const std::function<int()>& fn) {
   return pid;
 }
 
-int Join(pid_t pid) {
+ExitStatus WaitChild(pid_t pid) {
   int status = 0;
   pid_t r;
   do {
     r = waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
-  if (r != pid) return kChildKilled;
-  const ExitStatus s = ExitStatus::Of(status);
+  return r == pid ? ExitStatus::Of(status) : ExitStatus{};
+}
+
+int Join(pid_t pid) {
+  const ExitStatus s = WaitChild(pid);
   return s.exited ? s.code : kChildKilled;
 }
 

@@ -75,6 +75,9 @@ inline constexpr int kChildKilled = 255;
 // Runs `fn` in a forked child; its result is the exit code, an exception
 // gives kChildThrew.
 pid_t Spawn(const std::function<int()>& fn);
+// How the child ended (neither exited nor signalled: it could not be
+// waited for).
+ExitStatus WaitChild(pid_t pid);
 // The child's exit code; kChildKilled when a signal ended it.
 int Join(pid_t pid);
 // Runs `fn` in a child as user nobody (see kNobody) and returns its exit
