@@ -18,10 +18,8 @@
 
 namespace test_support {
 
-struct ProgramSpec {
-  std::vector<std::string> argv;  // argv[0] is the program's path
-  // The whole environment, "NAME=value"; none: this process's own.
-  std::optional<std::vector<std::string>> env;
+// Where and as whom a program runs, and where its input and output go.
+struct ProcessSetup {
   std::string cwd;  // empty: this process's own
   // Runs the program as this user and group (only works when we are root).
   // It is started from a copy that the user can reach: the built program
@@ -33,6 +31,12 @@ struct ProgramSpec {
   bool stdin_devnull = false;
   // Standard output and error into this file instead.
   std::string output_file;
+};
+
+struct ProgramSpec : ProcessSetup {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  // The whole environment, "NAME=value"; none: this process's own.
+  std::optional<std::vector<std::string>> env;
 };
 
 // One started program; killed, if it still runs, when this ends.

@@ -77,6 +77,7 @@ const VTermScreenCallbacks kScreenCallbacks = [] {
 
 PtySession::PtySession(const Launch& launch) : cols_(launch.cols), rows_(launch.rows) {
   test_support::ProgramSpec spec;
+  static_cast<test_support::ProcessSetup&>(spec) = launch;
   spec.argv = {launch.program.empty() ? KORVALIN_BINARY : launch.program};
   spec.argv.insert(spec.argv.end(), launch.args.begin(), launch.args.end());
   spec.env = std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
@@ -85,12 +86,6 @@ PtySession::PtySession(const Launch& launch) : cols_(launch.cols), rows_(launch.
   for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = getenv(pass)) spec.env->push_back(std::string(pass) + "=" + v);
   spec.env->insert(spec.env->end(), launch.extra_env.begin(), launch.extra_env.end());
-  spec.cwd = launch.cwd;
-  spec.uid = launch.uid;
-  spec.gid = launch.gid;
-  spec.file_size_limit = launch.file_size_limit;
-  spec.stdin_devnull = launch.stdin_devnull;
-  spec.output_file = launch.output_file;
   pty_ = std::make_unique<test_support::Pty>(spec, cols_, rows_);
 
   vt_ = vterm_new(rows_, cols_);

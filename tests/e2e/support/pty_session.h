@@ -29,22 +29,14 @@ inline constexpr int kDeadlineMs = 10000;
 
 using test_support::ExitStatus;
 
-struct Launch {
+// The working directory, user, file size limit and redirections as the
+// support library's ProcessSetup has them.
+struct Launch : test_support::ProcessSetup {
   std::string program;  // empty: the korvalin binary under test
   std::vector<std::string> args;
-  std::string cwd;
   int cols = 80;
   int rows = 25;
   std::vector<std::string> extra_env;  // "NAME=value"
-  // Runs the child as this user and group (only works when we are root),
-  // from a copy of the program that the user can reach.
-  std::optional<uid_t> uid;
-  std::optional<gid_t> gid;
-  std::optional<rlim_t> file_size_limit;
-  // Standard input from /dev/null instead of the terminal.
-  bool stdin_devnull = false;
-  // Standard output and error into this file instead of the terminal.
-  std::string output_file;
 };
 
 // What one screen cell shows, colours as PC colour numbers (0-15).
