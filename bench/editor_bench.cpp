@@ -21,6 +21,7 @@
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "support/test_support.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -38,15 +39,10 @@ constexpr const char* kFooter = "to quit and save.";
 class Rig {
  public:
   explicit Rig(std::size_t records) : records_(playerdb::SampleRecords(records, 1)) {
-    char tmpl[] = "/tmp/korvalin_editor_bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    dir_ = tmpl;
-    std::ofstream db(dir_ + "/EXPTRADE.DAT", std::ios::binary);
+    std::string bytes;
     for (const playerdb::Potions_Info& r : records_)
-      db.write(reinterpret_cast<const char*>(r.raw.data()),
-               static_cast<std::streamsize>(r.raw.size()));
-    if (!db.flush()) std::abort();
-    db.close();
+      bytes.append(reinterpret_cast<const char*>(r.raw.data()), r.raw.size());
+    test_support::WriteFile(dir_ + "/EXPTRADE.DAT", bytes);
 
     tolvware::StartUnit(e.tw, dir_);
     ui::CursorOff(e.gold);
@@ -56,10 +52,6 @@ class Rig {
     e.IGMDir = dir_ + "/";
     e.RecordNum = 0;
     editor::READ_SHOP_FILE(e);
-  }
-  ~Rig() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;
@@ -91,7 +83,8 @@ class Rig {
 
  private:
   std::vector<editor::Potions_Info> records_;
-  std::string dir_;
+  test_support::ScratchDir scratch_{"korvalin_editor_bench"};
+  const std::string dir_ = scratch_.path();
 };
 
 // The spread of the repetitions, beside Google Benchmark's median.

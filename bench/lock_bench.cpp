@@ -12,13 +12,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -37,25 +37,18 @@ int64_t CpuUs() {
   return us(ru.ru_utime) + us(ru.ru_stime);
 }
 
-class ScratchDir {
+// A module directory: its database (never written) and its lock file.
+class ModuleDir : public test_support::ScratchDir {
  public:
-  ScratchDir() {
-    char tmpl[] = "/tmp/korvalin_lock_bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) std::abort();
-    dir_ = tmpl;
-  }
-  ~ScratchDir() { std::filesystem::remove_all(dir_); }
-  std::string Data() const { return dir_ + "/EXPTRADE.DAT"; }
+  ModuleDir() : ScratchDir("korvalin_lock_bench") {}
+  std::string Data() const { return File("EXPTRADE.DAT"); }
   // The data name and lock of the other process.
   std::string OtherData(bool other_case) const {
-    return other_case ? dir_ + "/exptrade.dat" : Data();
+    return other_case ? File("exptrade.dat") : Data();
   }
   std::string OtherLock(bool other_case) const {
-    return dir_ + (other_case ? "/exptrade.daX" : "/EXPTRADE.DAX");
+    return File(other_case ? "exptrade.daX" : "EXPTRADE.DAX");
   }
-
- private:
-  std::string dir_;
 };
 
 double g_cpu_percent[2] = {-1, -1};
@@ -66,7 +59,7 @@ double g_max_ms[2] = {-1, -1};
 // A lock file nobody holds: the whole 55-tick wait, then the take-over.
 void BM_StaleLockWaitCpu(benchmark::State& state) {
   const int other = static_cast<int>(state.range(0));
-  ScratchDir dir;
+  ModuleDir dir;
   runtime::SystemClock clock;
   for (auto _ : state) {
     std::ofstream(dir.OtherLock(other != 0)).flush();
@@ -91,7 +84,7 @@ BENCHMARK(BM_StaleLockWaitCpu)
 // runs from the moment its lock file is gone to LockFile's return.
 void BM_ReleaseToTakeDelay(benchmark::State& state) {
   const int other = static_cast<int>(state.range(0));
-  ScratchDir dir;
+  ModuleDir dir;
   runtime::SystemClock clock;
   std::vector<double> delays_ms;
   for (auto _ : state) {

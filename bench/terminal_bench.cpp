@@ -8,17 +8,12 @@
 // first record screen, the Strength edit (I, 250, Enter), one move to the
 // next record and one back, then Q and Enter; the peak memory comes from
 // wait4 when the program has ended.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +21,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "playerdb/sample_db.h"
+#include "support/program.h"
+#include "support/test_support.h"
 
 #ifndef KORVALIN_BINARY
 #define KORVALIN_BINARY ""
@@ -67,29 +66,18 @@ std::string AsciiPrefix(const std::string& s) {
 class Scratch {
  public:
   explicit Scratch(std::size_t records) {
-    char tmpl[] = "/tmp/korvalin_terminal_bench.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) Fail("mkdtemp: " + std::string(std::strerror(errno)));
-    root_ = tmpl;
-    std::filesystem::create_directory(root_ + "/igm");
-    std::ofstream db(Db(), std::ios::binary);
+    std::filesystem::create_directory(root() + "/igm");
+    std::string db;
     for (const playerdb::Potions_Info& r : playerdb::SampleRecords(records, 1)) {
-      db.write(reinterpret_cast<const char*>(r.raw.data()),
-               static_cast<std::streamsize>(r.raw.size()));
+      db.append(reinterpret_cast<const char*>(r.raw.data()), r.raw.size());
       if (names_.size() < 2) names_.push_back(AsciiPrefix(r.Str(playerdb::Fld::RealName)));
     }
-    std::ofstream cfg(root_ + "/KORVALIN.CFG", std::ios::binary);
-    cfg << root_ << "/igm/\r\n";
-    if (!db.flush() || !cfg.flush()) Fail("cannot write " + root_);
+    test_support::WriteFile(Db(), db);
+    test_support::WriteFile(dir_.File("KORVALIN.CFG"), root() + "/igm/\r\n");
   }
-  ~Scratch() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
 
-  const std::string& root() const { return root_; }
-  std::string Db() const { return root_ + "/igm/EXPTRADE.DAT"; }
+  const std::string& root() const { return dir_.path(); }
+  std::string Db() const { return root() + "/igm/EXPTRADE.DAT"; }
   // The leading plain-ASCII part of record n's real name (n is 0 or 1):
   // CP437 letters reach the terminal as UTF-8.
   const std::string& Name(std::size_t n) const { return names_.at(n); }
@@ -103,7 +91,7 @@ class Scratch {
   }
 
  private:
-  std::string root_;
+  test_support::ScratchDir dir_{"korvalin_terminal_bench"};
   std::vector<std::string> names_;
 };
 
@@ -112,43 +100,41 @@ struct Burst {
   int64_t last_byte_us = 0;
 };
 
+// Our environment for the program, with the terminal's type and without a
+// screen size that would override the pty's.
+std::vector<std::string> ProgramEnvironment() {
+  std::vector<std::string> env{"TERM=xterm-256color"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("TERM=", 0) != 0 && v.rfind("LINES=", 0) != 0 && v.rfind("COLUMNS=", 0) != 0)
+      env.emplace_back(v);
+  }
+  return env;
+}
+
+test_support::ProgramSpec Spec(const std::string& program, const std::string& cwd) {
+  test_support::ProgramSpec spec;
+  spec.argv = {program};
+  spec.env = ProgramEnvironment();
+  spec.cwd = cwd;
+  return spec;
+}
+
 // The program on the slave side of a pty; we read its output on the master.
 class Session {
  public:
-  Session(const std::string& program, const std::string& cwd) {
-    winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
-    started_us_ = NowUs();
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ < 0) Fail("forkpty: " + std::string(std::strerror(errno)));
-    if (pid_ == 0) {
-      if (chdir(cwd.c_str()) != 0) _exit(126);
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("LINES");
-      unsetenv("COLUMNS");
-      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  Session(const std::string& program, const std::string& cwd)
+      : started_us_(NowUs()), pty_(Spec(program, cwd), 80, 25) {
+    if (!pty_.program().start_error().empty()) Fail(pty_.program().start_error());
   }
-  ~Session() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pty_.pid(); }
   int64_t started_us() const { return started_us_; }
 
   int64_t Send(const std::string& keys) {
     const int64_t t = NowUs();
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-      Fail("write to the pty failed");
+    if (const int err = pty_.Write(keys))
+      Fail("write to the pty: " + std::string(std::strerror(err)));
     return t;
   }
 
@@ -168,47 +154,36 @@ class Session {
         if (quiet_left <= 0) return b;
         wait_ms = static_cast<int>(quiet_left / 1000) + 1;
       }
-      pollfd pfd{master_, POLLIN, 0};
-      const int r = poll(&pfd, 1, wait_ms);
-      if (r < 0 && errno != EINTR) Fail("poll: " + std::string(std::strerror(errno)));
-      if (r <= 0) {
-        if (!satisfied && !b.bytes.empty()) satisfied = done(b.bytes);
-        continue;
-      }
-      char buf[65536];
-      const ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) {
-        b.bytes.append(buf, static_cast<std::size_t>(n));
+      const std::size_t before = b.bytes.size();
+      const test_support::Pty::Output r = pty_.Read(b.bytes, wait_ms);
+      if (b.bytes.size() != before) {
         b.last_byte_us = NowUs();
         satisfied = done(b.bytes);
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        Fail("the program ended while waiting for " + what);
+      } else if (r == test_support::Pty::Output::kNone && !satisfied && !b.bytes.empty()) {
+        satisfied = done(b.bytes);
       }
+      if (r == test_support::Pty::Output::kEnd) Fail("the program ended while waiting for " + what);
     }
   }
 
   // Reads to the end of the output, then collects the exit status.
-  rusage WaitExit(int& status) {
+  rusage WaitExit(test_support::ExitStatus& status) {
     const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
-    char buf[65536];
-    for (;;) {
-      pollfd pfd{master_, POLLIN, 0};
-      if (poll(&pfd, 1, 100) > 0) {
-        const ssize_t n = read(master_, buf, sizeof buf);
-        if (n == 0 || (n < 0 && errno == EIO)) break;  // the slave side is closed
-      }
+    std::string rest;
+    while (pty_.Read(rest, 100) != test_support::Pty::Output::kEnd) {
+      rest.clear();
       if (NowUs() > deadline) Fail("the program did not end");
     }
     rusage ru{};
-    if (wait4(pid_, &status, 0, &ru) != pid_) Fail("wait4 failed");
-    pid_ = -1;
+    const std::optional<test_support::ExitStatus> st = pty_.program().Reap(true, &ru);
+    if (!st) Fail("wait4 failed");
+    status = *st;
     return ru;
   }
 
  private:
-  pid_t pid_ = -1;
-  int master_ = -1;
   int64_t started_us_ = 0;
+  test_support::Pty pty_;
 };
 
 bool Contains(const std::string& s, const char* text) {
@@ -298,10 +273,10 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
   s.Send("q");
   s.ReadUntilQuiet("credits dialog", [](const std::string& b) { return !b.empty(); });
   s.Send("\r");
-  int status = 0;
+  test_support::ExitStatus status;
   const rusage ru = s.WaitExit(status);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Fail("the program did not end with exit code 0 (status " + std::to_string(status) + ")");
+  if (!status.exited || status.code != 0)
+    Fail("the program did not end with exit code 0 (" + status.ToString() + ")");
   Add(out, "peak memory (ru_maxrss via wait4)", "KiB", static_cast<double>(ru.ru_maxrss));
   Add(out, "peak memory (VmHWM before Q)", "KiB", static_cast<double>(hwm));
 }

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 
 #include "support/editor_fixture.h"
 #include "support/process.h"
+#include "support/test_support.h"
 
 namespace e2e {
 namespace {
@@ -82,8 +82,7 @@ TEST_F(ConcurrencyTest, EditorAndGameKeepEachOthersChanges) {
 
   auto st = game.Wait(60000);
   ASSERT_TRUE(st && st->exited && st->code == 0) << (st ? st->ToString() : "still running");
-  std::ifstream out(game_out);
-  std::string line((std::istreambuf_iterator<char>(out)), std::istreambuf_iterator<char>());
+  const std::string line = test_support::ReadFile(game_out);
   std::istringstream words(line);
   std::string w1, w2, w3;
   long long rounds = -1, visits = -1, gems = -1;

@@ -1,10 +1,16 @@
 // The harness itself, against the shell: a fault here would make every
 // screen test pass or fail for the wrong reason.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <filesystem>
 
+#include "support/process.h"
 #include "support/pty_session.h"
+#include "support/test_support.h"
 
 namespace e2e {
 namespace {
@@ -83,6 +89,75 @@ TEST(Harness, CollectsExitCodesSignalsAndResizes) {
     EXPECT_FALSE(st->exited);
     EXPECT_EQ(st->signal, SIGHUP);
   }
+}
+
+struct StartCase {
+  const char* name;
+  const char* program;  // in a fresh directory; "sh" is a copy of /bin/sh there
+  const char* cwd;      // "" stays in ours
+  const char* step;     // what failed, as the message names it
+  int err;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HarnessStart : public ::testing::TestWithParam<StartCase> {};
+
+// A program that never ran must not pass for one that ended with code 127:
+// the status names the program, the step that failed and the reason.
+TEST_P(HarnessStart, SaysWhichProgramCouldNotBeStartedAndWhy) {
+  const StartCase& c = GetParam();
+  test_support::ScratchDir dir;
+  test_support::WriteFile(dir.File("data"), "not a program\n");
+  std::filesystem::copy_file("/bin/sh", dir.File("sh"));
+  Launch l;
+  l.program = dir.File(c.program);
+  l.args = {"-c", "exit 0"};
+  l.cwd = c.cwd;
+  for (bool terminal : {true, false}) {
+    if (!terminal && *c.cwd) continue;  // helper programs run where we are
+    std::optional<ExitStatus> st;
+    if (terminal) {
+      PtySession s(l);
+      st = s.WaitExit();
+    } else {
+      st = RunToEnd({l.program, "-c", "exit 0"}, dir.File("out"));
+    }
+    ASSERT_TRUE(st) << (terminal ? "in a terminal" : "without one");
+    const std::string text = st->ToString();
+    EXPECT_NE(text.find(l.program), std::string::npos) << text;
+    EXPECT_NE(text.find(c.step), std::string::npos) << text;
+    EXPECT_NE(text.find(std::strerror(c.err)), std::string::npos) << text;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, HarnessStart,
+                         ::testing::Values(StartCase{"Missing", "missing", "", "execve", ENOENT},
+                                           StartCase{"NotExecutable", "data", "", "execve", EACCES},
+                                           StartCase{"NoWorkingDirectory", "sh", "/nonexistent",
+                                                     "chdir", ENOENT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The build may lie in a checkout that only its owner can enter (a home
+// directory): a program run as another user is started from a copy.
+TEST(Harness, RunsAProgramAsAnotherUserFromADirectoryOnlyWeMayEnter) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+  test_support::ScratchDir dir;
+  ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+  std::filesystem::copy_file("/bin/sh", dir.File("sh"));
+  Launch l;
+  l.program = dir.File("sh");
+  l.args = {"-c", "echo user $(id -u) group $(id -g); exit 0"};
+  l.cwd = "/";
+  l.uid = test_support::kNobody;
+  l.gid = test_support::kNogroup;
+  PtySession s(l);
+  EXPECT_TRUE(s.WaitForText("user 65534 group 65534"));
+  auto st = s.WaitExit();
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(st->exited && st->code == 0) << st->ToString();
 }
 
 TEST(Harness, SeesATerminalLeftInTheProgramsModes) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -11,10 +10,12 @@
 #include "editor/support/editor_harness.h"
 #include "playerdb/sample_db.h"
 #include "runtime/errors.h"
+#include "support/test_support.h"
 
 namespace editor {
 namespace {
 
+using test_support::CodeOf;
 using testing::EditorHarness;
 using testing::FileExists;
 using testing::ReadFileBytes;
@@ -27,17 +28,6 @@ using testing::WriteFileBytes;
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override { h.e.IGMDir = h.ModuleDir(); }
-
-  // The RunError code of `fn`, or -1 when it completes.
-  template <class Fn>
-  static int ErrorCodeOf(Fn&& fn) {
-    try {
-      fn();
-    } catch (const runtime::RunError& err) {
-      return err.code();
-    }
-    return -1;
-  }
 
   std::string LockFileName() const { return h.dir.File("ExpTrade.daX"); }
   std::vector<std::string> DirEntries() const { return h.dir.Entries(); }
@@ -75,7 +65,7 @@ TEST_F(DatabaseTest, PartialRecordAtTheEndIsNeitherCountedNorReachable) {
   EXPECT_EQ(h.e.TPEdit, records[2]);
 
   h.e.RecordNum = 3;
-  EXPECT_EQ(ErrorCodeOf([&] { READ_SHOP_FILE(h.e); }), runtime::kDiskReadError);
+  EXPECT_EQ(CodeOf([&] { READ_SHOP_FILE(h.e); }), runtime::kDiskReadError);
   EXPECT_FALSE(FileExists(LockFileName())) << "a failed read must not leave the lock file";
 }
 
@@ -83,8 +73,8 @@ TEST_F(DatabaseTest, EmptyDatabaseCountsZeroAndItsFirstReadFailsWithoutLeavingTh
   WriteFileBytes(h.DatabaseFile(), "");
   EXPECT_EQ(MaxPlayers(h.e), 0u);
   EXPECT_EQ(h.e.Max_Records, 0u);
-  EXPECT_EQ(ErrorCodeOf([&] { READ_SHOP_FILE(h.e); }), runtime::kDiskReadError);
-  EXPECT_EQ(ErrorCodeOf([&] { Search(h.e, 0); }), runtime::kDiskReadError);
+  EXPECT_EQ(CodeOf([&] { READ_SHOP_FILE(h.e); }), runtime::kDiskReadError);
+  EXPECT_EQ(CodeOf([&] { Search(h.e, 0); }), runtime::kDiskReadError);
   EXPECT_EQ(DirEntries(), std::vector<std::string>{"ExpTrade.dat"});
 }
 
@@ -96,8 +86,8 @@ TEST_F(DatabaseTest, MissingDatabaseCountsOneAndKeepsTheLastCount) {
   EXPECT_TRUE(DirEntries().empty()) << "neither a lock file nor a database is made";
 
   // The record accesses test nothing first: they fail at the open.
-  EXPECT_EQ(ErrorCodeOf([&] { READ_SHOP_FILE(h.e); }), runtime::kFileNotFound);
-  EXPECT_EQ(ErrorCodeOf([&] { WRITE_SHOP_FILE(h.e); }), runtime::kFileNotFound);
+  EXPECT_EQ(CodeOf([&] { READ_SHOP_FILE(h.e); }), runtime::kFileNotFound);
+  EXPECT_EQ(CodeOf([&] { WRITE_SHOP_FILE(h.e); }), runtime::kFileNotFound);
   EXPECT_TRUE(DirEntries().empty());
 }
 
@@ -190,7 +180,7 @@ TEST_F(DatabaseTest, SearchReadsIntoTSearchOnly) {
   EXPECT_EQ(h.e.TSearch, records[3]);
   EXPECT_EQ(h.e.TPEdit, records[1]);
   EXPECT_EQ(h.e.RecordNum, 1u);
-  EXPECT_EQ(ErrorCodeOf([&] { Search(h.e, 4); }), runtime::kDiskReadError);
+  EXPECT_EQ(CodeOf([&] { Search(h.e, 4); }), runtime::kDiskReadError);
 }
 
 // The module and the game spell the file EXPTRADE.DAT; the configured name
@@ -280,27 +270,10 @@ TEST_F(DatabaseTest, ReadOnlyDatabaseFailsWithAccessDeniedAndLeavesNoLock) {
 
   int code;
   if (geteuid() != 0) {
-    code = ErrorCodeOf([&] { READ_SHOP_FILE(h.e); });
+    code = CodeOf([&] { READ_SHOP_FILE(h.e); });
   } else {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(250);
-      int rc = 0;
-      try {
-        READ_SHOP_FILE(h.e);
-      } catch (const runtime::RunError& err) {
-        rc = err.code();
-      } catch (...) {
-        rc = 251;
-      }
-      _exit(rc);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    code = WEXITSTATUS(status);
-    if (code == 250) GTEST_SKIP() << "could not drop root privileges";
+    code = test_support::AsNobody([&] { return CodeOf([&] { READ_SHOP_FILE(h.e); }); });
+    if (code == test_support::kNotNobody) GTEST_SKIP() << "could not drop root privileges";
   }
   EXPECT_EQ(code, runtime::kAccessDenied);
   EXPECT_EQ(DirEntries(), std::vector<std::string>{"ExpTrade.dat"});

@@ -3,20 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "playerdb/database.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
+#include "support/test_support.h"
 
 namespace playerdb::testing {
 
@@ -31,23 +29,12 @@ inline Potions_Info Numbered(uint64_t n) {
 
 class DatabaseFixture : public ::testing::Test {
  protected:
-  DatabaseFixture() {
-    std::string tmpl = std::filesystem::temp_directory_path().string() + "/playerdb.XXXXXX";
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp";
-    dir_ = tmpl + "/";
-  }
-  ~DatabaseFixture() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  DatabaseFixture() : scratch_("korvalin_playerdb"), dir_(scratch_.path() + "/") {}
 
   std::string Dir() const { return dir_; }
   std::string DbPath() const { return dir_ + "EXPTRADE.DAT"; }
   std::string LockPath() const { return dir_ + "EXPTRADE.DAX"; }
-  bool LockPresent() const {
-    struct stat st {};
-    return ::lstat(LockPath().c_str(), &st) == 0;
-  }
+  bool LockPresent() const { return test_support::Exists(LockPath()); }
 
   void WriteRecords(uint64_t count) {
     std::ofstream f(DbPath(), std::ios::binary | std::ios::trunc);
@@ -59,10 +46,7 @@ class DatabaseFixture : public ::testing::Test {
   void Truncate(uint64_t records) {
     ASSERT_EQ(::truncate(DbPath().c_str(), static_cast<off_t>(records * kRecordSize)), 0);
   }
-  std::string Bytes() const {
-    std::ifstream f(DbPath(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
+  std::string Bytes() const { return test_support::ReadFile(DbPath()); }
   // Record `n` straight from the file, no lock: what another node sees.
   Potions_Info At(uint64_t n) const {
     Potions_Info r;
@@ -79,6 +63,7 @@ class DatabaseFixture : public ::testing::Test {
   runtime::TestClock clock_;
 
  private:
+  test_support::ScratchDir scratch_;
   std::string dir_;
 };
 

@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "support/test_support.h"
 
 namespace runtime {
 namespace {
@@ -25,47 +23,20 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/korvalin_files.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    chmod(dir_.c_str(), 0777);  // the unprivileged child must get in
+    dir_.OpenToAll();  // the unprivileged child must get in
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
   void Put(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
+    test_support::WriteFile(Path(name), bytes);
   }
-  std::string Get(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::string Get(const std::string& name) const { return test_support::ReadFile(Path(name)); }
 
-  std::string dir_;
+  test_support::ScratchDir dir_{"korvalin_files"};
 };
 
-// The error number `fn` throws, or -1 when it throws nothing.
-int CodeOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const RunError& e) {
-    return e.code();
-  }
-  return -1;
-}
-
-// Runs `fn` in a child process as user nobody (root ignores permissions)
-// and returns its exit code; 255 when it died.
-int AsNobody(const std::function<int()>& fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(254);
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 255;
-}
+using test_support::AsNobody;
+using test_support::CodeOf;
 
 // ---- TextFile ----------------------------------------------------------------
 
@@ -374,8 +345,7 @@ TEST_F(FilesTest, UseOfAClosedRecordFileIsError103) {
 TEST_F(FilesTest, WritePastTheFileSizeLimitIsError101) {
   for (const rlim_t limit : {rlim_t{2 * kRec}, rlim_t{2 * kRec + 50}}) {
     Put("db", Record('a') + Record('b'));
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const pid_t pid = test_support::Spawn([&] {
       std::signal(SIGXFSZ, SIG_DFL);
       IgnoreFileSizeSignal();  // what every program does at start-up
       rlimit rl{limit, limit};
@@ -387,12 +357,11 @@ TEST_F(FilesTest, WritePastTheFileSizeLimitIsError101) {
         f.Seek(2);
         f.Write(c.data());
       });
-      _exit(code < 0 ? 0 : code);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 101) << "limit " << limit;
+      return code < 0 ? 0 : code;
+    });
+    const test_support::ExitStatus status = test_support::WaitChild(pid);
+    ASSERT_TRUE(status.exited) << status.ToString();
+    EXPECT_EQ(status.code, 101) << "limit " << limit;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/errors.h"
-#include "tolvware/temp_dir.h"
+#include "tolvware/support/temp_dir.h"
 #include "tolvware/tolvware.h"
 
 namespace {
@@ -165,7 +165,7 @@ TEST(DoorDir, IsTheDirectoryOfTheRunningProgram) {
   // The test program itself lies there.
   EXPECT_TRUE(Exist(AddBack(door) + "tolvware_tests"));
   EXPECT_EQ(std::filesystem::canonical(door),
-            std::filesystem::canonical(std::string(KORVALIN_BUILD_DIR) + "/tests"));
+            std::filesystem::canonical(std::string(TEST_PROGRAM_DIR)));
 }
 
 TEST_F(FileHelpers, AddTextWithKillLeavesOnlyTheNewLine) {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "runtime/errors.h"
-#include "tolvware/temp_dir.h"
+#include "tolvware/support/temp_dir.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "dialog_rig.h"
 #include "ui/dialogs.h"
+#include "ui/support/dialog_rig.h"
 
 namespace ui {
 namespace {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program.h"
 #include "support/pty_session.h"
 
 namespace e2e {
@@ -16,16 +17,15 @@ class Process {
  public:
   // Starts argv[0] with standard output and error into `output_file`.
   Process(const std::vector<std::string>& argv, const std::string& output_file);
-  ~Process();  // kills the process if it is still running
+  // The program is killed if it is still running.
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 
-  bool Running();
-  std::optional<ExitStatus> Wait(int timeout_ms = kDeadlineMs);
+  bool Running() { return program_.Running(); }
+  std::optional<ExitStatus> Wait(int timeout_ms = kDeadlineMs) { return program_.Wait(timeout_ms); }
 
  private:
-  pid_t pid_ = -1;
-  std::optional<ExitStatus> status_;
+  test_support::Program program_;
 };
 
 // Runs a program to its end; its output goes to `output_file`.

@@ -1,17 +1,9 @@
 #include "support/pty_session.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 
-#include <cerrno>
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -83,83 +75,18 @@ const VTermScreenCallbacks kScreenCallbacks = [] {
 }();
 }  // namespace
 
-std::string ExitStatus::ToString() const {
-  std::ostringstream os;
-  if (exited)
-    os << "exit code " << code;
-  else
-    os << "killed by signal " << signal << " (" << strsignal(signal) << ")";
-  return os.str();
-}
-
 PtySession::PtySession(const Launch& launch) : cols_(launch.cols), rows_(launch.rows) {
-  const std::string program = launch.program.empty() ? KORVALIN_BINARY : launch.program;
-
-  // Everything the child needs is built before the fork.
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), launch.args.begin(), launch.args.end());
-  std::vector<std::string> env_s{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                 "PATH=/usr/local/bin:/usr/bin:/bin",
-                                 "HOME=" + (launch.cwd.empty() ? "/tmp" : launch.cwd)};
+  test_support::ProgramSpec spec;
+  static_cast<test_support::ProcessSetup&>(spec) = launch;
+  spec.argv = {launch.program.empty() ? KORVALIN_BINARY : launch.program};
+  spec.argv.insert(spec.argv.end(), launch.args.begin(), launch.args.end());
+  spec.env = std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                      "PATH=/usr/local/bin:/usr/bin:/bin",
+                                      "HOME=" + (launch.cwd.empty() ? "/tmp" : launch.cwd)};
   for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* v = getenv(pass)) env_s.push_back(std::string(pass) + "=" + v);
-  env_s.insert(env_s.end(), launch.extra_env.begin(), launch.extra_env.end());
-  std::vector<char*> argv, envp;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(cols_);
-  ws.ws_row = static_cast<unsigned short>(rows_);
-  int slave = -1;
-  if (openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) {
-    ADD_FAILURE() << "openpty: " << strerror(errno);
-    return;
-  }
-  tcgetattr(slave, &initial_modes_);
-
-  pid_ = fork();
-  if (pid_ < 0) {
-    ADD_FAILURE() << "fork: " << strerror(errno);
-    close(slave);
-    return;
-  }
-  if (pid_ == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(slave, 2);
-    if (launch.stdin_devnull) {
-      int fd = open("/dev/null", O_RDONLY);
-      dup2(fd, 0);
-    }
-    if (!launch.output_file.empty()) {
-      int fd = open(launch.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-      dup2(fd, 1);
-      dup2(fd, 2);
-    }
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-    if (!launch.cwd.empty() && chdir(launch.cwd.c_str()) != 0) _exit(126);
-    if (launch.file_size_limit) {
-      rlimit rl{*launch.file_size_limit, *launch.file_size_limit};
-      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(125);
-    }
-    if (launch.gid) {
-      if (setgroups(0, nullptr) != 0 || setgid(*launch.gid) != 0) _exit(124);
-    }
-    if (launch.uid && setuid(*launch.uid) != 0) _exit(124);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(slave);
-  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (const char* v = getenv(pass)) spec.env->push_back(std::string(pass) + "=" + v);
+  spec.env->insert(spec.env->end(), launch.extra_env.begin(), launch.extra_env.end());
+  pty_ = std::make_unique<test_support::Pty>(spec, cols_, rows_);
 
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
@@ -170,77 +97,37 @@ PtySession::PtySession(const Launch& launch) : cols_(launch.cols), rows_(launch.
 }
 
 PtySession::~PtySession() {
-  if (pid_ > 0 && !status_) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
-  if (master_ >= 0) close(master_);
+  pty_.reset();  // ends a program still running
   if (vt_) vterm_free(vt_);
 }
 
 void PtySession::Reap(bool block) {
-  if (pid_ <= 0 || status_) return;
-  int st = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &st, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid_) return;
-  ExitStatus s;
-  if (WIFEXITED(st)) {
-    s.exited = true;
-    s.code = WEXITSTATUS(st);
-  } else if (WIFSIGNALED(st)) {
-    s.signal = WTERMSIG(st);
-  }
-  status_ = s;
+  if (!status_) status_ = pty_->program().Reap(block);
 }
 
 bool PtySession::Running() {
   Reap(false);
-  return pid_ > 0 && !status_;
+  return pty_->pid() > 0 && !status_;
 }
 
 void PtySession::FlushEmulatorOutput() {
   char buf[4096];
   size_t n;
-  while ((n = vterm_output_read(vt_, buf, sizeof buf)) > 0) {
-    std::string_view out(buf, n);
-    while (!out.empty() && master_ >= 0) {
-      ssize_t w = write(master_, out.data(), out.size());
-      if (w > 0) {
-        out.remove_prefix(static_cast<size_t>(w));
-      } else if (w < 0 && errno == EAGAIN) {
-        pollfd p{master_, POLLOUT, 0};
-        poll(&p, 1, 10);
-      } else if (w < 0 && errno != EINTR) {
-        return;  // the program is gone
-      }
-    }
-  }
+  while ((n = vterm_output_read(vt_, buf, sizeof buf)) > 0)
+    pty_->Write(std::string_view(buf, n));  // fails only when the program is gone
 }
 
 void PtySession::Pump(int timeout_ms) {
-  if (master_ < 0 || eof_) {
+  if (!pty_->open() || eof_) {
     Reap(false);
     if (timeout_ms > 0) usleep(static_cast<useconds_t>(std::min(timeout_ms, 10)) * 1000);
     return;
   }
-  pollfd p{master_, POLLIN, 0};
-  int r = poll(&p, 1, timeout_ms);
-  if (r > 0) {
-    char buf[65536];
-    for (;;) {
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n > 0) {
-        raw_.append(buf, static_cast<size_t>(n));
-        vterm_input_write(vt_, buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n == 0 || (n < 0 && errno != EAGAIN)) eof_ = true;  // EIO: the program closed it
-      break;
-    }
+  std::string got;
+  if (pty_->Read(got, timeout_ms) == test_support::Pty::Output::kEnd) eof_ = true;
+  if (!got.empty()) {
+    raw_ += got;
+    vterm_input_write(vt_, got.data(), got.size());
     FlushEmulatorOutput();
   }
   Reap(false);
@@ -253,17 +140,9 @@ void PtySession::Settle(int ms) {
 }
 
 void PtySession::Type(std::string_view bytes) {
-  while (!bytes.empty() && master_ >= 0) {
-    ssize_t w = write(master_, bytes.data(), bytes.size());
-    if (w > 0) {
-      bytes.remove_prefix(static_cast<size_t>(w));
-    } else if (w < 0 && errno == EAGAIN) {
-      Pump(5);  // the program may be waiting for us to read its output
-    } else if (w < 0 && errno != EINTR) {
-      ADD_FAILURE() << "write to the terminal: " << strerror(errno);
-      return;
-    }
-  }
+  // The program may be waiting for us to read its output.
+  if (const int err = pty_->Write(bytes, [this] { Pump(5); }))
+    ADD_FAILURE() << "write to the terminal: " << strerror(err);
 }
 
 void PtySession::Press(Key key, bool shift) {
@@ -460,20 +339,16 @@ void PtySession::Resize(int cols, int rows) {
   cols_ = cols;
   rows_ = rows;
   vterm_set_size(vt_, rows, cols);
-  winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(cols);
-  ws.ws_row = static_cast<unsigned short>(rows);
-  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+  pty_->Resize(cols, rows);
 }
 
 void PtySession::HangUp() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
+  pty_->HangUp();
   eof_ = true;
 }
 
 void PtySession::Signal(int signo) {
-  if (pid_ > 0 && !status_) kill(pid_, signo);
+  if (!status_) pty_->program().Signal(signo);
 }
 
 std::optional<ExitStatus> PtySession::WaitExit(int timeout_ms) {
@@ -487,10 +362,7 @@ std::optional<ExitStatus> PtySession::WaitExit(int timeout_ms) {
 }
 
 std::optional<termios> PtySession::CurrentModes() const {
-  if (master_ < 0) return std::nullopt;
-  termios t{};
-  if (tcgetattr(master_, &t) != 0) return std::nullopt;
-  return t;
+  return pty_->CurrentModes();
 }
 
 }  // namespace e2e

@@ -11,10 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/program.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -24,28 +27,16 @@ namespace e2e {
 // Ten seconds: long enough for a loaded machine, short enough to fail fast.
 inline constexpr int kDeadlineMs = 10000;
 
-struct ExitStatus {
-  bool exited = false;  // ended through exit(); otherwise by `signal`
-  int code = -1;
-  int signal = 0;
-  std::string ToString() const;
-};
+using test_support::ExitStatus;
 
-struct Launch {
+// The working directory, user, file size limit and redirections as the
+// support library's ProcessSetup has them.
+struct Launch : test_support::ProcessSetup {
   std::string program;  // empty: the korvalin binary under test
   std::vector<std::string> args;
-  std::string cwd;
   int cols = 80;
   int rows = 25;
   std::vector<std::string> extra_env;  // "NAME=value"
-  // Runs the child as this user and group (only works when we are root).
-  std::optional<uid_t> uid;
-  std::optional<gid_t> gid;
-  std::optional<rlim_t> file_size_limit;
-  // Standard input from /dev/null instead of the terminal.
-  bool stdin_devnull = false;
-  // Standard output and error into this file instead of the terminal.
-  std::string output_file;
 };
 
 // What one screen cell shows, colours as PC colour numbers (0-15).
@@ -93,7 +84,7 @@ class PtySession {
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pty_->pid(); }
 
   // Bytes exactly as typed ("250\r").
   void Type(std::string_view bytes);
@@ -151,7 +142,7 @@ class PtySession {
 
   // The terminal modes as they were before the program started, and as the
   // program left them (valid after WaitExit, before HangUp).
-  const termios& InitialModes() const { return initial_modes_; }
+  const termios& InitialModes() const { return pty_->InitialModes(); }
   std::optional<termios> CurrentModes() const;
 
  private:
@@ -160,8 +151,7 @@ class PtySession {
   void Reap(bool block);
   friend struct ScreenEvents;
 
-  pid_t pid_ = -1;
-  int master_ = -1;
+  std::unique_ptr<test_support::Pty> pty_;
   bool eof_ = false;
   std::optional<ExitStatus> status_;
   VTerm* vt_ = nullptr;
@@ -171,7 +161,6 @@ class PtySession {
   bool alt_screen_ = false;
   bool cursor_visible_ = true;
   int bells_ = 0;
-  termios initial_modes_{};
 };
 
 }  // namespace e2e

@@ -1,16 +1,11 @@
 #include "support/sandbox.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -89,24 +84,9 @@ std::string DescribeDifference(const Bytes& want, const Bytes& got) {
   return os.str();
 }
 
-Sandbox::Sandbox() {
-  std::string tmpl = (fs::temp_directory_path() / "korvalin-e2e-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = tmpl;
-  run_ = root_ + "/run";
-  igm_ = root_ + "/igm";
+Sandbox::Sandbox() : run_(dir_.File("run")), igm_(dir_.File("igm")) {
   fs::create_directory(run_);
   fs::create_directory(igm_);
-}
-
-Sandbox::~Sandbox() {
-  std::error_code ec;
-  // A test may have left a directory without write permission.
-  for (auto it = fs::recursive_directory_iterator(root_, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec)) chmod(it->path().c_str(), 0700);
-  }
-  fs::remove_all(root_, ec);
 }
 
 std::string Sandbox::Db(std::string_view name) const {
@@ -125,24 +105,12 @@ void Sandbox::WriteDb(const std::vector<Record>& records, std::string_view name)
   WriteFile(Db(name), Concat(records));
 }
 
-void Sandbox::WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!f) throw std::runtime_error("cannot write " + path);
-}
-
 void Sandbox::WriteFile(const std::string& path, const Bytes& bytes) {
   WriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 Bytes Sandbox::ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-bool Sandbox::Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return ToBytes(test_support::ReadFile(path));
 }
 
 std::vector<std::string> Sandbox::LockFiles() const {
@@ -162,9 +130,9 @@ std::vector<std::string> Sandbox::LockFiles() const {
 }
 
 void Sandbox::OpenToAll() const {
-  chmod(root_.c_str(), 0777);
+  dir_.OpenToAll();
   std::error_code ec;
-  for (const auto& e : fs::recursive_directory_iterator(root_, ec)) {
+  for (const auto& e : fs::recursive_directory_iterator(root(), ec)) {
     chmod(e.path().c_str(), e.is_directory() ? 0777 : 0666);
   }
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace e2e {
 
 using Bytes = std::vector<uint8_t>;
@@ -60,11 +62,8 @@ std::string DescribeDifference(const Bytes& want, const Bytes& got);
 class Sandbox {
  public:
   Sandbox();
-  ~Sandbox();
-  Sandbox(const Sandbox&) = delete;
-  Sandbox& operator=(const Sandbox&) = delete;
 
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return dir_.path(); }
   // The program's current directory.
   const std::string& run() const { return run_; }
   // The module directory.
@@ -77,10 +76,12 @@ class Sandbox {
   void WriteDb(const std::vector<Record>& records, std::string_view name = "EXPTRADE.DAT") const;
   Bytes ReadDb(std::string_view name = "EXPTRADE.DAT") const { return ReadFile(Db(name)); }
 
-  static void WriteFile(const std::string& path, std::string_view bytes);
+  static void WriteFile(const std::string& path, std::string_view bytes) {
+    test_support::WriteFile(path, bytes);
+  }
   static void WriteFile(const std::string& path, const Bytes& bytes);
   static Bytes ReadFile(const std::string& path);
-  static bool Exists(const std::string& path);
+  static bool Exists(const std::string& path) { return test_support::Exists(path); }
 
   // Lock files (names ending in ".dax" in any letter case) in the module
   // and working directories.
@@ -89,7 +90,8 @@ class Sandbox {
   void OpenToAll() const;
 
  private:
-  std::string root_, run_, igm_;
+  test_support::ScratchDir dir_{"korvalin-e2e"};
+  std::string run_, igm_;
 };
 
 }  // namespace e2e

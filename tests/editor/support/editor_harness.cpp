@@ -1,61 +1,17 @@
 #include "editor/support/editor_harness.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
 
 namespace editor::testing {
-
-// --- TempDir ---------------------------------------------------------------
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/korvalin-test-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp " << tmpl << ": " << std::strerror(errno);
-    return;
-  }
-  path_ = buf.data();
-}
-
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  // A test may have made files read-only; removal needs only the directory.
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ec);
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string TempDir::File(const std::string& name) const {
-  return path_ + "/" + name;
-}
-
-std::vector<std::string> TempDir::Entries() const {
-  std::vector<std::string> names;
-  DIR* d = opendir(path_.c_str());
-  if (d == nullptr) return names;
-  while (const dirent* ent = readdir(d)) {
-    const std::string n = ent->d_name;
-    if (n != "." && n != "..") names.push_back(n);
-  }
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // --- ScopedChdir -----------------------------------------------------------
 
@@ -125,45 +81,24 @@ std::vector<Potions_Info> TestPlayers(uint32_t count) {
 // --- Files -----------------------------------------------------------------
 
 std::string ReadFileBytes(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    ADD_FAILURE() << "open " << path << ": " << std::strerror(errno);
+  try {
+    return test_support::ReadFile(path);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
     return {};
   }
-  std::string out;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  close(fd);
-  return out;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) {
-    ADD_FAILURE() << "create " << path << ": " << std::strerror(errno);
-    return;
+  try {
+    test_support::WriteFile(path, bytes);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
   }
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ADD_FAILURE() << "write " << path << ": " << std::strerror(errno);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return test_support::Exists(path);
 }
 
 std::string RecordBytes(const std::vector<Potions_Info>& records) {

@@ -10,28 +10,14 @@
 #include "editor.h"
 #include "fields.h"
 #include "runtime/clock.h"
+#include "support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
 namespace editor::testing {
 
-// A fresh directory under $TMPDIR (or /tmp), removed with all it holds.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  // Without a trailing '/'.
-  const std::string& path() const { return path_; }
-  // path() + "/" + name.
-  std::string File(const std::string& name) const;
-  // The names in the directory, sorted ("." and ".." left out).
-  std::vector<std::string> Entries() const;
-
- private:
-  std::string path_;
-};
+// A fresh directory, removed with all it holds.
+using TempDir = test_support::ScratchDir;
 
 // Changes the current directory for the life of the object.
 class ScopedChdir {

@@ -1,0 +1,209 @@
+#include "support/program.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace test_support {
+namespace {
+
+// The step a child failed at, sent back with its errno before it ends
+// with the step's exit code.
+enum class Step : int { kOutput, kDirectory, kLimit, kGroup, kUser, kExec };
+
+struct Failure {
+  Step step;
+  int err;
+};
+
+int ExitCodeOf(Step step) {
+  switch (step) {
+    case Step::kDirectory:
+      return 126;
+    case Step::kLimit:
+      return 125;
+    case Step::kGroup:
+    case Step::kUser:
+      return 124;
+    default:
+      return 127;
+  }
+}
+
+std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f) {
+  std::string what;
+  switch (f.step) {
+    case Step::kOutput:
+      what = "open " + spec.output_file;
+      break;
+    case Step::kDirectory:
+      what = "chdir " + spec.cwd;
+      break;
+    case Step::kLimit:
+      what = "setrlimit RLIMIT_FSIZE";
+      break;
+    case Step::kGroup:
+      what = "setgid " + std::to_string(spec.gid.value_or(0));
+      break;
+    case Step::kUser:
+      what = "setuid " + std::to_string(spec.uid.value_or(0));
+      break;
+    case Step::kExec:
+      what = "execve " + path;
+      break;
+  }
+  return "cannot start " + spec.argv.at(0) + ": " + what + ": " + std::strerror(f.err);
+}
+
+[[noreturn]] void Fail(int report, Step step) {
+  const Failure f{step, errno};
+  (void)!write(report, &f, sizeof f);
+  _exit(ExitCodeOf(step));
+}
+
+// Everything after the fork, in the child. Only async-signal-safe calls:
+// the parent may have other threads.
+[[noreturn]] void RunChild(const ProgramSpec& spec, int terminal, int report, char* const* argv,
+                           char* const* envp) {
+  auto fail = [report](Step step) { Fail(report, step); };
+  if (terminal >= 0) {
+    setsid();
+    ioctl(terminal, TIOCSCTTY, 0);
+    dup2(terminal, 0);
+    dup2(terminal, 1);
+    dup2(terminal, 2);
+  }
+  if (terminal < 0 || spec.stdin_devnull) {
+    const int fd = open("/dev/null", O_RDONLY);
+    dup2(fd, 0);
+  }
+  if (!spec.output_file.empty()) {
+    const int fd = open(spec.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) fail(Step::kOutput);
+    dup2(fd, 1);
+    dup2(fd, 2);
+  }
+  // The report pipe stays open until the exec closes it.
+  if (report > 3) close_range(3, static_cast<unsigned>(report) - 1, 0);
+  close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) fail(Step::kDirectory);
+  if (spec.file_size_limit) {
+    const rlimit rl{*spec.file_size_limit, *spec.file_size_limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) fail(Step::kLimit);
+  }
+  if (spec.gid && (setgroups(0, nullptr) != 0 || setgid(*spec.gid) != 0)) fail(Step::kGroup);
+  if (spec.uid && setuid(*spec.uid) != 0) fail(Step::kUser);
+  if (envp != nullptr)
+    execve(argv[0], argv, envp);
+  else
+    execv(argv[0], argv);
+  Fail(report, Step::kExec);
+}
+
+}  // namespace
+
+Program::Program(const ProgramSpec& spec, int terminal) {
+  std::vector<std::string> argv_s = spec.argv;
+  if (argv_s.empty()) {
+    start_error_ = "no program named";
+    status_ = ExitStatus{true, 127, 0, start_error_};
+    return;
+  }
+  if (spec.uid) {
+    // The copy's directory and file are open to all for reading and
+    // running, to no one else for writing.
+    try {
+      copy_dir_ = std::make_unique<ScratchDir>("korvalin-program");
+      chmod(copy_dir_->path().c_str(), 0755);
+      const std::string copy =
+          copy_dir_->File(std::filesystem::path(argv_s[0]).filename().string());
+      std::filesystem::copy_file(argv_s[0], copy);
+      chmod(copy.c_str(), 0755);
+      argv_s[0] = copy;
+    } catch (const std::exception& e) {
+      start_error_ = "cannot copy " + spec.argv[0] + " for user " + std::to_string(*spec.uid) +
+                     ": " + e.what();
+      status_ = ExitStatus{true, 127, 0, start_error_};
+      return;
+    }
+  }
+  // Everything the child needs is built before the fork.
+  std::vector<std::string> env_s = spec.env.value_or(std::vector<std::string>{});
+  std::vector<char*> argv, envp;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    start_error_ = "cannot start " + spec.argv[0] + ": pipe: " + std::strerror(errno);
+    status_ = ExitStatus{true, 127, 0, start_error_};
+    return;
+  }
+  pid_ = fork();
+  if (pid_ == 0) RunChild(spec, terminal, report[1], argv.data(), spec.env ? envp.data() : nullptr);
+  const int fork_errno = errno;
+  close(report[1]);
+  if (pid_ < 0) {
+    close(report[0]);
+    start_error_ = "cannot start " + spec.argv[0] + ": fork: " + std::strerror(fork_errno);
+    status_ = ExitStatus{true, 127, 0, start_error_};
+    return;
+  }
+  // The report's end closes at the exec; a failure comes before that.
+  Failure f{};
+  ssize_t n;
+  do {
+    n = read(report[0], &f, sizeof f);
+  } while (n < 0 && errno == EINTR);
+  close(report[0]);
+  if (n == static_cast<ssize_t>(sizeof f)) start_error_ = Describe(spec, argv_s[0], f);
+}
+
+Program::~Program() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+}
+
+std::optional<ExitStatus> Program::Reap(bool block, rusage* usage) {
+  if (status_ || pid_ <= 0) return status_;
+  int st = 0;
+  pid_t r;
+  do {
+    r = wait4(pid_, &st, block ? 0 : WNOHANG, usage);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid_) return std::nullopt;
+  status_ = ExitStatus::Of(st);
+  status_->start_error = start_error_;
+  return status_;
+}
+
+std::optional<ExitStatus> Program::Wait(int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Running() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return status_;
+}
+
+void Program::Signal(int signo) {
+  if (pid_ > 0 && !status_) kill(pid_, signo);
+}
+
+}  // namespace test_support

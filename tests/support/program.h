@@ -1,0 +1,114 @@
+// Programs under test, started as separate processes: without a terminal,
+// or on the slave side of a pseudo-terminal whose master side we read and
+// write. A program that cannot be started says why, not only exit code 127.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <termios.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace test_support {
+
+// Where and as whom a program runs, and where its input and output go.
+struct ProcessSetup {
+  std::string cwd;  // empty: this process's own
+  // Runs the program as this user and group (only works when we are root).
+  // It is started from a copy that the user can reach: the built program
+  // may lie in a checkout only its owner may enter.
+  std::optional<uid_t> uid;
+  std::optional<gid_t> gid;
+  std::optional<rlim_t> file_size_limit;
+  // Standard input from /dev/null (always so without a terminal).
+  bool stdin_devnull = false;
+  // Standard output and error into this file instead.
+  std::string output_file;
+};
+
+struct ProgramSpec : ProcessSetup {
+  std::vector<std::string> argv;  // argv[0] is the program's path
+  // The whole environment, "NAME=value"; none: this process's own.
+  std::optional<std::vector<std::string>> env;
+};
+
+// One started program; killed, if it still runs, when this ends.
+class Program {
+ public:
+  // Without a terminal.
+  explicit Program(const ProgramSpec& spec) : Program(spec, -1) {}
+  // With `terminal` (the slave side of a pty) as its controlling terminal
+  // and standard input, output and error.
+  Program(const ProgramSpec& spec, int terminal);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Which program could not be started and why; empty when it runs.
+  const std::string& start_error() const { return start_error_; }
+
+  // How it ended, once it has; `block` waits for that. `usage` receives
+  // its resource use when it is collected here.
+  std::optional<ExitStatus> Reap(bool block, rusage* usage = nullptr);
+  bool Running() { return !Reap(false) && pid_ > 0; }
+  // Waits up to `timeout_ms` for the end.
+  std::optional<ExitStatus> Wait(int timeout_ms);
+  void Signal(int signo);
+
+ private:
+  pid_t pid_ = -1;
+  std::string start_error_;
+  std::optional<ExitStatus> status_;
+  std::unique_ptr<ScratchDir> copy_dir_;  // holds the copy run as another user
+};
+
+// A program in a pseudo-terminal of `cols` x `rows`.
+class Pty {
+ public:
+  // Throws std::runtime_error when no pty can be had.
+  Pty(const ProgramSpec& spec, int cols, int rows);
+  ~Pty();
+  Pty(const Pty&) = delete;
+  Pty& operator=(const Pty&) = delete;
+
+  Program& program() { return *program_; }
+  pid_t pid() const { return program_->pid(); }
+  // Our side of the terminal is open (until HangUp).
+  bool open() const { return master_ >= 0; }
+
+  enum class Output { kSome, kNone, kEnd };
+  // Waits up to `timeout_ms` for output and appends all that has come to
+  // `out`. kEnd: the program's side is closed (or ours is), and nothing
+  // more will come.
+  Output Read(std::string& out, int timeout_ms);
+  // Writes all of `bytes`. While the terminal takes no more, `drain` runs
+  // (the program may be waiting for its output to be read); without one,
+  // the write waits. Returns 0, or the errno of a failed write; a terminal
+  // already hung up takes nothing and gives 0.
+  int Write(std::string_view bytes, const std::function<void()>& drain = {});
+
+  // The window size; the kernel sends SIGWINCH to the program.
+  void Resize(int cols, int rows);
+  // Closes our side: the program gets a hang-up.
+  void HangUp();
+
+  // The terminal modes before the program started, and as they are now
+  // (none once hung up).
+  const termios& InitialModes() const { return initial_modes_; }
+  std::optional<termios> CurrentModes() const;
+
+ private:
+  int master_ = -1;
+  termios initial_modes_{};
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace test_support

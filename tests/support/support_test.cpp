@@ -1,0 +1,140 @@
+// The shared support itself: a fault here would hide faults everywhere else.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "support/test_support.h"
+
+namespace test_support {
+namespace {
+
+// An ordinary user that is neither root nor nobody.
+constexpr uid_t kSomeUser = 1000;
+
+TEST(ScratchDir, IsRemovedWhateverModesTheTestLeft) {
+  std::string path;
+  {
+    ScratchDir dir;
+    path = dir.path();
+    ASSERT_EQ(mkdir(dir.File("a").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.File("a/b").c_str(), 0700), 0);
+    WriteFile(dir.File("a/b/file"), "x");
+    ASSERT_EQ(symlink("nowhere", dir.File("a/dangling").c_str()), 0);
+    chmod(dir.File("a/b").c_str(), 0);
+    chmod(dir.File("a").c_str(), 0);
+    chmod(dir.path().c_str(), 0500);
+  }
+  EXPECT_FALSE(Exists(path));
+}
+
+// Restores $TMPDIR at the end.
+class TmpdirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* v = std::getenv("TMPDIR")) saved_ = v;
+  }
+  void TearDown() override {
+    if (saved_)
+      setenv("TMPDIR", saved_->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+  }
+  std::optional<std::string> saved_;
+};
+
+// A program run as another user works in a scratch directory opened to it:
+// every directory above it must let that user through.
+TEST_F(TmpdirTest, ScratchDirIsInTmpdirOnlyWhenEveryUserCanReachIt) {
+  ScratchDir base;
+  ASSERT_EQ(mkdir(base.File("open").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(base.File("private").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(base.File("private/open").c_str(), 0755), 0);
+  chmod(base.path().c_str(), 0755);
+  const struct {
+    std::string tmpdir;
+    bool used;
+  } cases[] = {{base.File("open"), true},
+               {base.File("private"), false},
+               {base.File("private/open"), false},
+               {base.File("missing"), false}};
+  for (const auto& c : cases) {
+    setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    ScratchDir dir;
+    EXPECT_EQ(dir.path().rfind(c.tmpdir + "/", 0) == 0, c.used) << c.tmpdir << ": " << dir.path();
+    for (auto p = std::filesystem::path(dir.path()).parent_path(); p != p.root_path();
+         p = p.parent_path()) {
+      struct stat st {};
+      ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
+      EXPECT_NE(st.st_mode & S_IXOTH, 0u) << p << " under TMPDIR " << c.tmpdir;
+    }
+  }
+}
+
+TEST(Files, WriteThenReadGivesTheBytesBackExactly) {
+  ScratchDir dir;
+  const std::string bytes("a\r\nb\n\0\x1a\xff", 9);
+  WriteFile(dir.File("f"), std::string(100, 'x'));
+  WriteFile(dir.File("f"), bytes);  // the longer old content goes
+  EXPECT_EQ(ReadFile(dir.File("f")), bytes);
+  WriteFile(dir.File("f"), "");
+  EXPECT_EQ(ReadFile(dir.File("f")), "");
+}
+
+TEST(Files, FailuresNameTheFile) {
+  ScratchDir dir;
+  for (const std::string& path : {dir.File("missing"), dir.File("no/such/dir")}) {
+    try {
+      ReadFile(path);
+      ADD_FAILURE() << "read " << path;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+  }
+  try {
+    WriteFile(dir.File("no/such/dir"), "x");
+    ADD_FAILURE() << "wrote into a missing directory";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(dir.File("no/such/dir")), std::string::npos);
+  }
+}
+
+TEST(Children, JoinGivesTheExitCodeOrSaysWhatWentWrong) {
+  EXPECT_EQ(Join(Spawn([] { return 7; })), 7);
+  EXPECT_EQ(Join(Spawn([]() -> int { throw std::runtime_error("x"); })), kChildThrew);
+  EXPECT_EQ(Join(Spawn([] { return raise(SIGKILL); })), kChildKilled);
+}
+
+TEST(Children, CodeOfIsTheThrownErrorNumber) {
+  EXPECT_EQ(CodeOf([] { throw runtime::RunError(5, "Reset", "x", "denied"); }), 5);
+  EXPECT_EQ(CodeOf([] {}), -1);
+}
+
+// Root gives up root, and its groups, for the check; anyone else already
+// meets the mode bits and stays who it is.
+TEST(Children, AsNobodyRunsUnprivileged) {
+  const uid_t me = geteuid();
+  EXPECT_EQ(AsNobody([&] {
+              const uid_t want = me == 0 ? kNobody : me;
+              return geteuid() == want && (me != 0 || getgroups(0, nullptr) == 0) ? 0 : 1;
+            }),
+            0);
+}
+
+// An ordinary user has no right to become nobody, and needs none.
+TEST(Children, AsNobodyByAnOrdinaryUserRunsAsThatUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become an ordinary user";
+  EXPECT_EQ(Join(Spawn([] {
+              if (!BecomeUser(kSomeUser, kSomeUser)) return 99;
+              return AsNobody([] { return geteuid() == kSomeUser ? 0 : 1; });
+            })),
+            0);
+}
+
+}  // namespace
+}  // namespace test_support
