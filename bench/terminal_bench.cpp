@@ -269,6 +269,19 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
       "redraw after [", [&dir](const std::string& b) { return Contains(b, dir.Name(0).c_str()); });
   Add(out, "key [ to full redraw", "ms", Ms(back.last_byte_us - t));
 
+  // The player search for a name that matches nothing: Enter on the name
+  // to the no-match box, the whole file walked.
+  s.Send("X");
+  s.ReadUntilQuiet("search dialog", [](const std::string& b) { return Contains(b, "Player Search"); });
+  s.Send("Qzxv Nobody");
+  s.ReadUntilQuiet("typed name", [](const std::string& b) { return !b.empty(); });
+  t = s.Send("\r");
+  const Burst no_match = s.ReadUntilQuiet(
+      "no-match box", [](const std::string& b) { return Contains(b, "No match found"); });
+  Add(out, "search, no match: Enter to the box", "ms", Ms(no_match.last_byte_us - t));
+  s.Send("\r");
+  s.ReadUntilQuiet("box closed", [](const std::string& b) { return !b.empty(); });
+
   const long hwm = VmHwmKb(s.pid());
   s.Send("q");
   s.ReadUntilQuiet("credits dialog", [](const std::string& b) { return !b.empty(); });
