@@ -21,6 +21,7 @@
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "screen_map.h"
 #include "support/test_support.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
@@ -162,8 +163,8 @@ void BM_ShowMenu(benchmark::State& state) {
     editor::ShowMenu(rig.e);
     benchmark::DoNotOptimize(rig.scr.At(1, 1));
   }
-  if (rig.scr.RowText(23).find(kFooter) == std::string::npos)
-    state.SkipWithError("the footer is not on row 23");
+  if (rig.scr.RowText(editor::screen::kFooter.row).find(kFooter) == std::string::npos)
+    state.SkipWithError("the footer is not on its row");
 }
 BENCHMARK(BM_ShowMenu)->Arg(40)->Apply(WithSpread)->Unit(benchmark::kMicrosecond);
 

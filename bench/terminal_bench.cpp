@@ -272,7 +272,8 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
   // The player search for a name that matches nothing: Enter on the name
   // to the no-match box, the whole file walked.
   s.Send("X");
-  s.ReadUntilQuiet("search dialog", [](const std::string& b) { return Contains(b, "Player Search"); });
+  s.ReadUntilQuiet("search dialog",
+                   [](const std::string& b) { return Contains(b, "Player Search"); });
   s.Send("Qzxv Nobody");
   s.ReadUntilQuiet("typed name", [](const std::string& b) { return !b.empty(); });
   t = s.Send("\r");

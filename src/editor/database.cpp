@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "editor.h"
+#include "screen_map.h"
 #include "tolvware/tolvware.h"
 
 namespace editor {
@@ -19,11 +20,11 @@ constexpr const char* kLockedNotice =
 // the lock; once the access is done the row is as it was.
 void ShowLockedNotice(Editor& e) {
   auto& n = e.locked_notice;
-  n.row = e.scr.Save(1, ui::TextScreen::kRows, ui::TextScreen::kCols, ui::TextScreen::kRows);
+  n.row = e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
   n.x = e.scr.WhereX();
   n.y = e.scr.WhereY();
   n.attr = e.scr.Attr();
-  tolvware::CwriteXY(e.tw, 1, ui::TextScreen::kRows, kLockedNotice);
+  tolvware::CwriteXY(e.tw, screen::kLockedNoticeCol, screen::kMessageRow, kLockedNotice);
   e.kbd.Present();
 }
 

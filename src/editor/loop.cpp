@@ -5,10 +5,9 @@
 #include <string>
 
 #include "editor.h"
+#include "screen_map.h"
 
 namespace editor {
-
-namespace tw = tolvware;
 
 namespace {
 
@@ -28,9 +27,9 @@ void PreviousRecord(Editor& e) {
 }
 
 void ShowPlayNumMessage(Editor& e) {
-  tw::CwGotoXY(e.tw, 1, 25);
-  tw::Cwriteln(e.tw, "  `0The LORD Player Number field is display-only.  I don't see ");
-  tw::Cwriteln(e.tw, "  `0a valid reason to allow it to be edited.  3-second delay. ");
+  tolvware::CwGotoXY(e.tw, screen::kPlayNumMessageCol, screen::kMessageRow);
+  tolvware::Cwriteln(e.tw, "  `0The LORD Player Number field is display-only.  I don't see ");
+  tolvware::Cwriteln(e.tw, "  `0a valid reason to allow it to be edited.  3-second delay. ");
   Pause(e, 3000);
 }
 
@@ -92,7 +91,7 @@ void Pause(Editor& e, uint32_t ms) {
 void RunEditor(Editor& e) {
   ShowMenu(e);
   for (;;) {
-    const char Ch = tw::AInput(e.tw, KeySet());
+    const char Ch = tolvware::AInput(e.tw, KeySet());
     const Command* c = CommandOf(Ch);
     if (c != nullptr && c->run != nullptr)
       c->run(e);

@@ -4,11 +4,12 @@
 #include "playerdb/newday.h"
 
 #include "editor.h"
+#include "screen_map.h"
 
 namespace editor {
 
 void Do_NewDay(Editor& e) {
-  tolvware::CwGotoXY(e.tw, 5, 25);
+  tolvware::CwGotoXY(e.tw, screen::kNewDayMessageCol, screen::kMessageRow);
   tolvware::Cwriteln(e.tw, "  `0Running `%\"Do New Day for Player\" `0process. 3-second delay.");
   Pause(e, 3000);
   e.Forced |= playerdb::NewDay(e.TPEdit, [&](const playerdb::NewDayRule& rule, int32_t) {

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "editor.h"
+#include "screen_map.h"
 
 namespace editor {
-
-namespace tw = tolvware;
 
 namespace {
 
@@ -29,33 +28,14 @@ const char* NameColour(Fld f) {
   return f == Fld::RealName ? "`!" : "`$";
 }
 
-// Items of the screen that are no field: position, line end, text.
-struct Item {
-  uint8_t col, row;
-  bool line_end;
-  const char* text;
-};
-
-constexpr const char* kRecordHeading = "`!EXPTRADE.DAT `%Record Number: ";
-constexpr Item kBlankRow3 = {1, 3, true, " "};
-constexpr Item kCommands[] = {
-    {1, 19, true, " "},
-    {3, 20, false, "`#(`0X`#) `%Search By Player's Name"},
-    {35, 20, true, "`#(`0]`#) `%Advance One Record"},
-    {3, 21, false, "`#(`0[`#) `%Back Up One Record"},
-    {35, 21, true, "`#(`0*`#) `%New Day For Player"},
-    {1, 22, true, " "},
-};
-constexpr const char* kCountHead = "  `!    There are `0";
-constexpr const char* kCountTail = " `%records `!in the database file.";
-constexpr Item kFooter = {3, 23, false, "  `$    Input key to change, or `%Q `$to quit and save."};
+using screen::Item;
 
 void WriteAt(Editor& e, uint8_t col, uint8_t row, bool line_end, const std::string& text) {
-  tw::CwGotoXY(e.tw, col, row);
+  tolvware::CwGotoXY(e.tw, col, row);
   if (line_end)
-    tw::Cwriteln(e.tw, text);
+    tolvware::Cwriteln(e.tw, text);
   else
-    tw::Cwrite(e.tw, text);
+    tolvware::Cwrite(e.tw, text);
 }
 
 void WriteItem(Editor& e, const Item& it) {
@@ -73,17 +53,17 @@ std::string Get(const Editor& e, char b) {
     case Rule::Name:
       return NameColour(d->fld) + r.Str(d->fld);
     case Rule::Plain:
-      return "`@" + tw::N2S(v);
+      return "`@" + tolvware::N2S(v);
     case Rule::Small:
-      return v == 0 ? "`#None" : "`$" + tw::N2S(v);
+      return v == 0 ? "`#None" : "`$" + tolvware::N2S(v);
     case Rule::Grouped:
-      return v == 0 ? "`#None" : "`$" + tw::Comma(v);
+      return v == 0 ? "`#None" : "`$" + tolvware::Comma(v);
     case Rule::GroupedNumber:
-      return "`$" + tw::Comma(v);
+      return "`$" + tolvware::Comma(v);
     case Rule::YesNo:
       return v != 0 ? "`0Yes! " : "`#Nope!";
     case Rule::Magnitude:
-      if (v >= 0) return "`$" + tw::Comma(v);
+      if (v >= 0) return "`$" + tolvware::Comma(v);
       return "`0" + GroupedMagnitude(static_cast<uint64_t>(-static_cast<int64_t>(v)));
   }
   return "";
@@ -97,10 +77,10 @@ std::string GetRecordNum(Editor& e) {
 
 void ShowMenu(Editor& e) {
   e.scr.ClrScr();
-  tw::CWritelnC(e.tw, std::string("`%** `@ Vask Shop Player Editor `$") + Version + " `%**");
+  tolvware::CWritelnC(e.tw, std::string(screen::kTitleHead) + Version + screen::kTitleTail);
   // Row 2; the count taken here is the one the count line prints below.
-  tw::CWritelnC(e.tw, kRecordHeading + GetRecordNum(e));
-  WriteItem(e, kBlankRow3);
+  tolvware::CWritelnC(e.tw, screen::kRecordHeading + GetRecordNum(e));
+  WriteItem(e, screen::kBlankRow3);
 
   for (const FieldDef& d : kFields) {
     const char* label = d.label;
@@ -108,9 +88,11 @@ void ShowMenu(Editor& e) {
     WriteAt(e, d.label_col, d.row, d.line_end, label + Get(e, d.key));
   }
 
-  for (const Item& it : kCommands) WriteItem(e, it);
-  WriteAt(e, 3, 22, true, kCountHead + std::to_string(e.Max_Records) + kCountTail);
-  WriteItem(e, kFooter);
+  for (const Item& it : screen::kCommands) WriteItem(e, it);
+  const Item& count = screen::kCountLine;
+  WriteAt(e, count.col, count.row, count.line_end,
+          count.text + std::to_string(e.Max_Records) + screen::kCountTail);
+  WriteItem(e, screen::kFooter);
 }
 
 }  // namespace editor

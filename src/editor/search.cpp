@@ -14,8 +14,6 @@
 
 namespace editor {
 
-namespace tw = tolvware;
-
 namespace {
 
 // The candidate test, with buffers kept from one record to the next so
@@ -24,7 +22,7 @@ namespace {
 // they stay, so a code between two letters splits the name.
 class NameMatcher {
  public:
-  NameMatcher(const tw::TolvWare& t, std::string temp) : tw_(t), temp_(std::move(temp)) {
+  NameMatcher(const tolvware::TolvWare& t, std::string temp) : tw_(t), temp_(std::move(temp)) {
     // Room for any name and the codes it grows by before they are removed.
     real_.reserve(2 * runtime::kMaxString);
     lord_.reserve(2 * runtime::kMaxString);
@@ -33,7 +31,7 @@ class NameMatcher {
   bool IsCandidate(const Potions_Info& r) {
     if (temp_.empty()) return false;
     Upper(r.StrView(Fld::RealName), real_);
-    tw::NoColorInPlace(tw_, real_);
+    tolvware::NoColorInPlace(tw_, real_);
     if (real_.find(temp_) != std::string::npos) return true;
     Upper(r.StrView(Fld::LordName), lord_);
     return lord_.find(temp_) != std::string::npos;
@@ -44,7 +42,7 @@ class NameMatcher {
     to.assign(from);
     for (char& c : to) c = runtime::UpCase(c);
   }
-  const tw::TolvWare& tw_;
+  const tolvware::TolvWare& tw_;
   const std::string temp_;
   std::string real_, lord_;
 };
@@ -53,11 +51,11 @@ class NameMatcher {
 
 void Do_PlayerSearch(Editor& e) {
   e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
-  if (!tw::Exist(e.Vask_FN)) return;
+  if (!tolvware::Exist(e.Vask_FN)) return;
 
   const std::string OTemp = ui::PromptStr(
       e.gold, 0, 0, 50, " Enter full or partial name: ", " Player Search ", "", false);
-  NameMatcher matcher(e.tw, tw::s2u(OTemp));
+  NameMatcher matcher(e.tw, tolvware::s2u(OTemp));
 
   bool found = false;
   bool asked = true;  // no Escape check before the first batch, nor after a question
@@ -67,7 +65,7 @@ void Do_PlayerSearch(Editor& e) {
     e.TSearch = r;
     if (!matcher.IsCandidate(r)) return playerdb::Step::Next;
     const std::string question = "Are you looking for:|" + r.Str(Fld::LordName) + " known as " +
-                                 tw::NoColor(e.tw, r.Str(Fld::RealName)) + "?";
+                                 tolvware::NoColor(e.tw, r.Str(Fld::RealName)) + "?";
     asked = true;
     if (ui::PromptYesNo(e.gold, "", question) == 1) {
       found = true;

@@ -9,6 +9,7 @@
 
 #include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "screen_map.h"
 
 namespace editor {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(FileHoldsTest, NothingIsWrittenPastTheEndOfAFileTheGameCut) {
 
 TEST_F(FileHoldsTest, ALongWaitForTheLockIsToldOnRow25AndTheRowComesBack) {
   Load(100);
-  const std::string row25 = testing::Row(h.scr, 25);
+  const std::string row25 = testing::Row(h.scr, screen::kMessageRow);
   // Another node's lock, never given back: taken as stale after about 3 s.
   testing::WriteFileBytes(h.ModuleDir() + "ExpTrade.daX", "");
   h.RecordScreensDuringWaits();
@@ -159,11 +160,12 @@ TEST_F(FileHoldsTest, ALongWaitForTheLockIsToldOnRow25AndTheRowComesBack) {
   const auto& waits = h.screens_during_waits;
   ASSERT_GT(waits.size(), 1000u);
   const auto told = [](const ui::TextScreen& s) {
-    return testing::Row(s, 25).find("Database locked by another node") != std::string::npos;
+    return testing::Row(s, screen::kMessageRow).find("Database locked by another node") !=
+           std::string::npos;
   };
   EXPECT_FALSE(told(waits[0])) << "not at once";
-  EXPECT_TRUE(told(waits.back())) << testing::Row(waits.back(), 25);
-  EXPECT_EQ(testing::Row(h.scr, 25), row25);
+  EXPECT_TRUE(told(waits.back())) << testing::Row(waits.back(), screen::kMessageRow);
+  EXPECT_EQ(testing::Row(h.scr, screen::kMessageRow), row25);
   EXPECT_FALSE(testing::FileExists(h.ModuleDir() + "ExpTrade.daX"));
 }
 

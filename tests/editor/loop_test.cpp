@@ -10,6 +10,7 @@
 
 #include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "screen_map.h"
 
 namespace editor {
 namespace {
@@ -110,10 +111,12 @@ TEST_F(LoopTest, PlayerNumberMessageShowsForThreeSeconds) {
   ASSERT_FALSE(h.screens_during_waits.empty());
   // Written from the last row with line ends, so the screen scrolled twice.
   const ui::TextScreen& s = h.screens_during_waits.front();
-  EXPECT_EQ(Row(s, 23), "  The LORD Player Number field is display-only.  I don't see");
-  EXPECT_EQ(Row(s, 24), "  a valid reason to allow it to be edited.  3-second delay.");
-  EXPECT_EQ(Row(s, 25), "");
-  EXPECT_EQ(ui::AttrFg(s.At(3, 23).attr), 10);
+  EXPECT_EQ(Row(s, screen::kMessageRow - 2),
+            "  The LORD Player Number field is display-only.  I don't see");
+  EXPECT_EQ(Row(s, screen::kMessageRow - 1),
+            "  a valid reason to allow it to be edited.  3-second delay.");
+  EXPECT_EQ(Row(s, screen::kMessageRow), "");
+  EXPECT_EQ(ui::AttrFg(s.At(3, screen::kMessageRow - 2).attr), 10);
   EXPECT_EQ(Row(s, 21).find("Advance"), std::string::npos);  // scrolled up
 
   // Redrawn afterwards: the same picture as on entry.

@@ -8,6 +8,7 @@
 
 #include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "screen_map.h"
 
 namespace editor {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(ScreenTest, DrawsTheWholeRecordScreen) {
   for (int y = 1; y <= 25; ++y) EXPECT_EQ(h.scr.RowText(y), expected[y - 1]) << "row " << y;
 
   // The footer has no line end: the cursor stays behind it.
-  EXPECT_EQ(h.scr.WhereY(), 23);
+  EXPECT_EQ(h.scr.WhereY(), screen::kFooter.row);
   EXPECT_EQ(h.scr.WhereX(), 52);
 }
 
@@ -262,14 +263,16 @@ TEST_F(ScreenTest, EachRedrawCountsTheFileAfresh) {
   testing::WriteDatabase(h.DatabaseFile(), records);
   ShowMenu(h.e);
   EXPECT_NE(testing::Row(h.scr, 2).find("1 of 5"), std::string::npos);
-  EXPECT_EQ(testing::Row(h.scr, 22), "        There are 5 records in the database file.");
+  EXPECT_EQ(testing::Row(h.scr, screen::kCountLine.row),
+            "        There are 5 records in the database file.");
 
   // Without the file the heading counts 1 and the count line keeps the
   // last count found.
   ASSERT_EQ(std::remove(h.DatabaseFile().c_str()), 0);
   ShowMenu(h.e);
   EXPECT_NE(testing::Row(h.scr, 2).find("1 of 1"), std::string::npos);
-  EXPECT_EQ(testing::Row(h.scr, 22), "        There are 5 records in the database file.");
+  EXPECT_EQ(testing::Row(h.scr, screen::kCountLine.row),
+            "        There are 5 records in the database file.");
 }
 
 TEST_F(ScreenTest, CountsBeyond255Records) {
@@ -277,7 +280,8 @@ TEST_F(ScreenTest, CountsBeyond255Records) {
   h.e.RecordNum = 299;
   ShowMenu(h.e);
   EXPECT_NE(testing::Row(h.scr, 2).find("Record Number: 300 of 300"), std::string::npos);
-  EXPECT_EQ(testing::Row(h.scr, 22), "        There are 300 records in the database file.");
+  EXPECT_EQ(testing::Row(h.scr, screen::kCountLine.row),
+            "        There are 300 records in the database file.");
 }
 
 }  // namespace
