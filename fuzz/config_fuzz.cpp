@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "editor.h"
@@ -18,13 +19,25 @@
 
 namespace {
 
-// The program reads KORVALIN.CFG from the current directory: the fuzzer
-// runs in a scratch one.
-void EnterScratchDir() {
-  static const fuzz::ScratchDir dir;
-  static const bool entered = chdir(dir.path().c_str()) == 0;
-  FUZZ_CHECK(entered, "cannot enter %s", dir.path().c_str());
-}
+// The program reads KORVALIN.CFG from the current directory: each input
+// runs in a scratch one, and the fuzzer's own directory is entered again
+// afterwards, where libFuzzer reads and writes its corpus by relative paths.
+class InScratchDir {
+ public:
+  InScratchDir() {
+    static const fuzz::ScratchDir dir;
+    FUZZ_CHECK(getcwd(back_, sizeof back_) != nullptr, "cannot tell the current directory");
+    FUZZ_CHECK(chdir(dir.path().c_str()) == 0, "cannot enter %s", dir.path().c_str());
+  }
+  ~InScratchDir() {
+    if (chdir(back_) != 0) std::abort();
+  }
+  InScratchDir(const InScratchDir&) = delete;
+  InScratchDir& operator=(const InScratchDir&) = delete;
+
+ private:
+  char back_[4096];
+};
 
 void PutFile(const std::string& content) {
   const int fd = open(editor::CfgName, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -64,7 +77,7 @@ void CheckIGMDir(const std::string& igm_dir, const std::string& line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  EnterScratchDir();
+  const InScratchDir scratch;
   fuzz::Bytes in(data, size);
   const bool first_run = (in.U8() & 1) != 0;
   const std::string rest = in.Rest();

@@ -1,9 +1,13 @@
 // The number dialog with any keys, any limits and any default.
 //
-// Input: a mode byte (bit 0: type digits and minus signs from the bytes
-// that follow, else take them as raw keys; bit 1: limits from a field of
-// the record, else from the input; the rest picks the field), the default,
-// then, for input limits, Min, Max and the prompt's length; then the keys.
+// Input: a mode byte (bits 0-1: how the keys are made, below; bit 2: limits
+// from a field of the record, else from the input; bits 3-7 pick the
+// field), the default, then, for limits from the input, Min, Max and a
+// byte for the prompt's and title's lengths; then the keys:
+//   0, 3  the bytes that follow, as raw keys;
+//   1     digits and minus signs, one for each byte that follows;
+//   2     a number near a limit: a byte picks Min or Max, a signed byte is
+//         added to it, and that number is typed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -60,12 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::vector<const editor::FieldDef*> fields = NumberFields();
   fuzz::Bytes in(data, size);
   const uint8_t mode = in.U8();
-  const bool digits_only = (mode & 1) != 0;
+  const int keys_kind = mode & 3;
+  const bool digits_only = keys_kind == 1 || keys_kind == 2;
   const int32_t Default = in.I32();
   int32_t Min, Max;
   std::string prompt, title;
-  if ((mode & 2) != 0) {
-    const editor::FieldDef& d = *fields[(mode >> 2) % fields.size()];
+  if ((mode & 4) != 0) {
+    const editor::FieldDef& d = *fields[(mode >> 3) % fields.size()];
     Min = d.lo;
     Max = d.hi;
     prompt = d.prompt;
@@ -78,9 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     prompt = std::string(len % 100, 'p');
     title = " " + std::string(len / 100 * 30, 't') + " ";
   }
-  std::string keys = in.Rest();
-  if (digits_only)
-    for (char& c : keys) c = "0123456789-"[static_cast<uint8_t>(c) % 11];
+  std::string keys;
+  if (keys_kind == 2) {
+    const int64_t limit = (in.U8() & 1) != 0 ? Max : Min;
+    keys = std::to_string(limit + static_cast<int8_t>(in.U8()));
+  } else {
+    keys = in.Rest();
+    if (keys_kind == 1)
+      for (char& c : keys) c = "0123456789-"[static_cast<uint8_t>(c) % 11];
+  }
 
   ui::TextScreen scr;
   ui::ScriptedKeyboard kbd;

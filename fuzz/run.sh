@@ -9,7 +9,7 @@
 # build directory, which is what grows. The first crash or failed check
 # stops the run; its input is in BUILD/fuzz-artifacts/<target>/.
 set -eu
-build=$1
+build=$(cd "$1" && pwd)
 mode=$2
 src=$(cd "$(dirname "$0")" && pwd)
 case $mode in
