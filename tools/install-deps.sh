@@ -1,8 +1,10 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when they are
-# missing. Without root or apt-get it names them and stops.
+# missing; with the argument "fuzz", also what the fuzz build needs (clang
+# and its libFuzzer runtime). Without root or apt-get it names them and stops.
 set -e
 PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev"
+[ "${1:-}" = fuzz ] && PKGS="$PKGS clang libclang-rt-14-dev"
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
