@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fields.h"
 #include "fuzz_support.h"
-#include "record.h"
 #include "ui/dialogs.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string prompt, title;
   if ((mode & 4) != 0) {
     const editor::FieldDef& d = *fields[(mode >> 3) % fields.size()];
-    Min = d.lo;
-    Max = d.hi;
+    Min = d.spec().lo;
+    Max = d.spec().hi;
     prompt = d.prompt;
     title = d.title;
   } else {
