@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "dialog_internal.h"
+#include "runtime/pstring.h"
 
 namespace ui::dialog {
 
@@ -20,10 +21,6 @@ Key ReadKey(Keyboard& kbd) {
   k.ch = kbd.ReadKey();
   if (k.ch == 0) k.scan = kbd.ReadKey();
   return k;
-}
-
-char UpCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 Rect PlaceWindow(int X, int Y, int w, int h) {
@@ -100,7 +97,7 @@ int LabelWidth(std::string_view label) {
 char HotLetter(std::string_view label) {
   const auto open = label.find('~');
   if (open == std::string_view::npos || open + 1 >= label.size()) return 0;
-  return UpCase(label[open + 1]);
+  return runtime::UpCase(label[open + 1]);
 }
 
 void DrawButton(TextScreen& scr, int x, int y, std::string_view label, bool focused) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dialog_internal.h"
+#include "runtime/pstring.h"
 
 namespace ui {
 
@@ -177,7 +178,7 @@ int RunMessageBox(Gold& g, std::string_view title, std::string_view text,
     if (k.IsChar(kEnter) || k.IsChar(' ')) return focus;
     if (const int b = dialog::ButtonForAlt(labels, k); b >= 0) return b;
     for (int i = 0; i < n; ++i)
-      if (k.ch != 0 && dialog::UpCase(static_cast<char>(k.ch)) ==
+      if (k.ch != 0 && runtime::UpCase(static_cast<char>(k.ch)) ==
                            dialog::HotLetter(labels[static_cast<std::size_t>(i)]))
         return i;
     if (k.IsChar(kTab) || k.IsScan(scan::kRight) || k.IsScan(scan::kDown)) {

@@ -18,7 +18,8 @@ inline constexpr uint8_t kF1 = 59;  // F1..F10 = 59..68
 inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
                          kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 inline constexpr uint8_t kShiftF1 = 84;  // Shift+F1..F10 = 84..93
-// The Alt scan code of a letter (Alt+Q 16 ... Alt+M 50), 0 if not a letter.
+// The Alt scan code of a letter of either case (Alt+Q 16 ... Alt+M 50), 0 if
+// not a letter.
 uint8_t AltScan(char letter);
 // The letter of an Alt scan code, 0 if none.
 char AltLetter(uint8_t scan);
