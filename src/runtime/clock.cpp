@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <initializer_list>
 
 #include "runtime/signals.h"
 
@@ -28,7 +27,7 @@ int64_t NowUs(clockid_t id) {
 void SleepUntilUs(int64_t deadline_us) {
   sigset_t block, old;
   sigemptyset(&block);
-  for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&block, s);
+  AddEndingSignals(block);
   for (;;) {
     sigprocmask(SIG_BLOCK, &block, &old);
     const int64_t left = deadline_us - NowUs(CLOCK_MONOTONIC);
