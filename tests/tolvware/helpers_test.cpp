@@ -117,6 +117,26 @@ TEST(Comma, GroupsTheDigitsAndNotTheSign) {
   for (const auto& c : cases) EXPECT_EQ(tolvware::Comma(c.n), c.text) << c.n;
 }
 
+// Comma's grouping on 64 bits: the magnitudes beyond 32 bits, up to the
+// most negative value.
+TEST(GroupedDigits, GroupsSixtyFourBitValues) {
+  const struct {
+    int64_t n;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {-1000, "-1,000"},
+      {2147483648LL, "2,147,483,648"},
+      {-2147483649LL, "-2,147,483,649"},
+      {1000000000000LL, "1,000,000,000,000"},
+      {std::numeric_limits<int64_t>::max(), "9,223,372,036,854,775,807"},
+      {std::numeric_limits<int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tolvware::GroupedDigits(c.n), c.text) << c.n;
+}
+
 TEST(N2S, DecimalWithoutPaddingOrSeparators) {
   EXPECT_EQ(tolvware::N2S(0), "0");
   EXPECT_EQ(tolvware::N2S(32000), "32000");
