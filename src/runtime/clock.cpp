@@ -85,13 +85,13 @@ void TestClock::Delay(uint32_t ms) {
   ThrowIfSignalled();
   now_us_ += static_cast<int64_t>(ms) * 1000;
   delayed_ms_ += ms;
-  if (on_wait) on_wait(on_wait_ctx);
+  if (on_wait) on_wait();
 }
 
 void TestClock::SleepUs(uint32_t us) {
   ThrowIfSignalled();
   now_us_ += us;
-  if (on_wait) on_wait(on_wait_ctx);
+  if (on_wait) on_wait();
 }
 
 }  // namespace runtime

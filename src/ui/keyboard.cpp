@@ -50,7 +50,7 @@ ScriptedKeyboard& ScriptedKeyboard::Alt(char letter) {
 }
 
 uint8_t ScriptedKeyboard::ReadKey() {
-  if (on_read) on_read(on_read_ctx);
+  if (on_read) on_read();
   if (keys_.empty()) throw ScriptExhausted();
   const uint8_t c = keys_.front();
   keys_.pop_front();

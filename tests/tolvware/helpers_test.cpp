@@ -58,15 +58,7 @@ TEST_F(AInputTest, LastKeyIsZeroWhileWaiting) {
   tw.LastKey = 'Q';
   kbd.Type("n");
   char seen = 'x';
-  struct Ctx {
-    tolvware::TolvWare* tw;
-    char* seen;
-  } ctx{&tw, &seen};
-  kbd.on_read_ctx = &ctx;
-  kbd.on_read = [](void* p) {
-    auto* c = static_cast<Ctx*>(p);
-    *c->seen = c->tw->LastKey;
-  };
+  kbd.on_read = [&] { seen = tw.LastKey; };
   EXPECT_EQ(AInput(tw, "N"), 'N');
   EXPECT_EQ(seen, '\0');
   EXPECT_EQ(tw.LastKey, 'N');

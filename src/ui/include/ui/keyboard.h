@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -66,8 +67,7 @@ class ScriptedKeyboard final : public Keyboard {
   int Presents() const { return presents_; }
   // Called before each ReadKey hands out a key: lets a test look at the
   // screen at the moment the program waits.
-  void (*on_read)(void* ctx) = nullptr;
-  void* on_read_ctx = nullptr;
+  std::function<void()> on_read;
 
  private:
   std::deque<uint8_t> keys_;
