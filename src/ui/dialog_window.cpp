@@ -1,3 +1,4 @@
+// The dialog window, its frame, shadow and title, and its row of buttons.
 #include <algorithm>
 
 #include "dialog_internal.h"
@@ -15,13 +16,6 @@ constexpr std::string_view kCloseBox = "[\xFE]";
 constexpr int kCloseBoxCol = 2;
 constexpr int kTitleMargin = 2;
 }  // namespace
-
-Key ReadKey(Keyboard& kbd) {
-  Key k;
-  k.ch = kbd.ReadKey();
-  if (k.ch == 0) k.scan = kbd.ReadKey();
-  return k;
-}
 
 Rect PlaceWindow(int X, int Y, int w, int h) {
   Rect r;
@@ -134,26 +128,6 @@ int ButtonForAlt(const std::vector<std::string_view>& labels, Key k) {
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (HotLetter(labels[i]) == letter) return static_cast<int>(i);
   return -1;
-}
-
-std::vector<std::string> SplitLines(std::string_view text, std::size_t max_lines,
-                                    std::size_t max_width) {
-  // A line wider than the box goes on over the next rows rather than losing
-  // its end (a long database path, a long name in a question).
-  std::vector<std::string> lines;
-  if (max_width == 0) return lines;
-  for (;;) {
-    const auto bar = text.find('|');
-    std::string_view line = text.substr(0, bar);
-    do {
-      if (lines.size() == max_lines) return lines;
-      lines.emplace_back(line.substr(0, max_width));
-      line.remove_prefix(std::min(line.size(), max_width));
-    } while (!line.empty());
-    if (bar == std::string_view::npos) break;
-    text.remove_prefix(bar + 1);
-  }
-  return lines;
 }
 
 }  // namespace ui::dialog
