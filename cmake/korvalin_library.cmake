@@ -13,7 +13,8 @@ function(korvalin_library name)
     list(FILTER srcs EXCLUDE REGEX "${rx}")
   endforeach()
   if(NOT srcs)
-    # A library still being written: keep the build configurable.
+    # A folder without sources still gives a target, so that the targets
+    # that link it configure.
     set(srcs ${PROJECT_BINARY_DIR}/korvalin_empty.cpp)
     file(WRITE ${srcs} "")
   endif()

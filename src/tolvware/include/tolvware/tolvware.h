@@ -29,7 +29,7 @@ struct FastSet {
   uint16_t StartMode;
 };
 
-// The unit's process-wide state, with the names it has always had.
+// The unit's process-wide state, under the unit's own names.
 struct TolvWare {
   TolvWare(ui::TextScreen& s, ui::Keyboard& k) : scr(s), kbd(k) {}
   ui::TextScreen& scr;
