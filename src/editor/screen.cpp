@@ -10,20 +10,6 @@ namespace editor {
 
 namespace {
 
-// Digits of a magnitude grouped in threes, as Comma groups them. Wisdom's
-// most negative value has a magnitude that no 32-bit number holds, so the
-// grouping is done here on 64 bits rather than through Comma.
-std::string GroupedMagnitude(uint64_t m) {
-  const std::string t = std::to_string(m);
-  std::string out;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    out += t[i];
-    const std::size_t left = t.size() - 1 - i;
-    if (left > 0 && left % 3 == 0) out += ',';
-  }
-  return out;
-}
-
 const char* NameColour(Fld f) {
   return f == Fld::RealName ? "`!" : "`$";
 }
@@ -64,7 +50,9 @@ std::string Get(const Editor& e, char b) {
       return v != 0 ? "`0Yes! " : "`#Nope!";
     case Rule::Magnitude:
       if (v >= 0) return "`$" + tolvware::Comma(v);
-      return "`0" + GroupedMagnitude(static_cast<uint64_t>(-static_cast<int64_t>(v)));
+      // Shown without its sign; the magnitude of the most negative value
+      // needs 64 bits.
+      return "`0" + tolvware::GroupedDigits(-static_cast<int64_t>(v));
   }
   return "";
 }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <initializer_list>
 
 #include "runtime/signals.h"
 
@@ -28,7 +27,7 @@ int64_t NowUs(clockid_t id) {
 void SleepUntilUs(int64_t deadline_us) {
   sigset_t block, old;
   sigemptyset(&block);
-  for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&block, s);
+  AddEndingSignals(block);
   for (;;) {
     sigprocmask(SIG_BLOCK, &block, &old);
     const int64_t left = deadline_us - NowUs(CLOCK_MONOTONIC);
@@ -86,13 +85,13 @@ void TestClock::Delay(uint32_t ms) {
   ThrowIfSignalled();
   now_us_ += static_cast<int64_t>(ms) * 1000;
   delayed_ms_ += ms;
-  if (on_wait) on_wait(on_wait_ctx);
+  if (on_wait) on_wait();
 }
 
 void TestClock::SleepUs(uint32_t us) {
   ThrowIfSignalled();
   now_us_ += us;
-  if (on_wait) on_wait(on_wait_ctx);
+  if (on_wait) on_wait();
 }
 
 }  // namespace runtime

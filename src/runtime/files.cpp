@@ -15,10 +15,6 @@ namespace runtime {
 
 namespace {
 
-// The old run time's numbers for using a file the wrong way round.
-constexpr int kFileNotOpenForInput = 104;
-constexpr int kFileNotOpenForOutput = 105;
-
 constexpr char kEndOfFile = 26;  // Ctrl-Z: the DOS end-of-file mark
 constexpr std::size_t kAppendScan = 128;
 constexpr std::size_t kReadChunk = 4096;

@@ -20,10 +20,14 @@ void InstallSignalHandlers() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: blocking calls return EINTR
-  for (int s : {SIGHUP, SIGTERM, SIGINT}) sigaction(s, &sa, nullptr);
+  for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
   // A dead terminal must not kill us before the lock file is removed.
   signal(SIGPIPE, SIG_IGN);
   IgnoreFileSizeSignal();
+}
+
+void AddEndingSignals(sigset_t& set) {
+  for (int s : kEndingSignals) sigaddset(&set, s);
 }
 
 void IgnoreFileSizeSignal() {

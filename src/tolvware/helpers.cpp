@@ -87,17 +87,22 @@ std::string Replicate(uint8_t N, char Character) {
   return std::string(N, Character);
 }
 
-// The digits are grouped and the sign is not: -1,234, never -,123.
-std::string Comma(int32_t FS) {
-  const std::string t = N2S(FS);
-  const std::size_t start = FS < 0 ? 1 : 0;
-  const std::size_t digits = t.size() - start;
-  std::string result = t.substr(0, start);
-  for (std::size_t i = 1; i <= digits; ++i) {
-    result += t[start + i - 1];
-    if ((digits - i) % 3 == 0 && i != digits) result += ',';
+std::string GroupedDigits(int64_t n) {
+  // The magnitude in unsigned arithmetic: the most negative value has none
+  // of its own.
+  const uint64_t m = n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  const std::string digits = std::to_string(m);
+  std::string out = n < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    out += digits[i];
+    const std::size_t left = digits.size() - 1 - i;
+    if (left > 0 && left % 3 == 0) out += ',';
   }
-  return result;
+  return out;
+}
+
+std::string Comma(int32_t FS) {
+  return GroupedDigits(FS);
 }
 
 std::string s2u(std::string s) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "dialog_internal.h"
+#include "runtime/pstring.h"
 
 namespace ui::dialog {
 
@@ -35,7 +36,7 @@ bool EditField::Accepts(uint8_t c, std::size_t at, bool replacing) const {
 }
 
 bool EditField::Type(uint8_t c) {
-  if (upper_) c = static_cast<uint8_t>(UpCase(static_cast<char>(c)));
+  if (upper_) c = static_cast<uint8_t>(runtime::UpCase(static_cast<char>(c)));
   if (selected_) {
     if (!Accepts(c, 0, true)) return false;
     text_.clear();

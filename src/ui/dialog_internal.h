@@ -45,8 +45,6 @@ struct Key {
 };
 Key ReadKey(Keyboard& kbd);
 
-char UpCase(char c);
-
 struct Rect {
   int x = 1, y = 1, w = 0, h = 0;
   int Right() const { return x + w - 1; }

@@ -1,6 +1,8 @@
+// The dialog window, its frame, shadow and title, and its row of buttons.
 #include <algorithm>
 
 #include "dialog_internal.h"
+#include "runtime/pstring.h"
 
 namespace ui::dialog {
 
@@ -14,17 +16,6 @@ constexpr std::string_view kCloseBox = "[\xFE]";
 constexpr int kCloseBoxCol = 2;
 constexpr int kTitleMargin = 2;
 }  // namespace
-
-Key ReadKey(Keyboard& kbd) {
-  Key k;
-  k.ch = kbd.ReadKey();
-  if (k.ch == 0) k.scan = kbd.ReadKey();
-  return k;
-}
-
-char UpCase(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 Rect PlaceWindow(int X, int Y, int w, int h) {
   Rect r;
@@ -100,7 +91,7 @@ int LabelWidth(std::string_view label) {
 char HotLetter(std::string_view label) {
   const auto open = label.find('~');
   if (open == std::string_view::npos || open + 1 >= label.size()) return 0;
-  return UpCase(label[open + 1]);
+  return runtime::UpCase(label[open + 1]);
 }
 
 void DrawButton(TextScreen& scr, int x, int y, std::string_view label, bool focused) {
@@ -137,26 +128,6 @@ int ButtonForAlt(const std::vector<std::string_view>& labels, Key k) {
   for (std::size_t i = 0; i < labels.size(); ++i)
     if (HotLetter(labels[i]) == letter) return static_cast<int>(i);
   return -1;
-}
-
-std::vector<std::string> SplitLines(std::string_view text, std::size_t max_lines,
-                                    std::size_t max_width) {
-  // A line wider than the box goes on over the next rows rather than losing
-  // its end (a long database path, a long name in a question).
-  std::vector<std::string> lines;
-  if (max_width == 0) return lines;
-  for (;;) {
-    const auto bar = text.find('|');
-    std::string_view line = text.substr(0, bar);
-    do {
-      if (lines.size() == max_lines) return lines;
-      lines.emplace_back(line.substr(0, max_width));
-      line.remove_prefix(std::min(line.size(), max_width));
-    } while (!line.empty());
-    if (bar == std::string_view::npos) break;
-    text.remove_prefix(bar + 1);
-  }
-  return lines;
 }
 
 }  // namespace ui::dialog

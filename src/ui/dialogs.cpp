@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "dialog_internal.h"
+#include "runtime/pstring.h"
 
 namespace ui {
 
@@ -44,10 +46,9 @@ struct FieldRules {
   bool numeric = false;
   bool spin = false;
   // True when the text may be taken; may tell the operator why not.
-  bool (*accept)(Gold&, const std::string&, const void* ctx) = nullptr;
+  std::function<bool(Gold&, const std::string&)> accept;
   // The text after a spin step of +1 or -1, or nothing to refuse it.
-  std::optional<std::string> (*step)(const std::string&, int, const void* ctx) = nullptr;
-  const void* ctx = nullptr;
+  std::function<std::optional<std::string>(const std::string&, int)> step;
 };
 
 // The string and number dialogs: prompt, field, OK, Cancel and, when the
@@ -88,7 +89,7 @@ std::optional<std::string> RunPrompt(Gold& g, uint8_t X, uint8_t Y, std::string_
   };
   // A refused entry sends the operator back into the field.
   auto accepted = [&] {
-    if (rules.accept == nullptr || rules.accept(g, field.Text(), rules.ctx)) return true;
+    if (!rules.accept || rules.accept(g, field.Text())) return true;
     focus = kFocusField;
     field.Select();
     return false;
@@ -118,7 +119,7 @@ std::optional<std::string> RunPrompt(Gold& g, uint8_t X, uint8_t Y, std::string_
       if (k.IsChar(kEnter)) {
         press = kOKButton;
       } else if (rules.spin && rules.step && (k.IsScan(scan::kUp) || k.IsScan(scan::kDown))) {
-        if (auto t = rules.step(field.Text(), k.IsScan(scan::kUp) ? 1 : -1, rules.ctx))
+        if (auto t = rules.step(field.Text(), k.IsScan(scan::kUp) ? 1 : -1))
           field.SetText(std::move(*t));
       } else if (!field.HandleKey(k) && rules.numeric && k.ch >= 32) {
         // A letter, a misplaced minus or a digit beyond the field's width:
@@ -177,7 +178,7 @@ int RunMessageBox(Gold& g, std::string_view title, std::string_view text,
     if (k.IsChar(kEnter) || k.IsChar(' ')) return focus;
     if (const int b = dialog::ButtonForAlt(labels, k); b >= 0) return b;
     for (int i = 0; i < n; ++i)
-      if (k.ch != 0 && dialog::UpCase(static_cast<char>(k.ch)) ==
+      if (k.ch != 0 && runtime::UpCase(static_cast<char>(k.ch)) ==
                            dialog::HotLetter(labels[static_cast<std::size_t>(i)]))
         return i;
     if (k.IsChar(kTab) || k.IsScan(scan::kRight) || k.IsScan(scan::kDown)) {
@@ -206,8 +207,7 @@ struct NumRange {
   int32_t min, max;
 };
 
-bool AcceptNumber(Gold& g, const std::string& text, const void* ctx) {
-  const auto& range = *static_cast<const NumRange*>(ctx);
+bool AcceptNumber(Gold& g, const std::string& text, const NumRange& range) {
   const auto v = ParseNumber(text);
   if (v && *v >= range.min && *v <= range.max) return true;
   g.scr.Beep();
@@ -219,8 +219,7 @@ bool AcceptNumber(Gold& g, const std::string& text, const void* ctx) {
 }
 
 // Steps from the value shown; one outside the range comes back to its edge.
-std::optional<std::string> StepNumber(const std::string& text, int delta, const void* ctx) {
-  const auto& range = *static_cast<const NumRange*>(ctx);
+std::optional<std::string> StepNumber(const std::string& text, int delta, const NumRange& range) {
   const auto v = ParseNumber(text);
   if (!v || range.min > range.max) return std::nullopt;
   return std::to_string(std::clamp<int64_t>(*v + delta, range.min, range.max));
@@ -249,9 +248,12 @@ int32_t PromptNum(Gold& g, uint8_t X, uint8_t Y, const std::string& Prompt,
   rules.max_len = std::max(static_cast<std::size_t>(rules.width), shown.size());
   rules.numeric = true;
   rules.spin = Spin;
-  rules.accept = AcceptNumber;
-  rules.step = StepNumber;
-  rules.ctx = &range;
+  rules.accept = [range](Gold& gold, const std::string& text) {
+    return AcceptNumber(gold, text, range);
+  };
+  rules.step = [range](const std::string& text, int delta) {
+    return StepNumber(text, delta, range);
+  };
   auto text = RunPrompt(g, X, Y, Prompt, Title, shown, rules);
   g.Accepted = text.has_value();
   if (!text) return Default;

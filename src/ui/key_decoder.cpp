@@ -164,7 +164,7 @@ void KeyDecoder::FeedChar(char32_t ch) {
         state_ = State::kSs3;
       } else if (IsAsciiLetter(ch)) {
         state_ = State::kIdle;
-        Key(scan::AltScan(static_cast<char>(ch & ~0x20)));  // upper case
+        Key(scan::AltScan(static_cast<char>(ch)));  // either case
       } else {
         state_ = State::kIdle;
         out_.push_back(kEsc);

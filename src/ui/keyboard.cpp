@@ -1,5 +1,7 @@
 #include "ui/keyboard.h"
 
+#include "runtime/pstring.h"
+
 namespace ui {
 
 namespace scan {
@@ -11,7 +13,7 @@ constexpr uint8_t kRowStart[] = {16, 30, 44};
 }  // namespace
 
 uint8_t AltScan(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = runtime::UpCase(letter);
   for (int r = 0; r < 3; ++r)
     for (int i = 0; kRows[r][i] != '\0'; ++i)
       if (kRows[r][i] == letter) return static_cast<uint8_t>(kRowStart[r] + i);
@@ -48,7 +50,7 @@ ScriptedKeyboard& ScriptedKeyboard::Alt(char letter) {
 }
 
 uint8_t ScriptedKeyboard::ReadKey() {
-  if (on_read) on_read(on_read_ctx);
+  if (on_read) on_read();
   if (keys_.empty()) throw ScriptExhausted();
   const uint8_t c = keys_.front();
   keys_.pop_front();

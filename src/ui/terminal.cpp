@@ -15,6 +15,7 @@
 #include "terminal_internal.h"
 #include "ui/ansi_text.h"
 #include "ui/cp437.h"
+#include "ui/text_layout.h"
 
 namespace ui {
 namespace {
@@ -56,37 +57,6 @@ std::string TermSetting() {
 bool HasCapability(const char* name) {
   const char* cap = tigetstr(const_cast<char*>(name));
   return cap != nullptr && cap != reinterpret_cast<char*>(-1) && *cap != '\0';
-}
-
-// Breaks a text into lines of at most `width` columns at blanks.
-std::vector<std::string> WrapWords(const std::string& text, int width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(' ', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(pos, end - pos);
-    pos = end + 1;
-    while (static_cast<int>(word.size()) > width) {  // a word wider than the screen
-      if (!line.empty()) {
-        lines.push_back(line);
-        line.clear();
-      }
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
-    }
-    if (line.empty()) {
-      line = word;
-    } else if (static_cast<int>(line.size() + 1 + word.size()) <= width) {
-      line += ' ' + word;
-    } else {
-      lines.push_back(line);
-      line = word;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
 }
 
 }  // namespace
@@ -220,7 +190,7 @@ void Terminal::Impl::DrawNotice() {
       "KORVALIN needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
       std::to_string(TextScreen::kRows) + "; this one is " + std::to_string(COLS) + "x" +
       std::to_string(LINES) + ". Please enlarge the window.";
-  const auto lines = WrapWords(text, std::max(COLS, 1));
+  const auto lines = WrapWords(text, COLS);
   const int n = std::min(static_cast<int>(lines.size()), std::max(LINES, 1));
   const int top = std::max(0, (LINES - n) / 2);
   for (int i = 0; i < n; ++i) {

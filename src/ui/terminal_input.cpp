@@ -49,9 +49,7 @@ class WaitSignals {
   WaitSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGHUP);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGINT);
+    runtime::AddEndingSignals(set);
     sigaddset(&set, SIGWINCH);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }

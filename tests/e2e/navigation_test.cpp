@@ -199,9 +199,9 @@ TEST_F(NavigationTest, MoreThan255RecordsAreAllReachable) {
     }
     plain += name[i];
   }
-  if (plain.find('~') == std::string::npos) {
-    EXPECT_EQ(ValueAt(25, 4, 50), plain);
-  }
+  // A tilde would start a screen code and not show as itself.
+  ASSERT_EQ(plain.find('~'), std::string::npos) << "sample name " << name;
+  EXPECT_EQ(ValueAt(25, 4, 50), plain);
   s->Type("[");
   ASSERT_TRUE(ShowsRecordScreen(299, 300));
   s->Type("]]");

@@ -211,22 +211,18 @@ TEST_P(DatabaseNameTest, FindsTheFileInAnyCaseAndLocksBesideIt) {
   // A foreign lock under the expected name is waited for: the access is
   // bracketed by exactly that lock file.
   WriteFileBytes(h.dir.File(c.lock), "");
-  struct Waited {
-    std::string lock;
-    int waits = 0;
-  } waited{h.dir.File(c.lock)};
-  h.clock.on_wait = [](void* p) {
-    auto* w = static_cast<Waited*>(p);
-    if (++w->waits == 3) unlink(w->lock.c_str());
+  const std::string lock = h.dir.File(c.lock);
+  int waits = 0;
+  h.clock.on_wait = [&] {
+    if (++waits == 3) unlink(lock.c_str());
   };
-  h.clock.on_wait_ctx = &waited;
 
   h.e.RecordNum = 1;
   READ_SHOP_FILE(h.e);
   h.clock.on_wait = nullptr;
   EXPECT_EQ(h.e.TPEdit, records[1]);
   EXPECT_EQ(h.e.Vask_FN, h.dir.File(c.on_disk));
-  EXPECT_GE(waited.waits, 3) << "the read did not wait for " << c.lock;
+  EXPECT_GE(waits, 3) << "the read did not wait for " << c.lock;
   EXPECT_EQ(MaxPlayers(h.e), 2u);
   EXPECT_EQ(DirEntries(), std::vector<std::string>{c.on_disk});
 }

@@ -23,14 +23,11 @@ using testing::RecordBuilder;
 // program asks for its first key: the other node acts while a dialog is up.
 struct OtherNode {
   explicit OtherNode(EditorHarness& h, std::function<void()> act) : act_(std::move(act)) {
-    h.kbd.on_read = &OtherNode::OnRead;
-    h.kbd.on_read_ctx = this;
-  }
-  static void OnRead(void* self) {
-    auto* n = static_cast<OtherNode*>(self);
-    if (n->done_) return;
-    n->done_ = true;
-    n->act_();
+    h.kbd.on_read = [this] {
+      if (done_) return;
+      done_ = true;
+      act_();
+    };
   }
 
  private:

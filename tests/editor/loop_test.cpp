@@ -75,24 +75,18 @@ TEST_F(LoopTest, NavigatesBeyond255Records) {
 // Every press re-reads the record, so the game's change shows up.
 TEST_F(LoopTest, OneRecordStaysOnRecordZeroAndIsReadAgain) {
   h.LoadDatabase({RecordBuilder().Real("First")});
-  struct Ctx {
-    EditorHarness* h;
-    int reads = 0;
-    std::vector<std::string> names;
-  } ctx{&h, 0, {}};
-  h.kbd.on_read_ctx = &ctx;
-  h.kbd.on_read = [](void* p) {
-    auto* c = static_cast<Ctx*>(p);
-    c->names.push_back(Row(c->h->scr, 4));
-    if (c->reads++ == 0)
-      testing::PutRecordAt(c->h->DatabaseFile(), 0, RecordBuilder().Real("Changed"));
+  int reads = 0;
+  std::vector<std::string> names;
+  h.kbd.on_read = [&] {
+    names.push_back(Row(h.scr, 4));
+    if (reads++ == 0) testing::PutRecordAt(h.DatabaseFile(), 0, RecordBuilder().Real("Changed"));
   };
   h.kbd.Type("][Q");
   RunEditor(h.e);
-  ASSERT_EQ(ctx.names.size(), 3u);
-  EXPECT_EQ(ctx.names[0], "  (1) Real Name       : First");
-  EXPECT_EQ(ctx.names[1], "  (1) Real Name       : Changed");
-  EXPECT_EQ(ctx.names[2], "  (1) Real Name       : Changed");
+  ASSERT_EQ(names.size(), 3u);
+  EXPECT_EQ(names[0], "  (1) Real Name       : First");
+  EXPECT_EQ(names[1], "  (1) Real Name       : Changed");
+  EXPECT_EQ(names[2], "  (1) Real Name       : Changed");
   EXPECT_EQ(h.e.RecordNum, 0u);
 }
 

@@ -110,25 +110,20 @@ TEST_F(SearchTest, MissingDatabaseReturnsAtOnce) {
 // The walk re-counts after every record; a file cut short meanwhile ends
 // it instead of leading to a read past the end.
 TEST_F(SearchTest, FileCutDuringTheWalkEndsIt) {
-  struct Ctx {
-    EditorHarness* h;
-    bool cut = false;
-    ui::TextScreen last;
-  } ctx{&h, false, {}};
-  h.kbd.on_read_ctx = &ctx;
-  h.kbd.on_read = [](void* p) {
-    auto* c = static_cast<Ctx*>(p);
-    c->last = c->h->scr;
-    if (!c->cut && OnScreen(c->h->scr, kQuestion)) {
-      testing::WriteFileBytes(c->h->DatabaseFile(), "");
-      c->cut = true;
+  bool cut = false;
+  ui::TextScreen last;
+  h.kbd.on_read = [&] {
+    last = h.scr;
+    if (!cut && OnScreen(h.scr, kQuestion)) {
+      testing::WriteFileBytes(h.DatabaseFile(), "");
+      cut = true;
     }
   };
   h.kbd.Type("bob\rN\r");
   Do_PlayerSearch(h.e);
-  EXPECT_TRUE(ctx.cut);
+  EXPECT_TRUE(cut);
   EXPECT_EQ(h.kbd.Pending(), 0u);
-  EXPECT_TRUE(OnScreen(ctx.last, "No match found for bob!"));
+  EXPECT_TRUE(OnScreen(last, "No match found for bob!"));
 }
 
 }  // namespace

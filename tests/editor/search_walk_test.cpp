@@ -94,12 +94,10 @@ TEST_F(SearchWalkTest, EscapeBetweenBatchesEndsTheSearchWithoutTheBox) {
 
 TEST_F(SearchWalkTest, ASignalDuringTheWalkEndsItWithNoLockLeft) {
   h.kbd.Type("zzzz\r");
-  h.kbd.on_read = [](void* kbd) {
+  h.kbd.on_read = [&] {
     // The entry's last key: the signal arrives as the walk begins.
-    if (static_cast<ui::ScriptedKeyboard*>(kbd)->Pending() == 1)
-      runtime::RaisePendingForTest(SIGTERM);
+    if (h.kbd.Pending() == 1) runtime::RaisePendingForTest(SIGTERM);
   };
-  h.kbd.on_read_ctx = &h.kbd;
   try {
     Do_PlayerSearch(h.e);
     ADD_FAILURE() << "the search ran on";

@@ -34,11 +34,9 @@ constexpr int64_t kUsPerDay = 86'400'000'000;
 class Scripted {
  public:
   explicit Scripted(runtime::TestClock& clock) : clock_(clock), start_(clock.MonotonicUs()) {
-    clock_.on_wait = [](void* self) {
-      auto* s = static_cast<Scripted*>(self);
-      if (s->during) s->during(s->clock_.MonotonicUs() - s->start_);
+    clock_.on_wait = [this] {
+      if (during) during(clock_.MonotonicUs() - start_);
     };
-    clock_.on_wait_ctx = this;
   }
   ~Scripted() { clock_.on_wait = nullptr; }
   int64_t Elapsed() const { return clock_.MonotonicUs() - start_; }

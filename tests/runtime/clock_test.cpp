@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
@@ -40,6 +41,24 @@ TEST(Clock, SystemClockDelayEndsWithPendingSignal) {
     EXPECT_EQ(s.signo, SIGTERM);
   }
   ClearPendingSignal();
+}
+
+// Hang-up, terminate and interrupt are recorded by the handler, and the
+// waits block all three; the resize ends nothing.
+TEST(Signals, TheEndingSignalsAreRecordedAndBlockedByTheWaits) {
+  InstallSignalHandlers();
+  sigset_t set;
+  sigemptyset(&set);
+  AddEndingSignals(set);
+  for (int s : {SIGHUP, SIGTERM, SIGINT}) {
+    ClearPendingSignal();
+    ASSERT_EQ(raise(s), 0);
+    EXPECT_EQ(PendingSignal(), s);
+    EXPECT_EQ(sigismember(&set, s), 1) << s;
+  }
+  EXPECT_EQ(sigismember(&set, SIGWINCH), 0);
+  ClearPendingSignal();
+  for (int s : {SIGHUP, SIGTERM, SIGINT}) signal(s, SIG_DFL);
 }
 
 TEST(RunErrors, ErrnoMapsToTheOldNumbers) {

@@ -37,7 +37,7 @@ std::string TempRoot() {
 }
 
 // Gives the owner back what a test may have taken away, then removes the
-// entry; a directory's mode is mended before it is read.
+// entry; a directory is made readable before it is read.
 void RemoveTree(const std::string& path) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return;

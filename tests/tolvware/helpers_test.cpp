@@ -58,15 +58,7 @@ TEST_F(AInputTest, LastKeyIsZeroWhileWaiting) {
   tw.LastKey = 'Q';
   kbd.Type("n");
   char seen = 'x';
-  struct Ctx {
-    tolvware::TolvWare* tw;
-    char* seen;
-  } ctx{&tw, &seen};
-  kbd.on_read_ctx = &ctx;
-  kbd.on_read = [](void* p) {
-    auto* c = static_cast<Ctx*>(p);
-    *c->seen = c->tw->LastKey;
-  };
+  kbd.on_read = [&] { seen = tw.LastKey; };
   EXPECT_EQ(AInput(tw, "N"), 'N');
   EXPECT_EQ(seen, '\0');
   EXPECT_EQ(tw.LastKey, 'N');
@@ -115,6 +107,26 @@ TEST(Comma, GroupsTheDigitsAndNotTheSign) {
       {std::numeric_limits<int32_t>::min(), "-2,147,483,648"},
   };
   for (const auto& c : cases) EXPECT_EQ(tolvware::Comma(c.n), c.text) << c.n;
+}
+
+// Comma's grouping on 64 bits: the magnitudes beyond 32 bits, up to the
+// most negative value.
+TEST(GroupedDigits, GroupsSixtyFourBitValues) {
+  const struct {
+    int64_t n;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {-1000, "-1,000"},
+      {2147483648LL, "2,147,483,648"},
+      {-2147483649LL, "-2,147,483,649"},
+      {1000000000000LL, "1,000,000,000,000"},
+      {std::numeric_limits<int64_t>::max(), "9,223,372,036,854,775,807"},
+      {std::numeric_limits<int64_t>::min(), "-9,223,372,036,854,775,808"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tolvware::GroupedDigits(c.n), c.text) << c.n;
 }
 
 TEST(N2S, DecimalWithoutPaddingOrSeparators) {

@@ -161,23 +161,11 @@ void EditorHarness::LoadDatabase(const std::vector<Potions_Info>& records) {
 }
 
 void EditorHarness::RecordScreensAtRead() {
-  kbd.on_read = &EditorHarness::OnRead;
-  kbd.on_read_ctx = this;
-}
-
-void EditorHarness::OnRead(void* self) {
-  auto* h = static_cast<EditorHarness*>(self);
-  h->screens_at_read.push_back(h->scr);
+  kbd.on_read = [this] { screens_at_read.push_back(scr); };
 }
 
 void EditorHarness::RecordScreensDuringWaits() {
-  clock.on_wait = &EditorHarness::OnWait;
-  clock.on_wait_ctx = this;
-}
-
-void EditorHarness::OnWait(void* self) {
-  auto* h = static_cast<EditorHarness*>(self);
-  h->screens_during_waits.push_back(h->scr);
+  clock.on_wait = [this] { screens_during_waits.push_back(scr); };
 }
 
 // --- Screen helpers --------------------------------------------------------

@@ -97,10 +97,6 @@ struct EditorHarness {
   // Copies of the screen taken each time the program waits on the clock.
   void RecordScreensDuringWaits();
   std::vector<ui::TextScreen> screens_during_waits;
-
- private:
-  static void OnRead(void* self);
-  static void OnWait(void* self);
 };
 
 // Row `y` of the screen with trailing blanks removed.

@@ -96,11 +96,7 @@ class Rig {
  public:
   Rig() : gold(scr, kbd) {
     gold.WinNoClose = true;  // as the editor runs it
-    kbd.on_read = [](void* self) {
-      auto* rig = static_cast<Rig*>(self);
-      rig->shots.push_back(Shot::Of(rig->scr));
-    };
-    kbd.on_read_ctx = this;
+    kbd.on_read = [this] { shots.push_back(Shot::Of(scr)); };
   }
   Rig(const Rig&) = delete;
   Rig& operator=(const Rig&) = delete;

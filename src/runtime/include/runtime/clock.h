@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace runtime {
 
@@ -53,8 +54,7 @@ class TestClock final : public Clock {
   int64_t DelayedMs() const { return delayed_ms_; }
   // Called on every Delay/SleepUs after the time has moved; lets a test
   // act "during" a wait (release a lock, say).
-  void (*on_wait)(void* ctx) = nullptr;
-  void* on_wait_ctx = nullptr;
+  std::function<void()> on_wait;
 
  private:
   int64_t now_us_ = 1'000'000'000;

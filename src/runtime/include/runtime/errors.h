@@ -18,6 +18,8 @@ enum ErrorCode : int {
   kDiskReadError = 100,   // also: read past end of file
   kDiskWriteError = 101,  // also: disk full, file size limit
   kFileNotOpen = 103,
+  kFileNotOpenForInput = 104,   // a read from a file opened for writing
+  kFileNotOpenForOutput = 105,  // a write to a file opened for reading
   kDiskSeekError = 156,
   kHardwareFailure = 162,
 };

@@ -12,8 +12,14 @@ struct Signalled {
   int signo;
 };
 
-// Installs the handlers for SIGHUP, SIGTERM and SIGINT (without SA_RESTART,
-// so blocking calls return EINTR), and IgnoreFileSizeSignal.
+// The signals that end the program.
+inline constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
+// `set` with kEndingSignals added: for the waits that block them and let
+// them in only while they sleep.
+void AddEndingSignals(sigset_t& set);
+
+// Installs the handlers for kEndingSignals (without SA_RESTART, so blocking
+// calls return EINTR), and IgnoreFileSizeSignal.
 void InstallSignalHandlers();
 // A write past the file size limit must come back as EFBIG (error 101), not
 // kill the process with SIGXFSZ before the lock file is removed. Once at

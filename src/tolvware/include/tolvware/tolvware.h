@@ -29,7 +29,7 @@ struct FastSet {
   uint16_t StartMode;
 };
 
-// The unit's process-wide state, with the names it has always had.
+// The unit's process-wide state, under the unit's own names.
 struct TolvWare {
   TolvWare(ui::TextScreen& s, ui::Keyboard& k) : scr(s), kbd(k) {}
   ui::TextScreen& scr;
@@ -82,6 +82,9 @@ uint8_t H2N(char Hex);
 char AInput(TolvWare& tw, const std::string& s);
 std::string Replicate(uint8_t N, char Character);
 std::string Comma(int32_t FS);
+// The digits in groups of three and the sign before them: -1,234, never
+// -,123. Comma on 64 bits, for magnitudes no 32-bit value holds.
+std::string GroupedDigits(int64_t n);
 std::string s2u(std::string s);
 std::string N2S(int32_t n);
 int32_t S2N(const std::string& I);

@@ -1,5 +1,5 @@
 // The screen as ANSI text: PC colours as SGR colours, characters as UTF-8.
-// Used to leave the last screen readable in the shell, and by tests.
+// It leaves the last screen readable in the shell, and tests read it.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,8 @@ inline constexpr uint8_t kF1 = 59;  // F1..F10 = 59..68
 inline constexpr uint8_t kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
                          kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 inline constexpr uint8_t kShiftF1 = 84;  // Shift+F1..F10 = 84..93
-// The Alt scan code of a letter (Alt+Q 16 ... Alt+M 50), 0 if not a letter.
+// The Alt scan code of a letter of either case (Alt+Q 16 ... Alt+M 50), 0 if
+// not a letter.
 uint8_t AltScan(char letter);
 // The letter of an Alt scan code, 0 if none.
 char AltLetter(uint8_t scan);
@@ -65,8 +67,7 @@ class ScriptedKeyboard final : public Keyboard {
   int Presents() const { return presents_; }
   // Called before each ReadKey hands out a key: lets a test look at the
   // screen at the moment the program waits.
-  void (*on_read)(void* ctx) = nullptr;
-  void* on_read_ctx = nullptr;
+  std::function<void()> on_read;
 
  private:
   std::deque<uint8_t> keys_;

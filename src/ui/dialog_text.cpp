@@ -1,0 +1,35 @@
+// Keys as the dialogs read them, and text cut into the lines of a box.
+#include <algorithm>
+
+#include "dialog_internal.h"
+
+namespace ui::dialog {
+
+Key ReadKey(Keyboard& kbd) {
+  Key k;
+  k.ch = kbd.ReadKey();
+  if (k.ch == 0) k.scan = kbd.ReadKey();
+  return k;
+}
+
+std::vector<std::string> SplitLines(std::string_view text, std::size_t max_lines,
+                                    std::size_t max_width) {
+  // A line wider than the box goes on over the next rows rather than losing
+  // its end (a long database path, a long name in a question).
+  std::vector<std::string> lines;
+  if (max_width == 0) return lines;
+  for (;;) {
+    const auto bar = text.find('|');
+    std::string_view line = text.substr(0, bar);
+    do {
+      if (lines.size() == max_lines) return lines;
+      lines.emplace_back(line.substr(0, max_width));
+      line.remove_prefix(std::min(line.size(), max_width));
+    } while (!line.empty());
+    if (bar == std::string_view::npos) break;
+    text.remove_prefix(bar + 1);
+  }
+  return lines;
+}
+
+}  // namespace ui::dialog
