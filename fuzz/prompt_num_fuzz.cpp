@@ -53,8 +53,7 @@ bool Parse(const std::string& t, int64_t& v) {
   return true;
 }
 
-void CheckCursor(void* ctx) {
-  const auto& scr = *static_cast<const ui::TextScreen*>(ctx);
+void CheckCursor(const ui::TextScreen& scr) {
   FUZZ_CHECK(fuzz::CursorOnScreen(scr), "cursor at %d,%d", scr.WhereX(), scr.WhereY());
 }
 
@@ -98,8 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ui::Gold gold(scr, kbd);
   gold.WinNoClose = true;
   scr.SetCursorVisible(false);
-  kbd.on_read = CheckCursor;
-  kbd.on_read_ctx = &scr;
+  kbd.on_read = [&scr] { CheckCursor(scr); };
   // Enter takes what was typed; the Escapes close a validation box and then
   // the dialog, whatever the keys before left open.
   kbd.Type(keys).Type("\r\x1b\x1b\x1b");
