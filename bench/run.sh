@@ -18,7 +18,7 @@ if [ ! -x "$BUILD/korvalin" ]; then
   echo "bench/run.sh: $BUILD/korvalin not found: build first (make build)" >&2
   exit 1
 fi
-for b in terminal_bench editor_bench lock_bench; do
+for b in terminal_bench editor_bench lock_bench game_wait_bench; do
   if [ ! -x "$BENCH/$b" ]; then
     echo "bench/run.sh: $BENCH/$b not found: build with -DKORVALIN_BENCH=ON and Google Benchmark installed" >&2
     exit 1
@@ -67,7 +67,7 @@ gbench() {  # name, then extra arguments
 
 echo
 echo "== The program in a pseudo-terminal (80x25, xterm-256color): key to last byte of the update"
-"$BENCH/terminal_bench" --korvalin="$BUILD/korvalin" --runs="$RUNS" >"$OUT/terminal.txt"
+"$BENCH/terminal_bench" --korvalin="$BUILD/korvalin" --runs="$RUNS" --records=40,10000 >"$OUT/terminal.txt"
 sed -n '2,$p' "$OUT/terminal.txt"
 echo "  reproduce: $BENCH/terminal_bench --korvalin=$BUILD/korvalin --runs=$RUNS --records=40,10000"
 
@@ -85,9 +85,14 @@ echo "== Waiting for another process's lock"
 grep -E '^lock ' "$OUT/lock.txt" | sed 's/^/  /'
 echo "  reproduce: $BENCH/lock_bench"
 
+echo
+echo "== A game node beside the search of a million records (it takes the lock over and over, polling every 1 ms)"
+"$BENCH/game_wait_bench" 1000000 5 | sed 's/^/  /'
+echo "  reproduce: $BENCH/game_wait_bench 1000000 5"
+
 # Any other benchmark program, as it reports itself.
 for b in "$BENCH"/*_bench; do
-  case ${b##*/} in terminal_bench | editor_bench | lock_bench) continue ;; esac
+  case ${b##*/} in terminal_bench | editor_bench | lock_bench | game_wait_bench) continue ;; esac
   [ -x "$b" ] || continue
   echo
   echo "== ${b##*/}"
@@ -111,6 +116,7 @@ echo "  start-up to first screen:   $(tfig 40 'start-up to first full screen') (
 echo "  peak memory (ru_maxrss):    $(tfig 40 'peak memory (ru_maxrss via wait4)') (40 records), $(tfig 10000 'peak memory (ru_maxrss via wait4)') (10000 records)"
 echo "  field edit at the terminal: I to dialog $(tfig 40 'key I to dialog shown'), Enter to repaint $(tfig 40 'Enter to repaint (close, locked write, value)'), the program's share $(tfig 40 "field edit, the program's share (I .. repaint)"); $(tfig 40 'field edit, terminal bytes (I to repaint)') sent"
 echo "  full redraw at the terminal: ] $(tfig 40 'key ] to full redraw'), $(tfig 40 'full redraw (]), terminal bytes') sent (first screen: $(tfig 40 'first screen, terminal bytes'))"
-echo "  search, no match:           $(gfig BM_PlayerSearch/255) (255 records), $(gfig BM_PlayerSearch/10000) (10000 records)"
+echo "  search, no match:           $(gfig BM_PlayerSearch/255) (255 records), $(gfig BM_PlayerSearch/10000) (10000 records), $(gfig BM_PlayerSearch/1000000) (1000000 records); at the terminal $(tfig 10000 'search, no match: Enter to the box') (10000 records)"
+echo "  one hold of a walk's batch: $(gfig BM_OneHold/8192) (8192 records)"
 echo "  in process:                 ShowMenu $(gfig BM_ShowMenu/40), field edit $(gfig BM_FieldEdit_Strength), WRITE_SHOP_FILE $(gfig BM_WRITE_SHOP_FILE), READ_SHOP_FILE $(gfig BM_READ_SHOP_FILE)"
 grep -E '^lock ' "$OUT/lock.txt" | sed 's/^/  /'
