@@ -3,8 +3,8 @@
 #include <string>
 
 #include "editor.h"
+#include "playerdb/config.h"
 #include "runtime/errors.h"
-#include "runtime/files.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
@@ -13,8 +13,7 @@ namespace editor {
 
 namespace {
 
-// IGMDir and the first-run answer hold at most 80 characters.
-constexpr std::size_t kIGMDirCap = 80;
+using playerdb::kIGMDirCap;
 
 constexpr const char* kMakerNotice = " Player editor for The Vask Shop IGM.";
 constexpr const char* kDedication = " For every sysop who keeps a board running.";
@@ -33,12 +32,7 @@ void MakeConfig(Editor& e) {
 
 void ReadConfig(Editor& e) {
   if (!tolvware::Exist(CfgName)) MakeConfig(e);
-  runtime::TextFile cfg;
-  cfg.Reset(CfgName);
-  std::string line;
-  if (!cfg.ReadLn(line)) line.clear();
-  e.IGMDir = runtime::Cap(line, kIGMDirCap);
-  cfg.Close();
+  e.IGMDir = playerdb::ReadIGMDir(CfgName);
 }
 
 void ShowErrorScreen(Editor& e) {

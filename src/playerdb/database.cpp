@@ -75,6 +75,12 @@ uint64_t Database::Count() {
   return count;
 }
 
+uint64_t Database::Bytes() {
+  uint64_t bytes = 0;
+  Access([&](runtime::RecordFile& f) { bytes = f.OpenedBytes(); });
+  return bytes;
+}
+
 std::optional<Potions_Info> Database::Write(uint64_t n, const Potions_Info& base,
                                             const Potions_Info& edited, const FieldSet& forced) {
   return Update(
@@ -130,6 +136,32 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
       }
     }
     next += i;
+  }
+}
+
+bool Database::UpdateWalk(uint64_t first,
+                          const std::function<bool(uint64_t, Potions_Info&)>& change,
+                          const std::function<bool()>& between) {
+  BatchBuffer buf = NewBatchBuffer(kUpdateBatchRecords);
+  uint64_t next = first;
+  for (;;) {
+    if (between && !between()) return false;
+    uint64_t got = 0;
+    Access([&](runtime::RecordFile& f) {
+      const uint64_t count = f.OpenedSize();
+      if (next >= count) return;
+      got = f.ReadRecords(next, std::min(kUpdateBatchRecords, count - next), buf.get());
+      Potions_Info r;
+      for (uint64_t i = 0; i < got; ++i) {
+        std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
+        if (!change(next + i, r)) continue;
+        // One system call per record, as every record write is.
+        f.Seek(next + i);
+        f.Write(r.raw.data());
+      }
+    });
+    if (got == 0) return true;
+    next += got;
   }
 }
 
