@@ -94,6 +94,8 @@ int Program(Editor& e);
 // --- Record screen -------------------------------------------------------
 void ShowMenu(Editor& e);
 std::string Get(const Editor& e, char b);
+// The same for any record: what the record screen shows of its field `b`.
+std::string Get(const Potions_Info& r, char b);
 std::string GetRecordNum(Editor& e);
 
 // --- Command loop, editors, New Day, search ------------------------------
