@@ -111,7 +111,8 @@ Invocation ParseArgs(const std::vector<std::string>& args) {
     for (const CommandDef& d : Commands())
       if (args[i] == d.name) def = &d;
     if (def == nullptr) {
-      if (!args[i].empty() && args[i][0] == '-') throw UsageError("unknown option " + Quoted(args[i]));
+      if (!args[i].empty() && args[i][0] == '-')
+        throw UsageError("unknown option " + Quoted(args[i]));
       throw UsageError("unknown command " + Quoted(args[i]));
     }
   }

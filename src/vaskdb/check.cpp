@@ -19,7 +19,8 @@ std::vector<std::string> Problems(const playerdb::Potions_Info& r) {
                         std::to_string(d.cap));
         break;
       case Kind::Flag:
-        if (v != 0 && v != 1) out.push_back(head + "flag byte " + std::to_string(v) + " is not 0 or 1");
+        if (v != 0 && v != 1)
+          out.push_back(head + "flag byte " + std::to_string(v) + " is not 0 or 1");
         break;
       default:
         // A display-only field has no editor, so no limits to keep.

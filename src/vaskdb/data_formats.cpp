@@ -8,8 +8,8 @@ namespace vaskdb {
 namespace {
 
 using playerdb::FieldSpec;
-using playerdb::Kind;
 using playerdb::kFields;
+using playerdb::Kind;
 
 constexpr std::size_t kNameFields = 2;  // RealName and LordName come first
 

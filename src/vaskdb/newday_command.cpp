@@ -52,9 +52,8 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
     for (uint64_t number : inv.records) {
       runtime::ThrowIfSignalled();
       resets.clear();
-      const auto done = db.Update(number - 1, [&](Potions_Info& r) {
-        ResetRecord(number, r, resets);
-      });
+      const auto done =
+          db.Update(number - 1, [&](Potions_Info& r) { ResetRecord(number, r, resets); });
       if (!done) {
         ctx.out.Flush();
         ctx.err.Put("vaskdb: no record " + std::to_string(number) + " in the database\n");
