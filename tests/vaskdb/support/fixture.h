@@ -15,6 +15,18 @@ using e2e::Bytes;
 using e2e::Record;
 namespace off = e2e::off;
 
+// The text a column layout shows: each text starts at its 1-based column.
+inline std::string At(const std::vector<std::pair<int, std::string>>& items) {
+  std::string row;
+  for (const auto& [col, text] : items) {
+    std::size_t chars = 0;  // UTF-8 characters so far
+    for (unsigned char c : row) chars += (c & 0xC0) != 0x80;
+    row.append(static_cast<std::size_t>(col - 1) > chars ? col - 1 - chars : 0, ' ');
+    row += text;
+  }
+  return row;
+}
+
 class VaskdbTest : public ::testing::Test {
  protected:
   void SetUp() override { box.WriteConfig(); }
@@ -23,18 +35,6 @@ class VaskdbTest : public ::testing::Test {
     if (opt.cwd.empty()) opt.cwd = box.run();
     return vaskdb_test::Run(args, opt);
   }
-  // The text a column layout shows: each text starts at its 1-based column.
-  static std::string At(const std::vector<std::pair<int, std::string>>& items) {
-    std::string row;
-    for (const auto& [col, text] : items) {
-      std::size_t chars = 0;  // UTF-8 characters so far
-      for (unsigned char c : row) chars += (c & 0xC0) != 0x80;
-      row.append(static_cast<std::size_t>(col - 1) > chars ? col - 1 - chars : 0, ' ');
-      row += text;
-    }
-    return row;
-  }
-
   e2e::Sandbox box;
 };
 
