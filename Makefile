@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO       := $(CURDIR)/demo
 
-.PHONY: all deps build run demo test asan-test install format clean bench
+.PHONY: all deps build run demo test asan-test install package format clean bench
 
 all: build
 
@@ -38,6 +38,10 @@ bench: build
 
 install: build
 	cmake --install $(BUILD)
+
+# A Debian package of korvalin and vaskdb with their manual pages, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	find src tests tools bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
