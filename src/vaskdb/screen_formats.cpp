@@ -1,4 +1,5 @@
 // The formats for people: what the record screen shows, as text or ANSI.
+#include <array>
 #include <string>
 
 #include "editor.h"
@@ -23,6 +24,17 @@ char AnsiSafe(uint8_t ch) {
   if (ch == 0) return ' ';
   if (ch < 0x20) return '?';
   return static_cast<char>(ch);
+}
+
+// The SGR code of each attribute, built once.
+const std::string& Sgr(uint8_t attr) {
+  static const auto kTable = [] {
+    std::array<std::string, 256> t;
+    for (int a = 0; a < 256; ++a)
+      t[static_cast<std::size_t>(a)] = ui::SgrFor(static_cast<uint8_t>(a));
+    return t;
+  }();
+  return kTable[attr];
 }
 
 void AppendCells(std::string& out, const std::vector<ui::Cell>& cells, const Encoding& enc) {
@@ -56,7 +68,7 @@ void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions
   for (std::size_t i = 0; i < end; ++i) {
     const ui::Cell& c = line_[i];
     if (c.attr != shown) {
-      out += ui::SgrFor(c.attr);
+      out += Sgr(c.attr);
       shown = c.attr;
     }
     out += AnsiSafe(c.ch);

@@ -20,7 +20,10 @@ const std::vector<ui::Cell>& ScreenText::Row(const std::string& text) {
   scr_.ClrEol();
   tolvware::Cwrite(tw_, text);
   int end = scr_.WhereY() == 1 ? scr_.WhereX() - 1 : 0;
-  for (int x = ui::TextScreen::kCols; x > end; --x) {
+  // Without a tilde of its own, the text holds colour codes at most, and
+  // writing ended at its last cell.
+  const bool moves = text.find('~') != std::string::npos;
+  for (int x = ui::TextScreen::kCols; moves && x > end; --x) {
     if (!Blank(scr_.At(x, 1))) {
       end = x;
       break;

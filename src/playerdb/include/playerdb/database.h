@@ -28,7 +28,7 @@ inline constexpr uint64_t kBatchRecords = 8192;
 // Records an updating walk reads, changes and writes under one hold: each
 // changed record is its own write, so the batch is smaller than a reading
 // walk's.
-inline constexpr uint64_t kUpdateBatchRecords = 256;
+inline constexpr uint64_t kUpdateBatchRecords = 128;
 
 // The database path: `igm_dir` + VaskPlayer_FN, or, when no file of exactly
 // that name exists, the entry of the module directory whose name matches it
