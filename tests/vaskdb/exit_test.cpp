@@ -28,7 +28,9 @@ TEST_P(ExitTest, EndsWithItsCode) {
   EXPECT_EQ(r.err.substr(0, std::string(GetParam().err).size()), GetParam().err);
   // Every message is one line.
   EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-  if (GetParam().code != 0) EXPECT_EQ(box.ReadDb(), before);
+  if (GetParam().code != 0) {
+    EXPECT_EQ(box.ReadDb(), before);
+  }
   EXPECT_TRUE(box.LockFiles().empty());
 }
 
