@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO       := $(CURDIR)/demo
 
-.PHONY: all deps build run demo test asan-test fuzz-build fuzz fuzz-smoke install format clean bench
+.PHONY: all deps build run demo test asan-test fuzz-build fuzz fuzz-smoke install package format clean bench
 
 all: build
 
@@ -56,6 +56,10 @@ bench: build
 
 install: build
 	cmake --install $(BUILD)
+
+# A Debian package of korvalin and vaskdb with their manual pages, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -1,9 +1,10 @@
-// How long a game node waits for the lock while the editor searches a
-// large database: a child process plays a node that takes the lock over
-// and over (LockFile polls every 1 ms), and the parent runs the player
-// search, in process, over N records with no match.
+// How long a game node waits for the lock while a walk runs over a large
+// database: a child process plays a node that takes the lock over and over
+// (LockFile polls every 1 ms), and the parent runs, in process, the player
+// search with no match ("search"), or an updating walk that rewrites every
+// record, as vaskdb newday --all does ("update").
 //
-//   game_wait_bench [RECORDS] [SEARCHES]     (defaults 1000000 and 5)
+//   game_wait_bench [RECORDS] [RUNS] [search|update]   (defaults 1000000, 5, search)
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 
 #include "editor.h"
 #include "lordlock/lordlock.h"
+#include "playerdb/database.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/signals.h"
@@ -65,6 +67,8 @@ int64_t NowUs() {
 int main(int argc, char** argv) {
   const std::size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
   const int searches = argc > 2 ? std::atoi(argv[2]) : 5;
+  const std::string mode = argc > 3 ? argv[3] : "search";
+  if (mode != "search" && mode != "update") return 2;
   char tmpl[] = "/tmp/korvalin_game_wait.XXXXXX";
   if (mkdtemp(tmpl) == nullptr || records == 0 || searches < 1) return 2;
   const std::string dir = tmpl;
@@ -92,9 +96,15 @@ int main(int argc, char** argv) {
   e.tw.UseLordColors = true;
   std::vector<double> ms;
   for (int i = 0; i < searches; ++i) {
-    kbd.Type("Qzxv Nobody\r\r");
     const int64_t t = NowUs();
-    editor::Do_PlayerSearch(e);
+    if (mode == "search") {
+      kbd.Type("Qzxv Nobody\r\r");
+      editor::Do_PlayerSearch(e);
+    } else {
+      playerdb::Database(clock, db).UpdateWalk(0, [](uint64_t, playerdb::Potions_Info&) {
+        return true;  // every record written back as it is
+      });
+    }
     ms.push_back(static_cast<double>(NowUs() - t) / 1000.0);
   }
   kill(node, SIGTERM);
@@ -105,9 +115,8 @@ int main(int argc, char** argv) {
   if (!got) return 1;
 
   std::sort(ms.begin(), ms.end());
-  std::printf(
-      "game node beside %d searches of %zu records (search median %.1f ms [%.1f .. %.1f])\n",
-      searches, records, ms[ms.size() / 2], ms.front(), ms.back());
+  std::printf("game node beside %d %s walks of %zu records (walk median %.1f ms [%.1f .. %.1f])\n",
+              searches, mode.c_str(), records, ms[ms.size() / 2], ms.front(), ms.back());
   std::printf("  lock takes %lld, wait median %.3f ms, longest %.3f ms\n",
               static_cast<long long>(stats[0]), static_cast<double>(stats[1]) / 1000.0,
               static_cast<double>(stats[2]) / 1000.0);

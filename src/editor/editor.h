@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fields.h"
+#include "playerdb/config.h"
 #include "playerdb/database.h"
 #include "runtime/clock.h"
 #include "tolvware/tolvware.h"
@@ -15,7 +16,7 @@
 
 namespace editor {
 
-inline constexpr const char* CfgName = "KORVALIN.CFG";
+using playerdb::CfgName;
 using playerdb::VaskPlayer_FN;
 inline constexpr const char* Version = "v1.00";
 inline constexpr const char* Compile_Date = "January 23, 2006";
@@ -93,6 +94,8 @@ int Program(Editor& e);
 // --- Record screen -------------------------------------------------------
 void ShowMenu(Editor& e);
 std::string Get(const Editor& e, char b);
+// The same for any record: what the record screen shows of its field `b`.
+std::string Get(const Potions_Info& r, char b);
 std::string GetRecordNum(Editor& e);
 
 // --- Command loop, editors, New Day, search ------------------------------

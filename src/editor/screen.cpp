@@ -31,9 +31,12 @@ void WriteItem(Editor& e, const Item& it) {
 }  // namespace
 
 std::string Get(const Editor& e, char b) {
+  return Get(e.TPEdit, b);
+}
+
+std::string Get(const Potions_Info& r, char b) {
   const FieldDef* d = FieldByKey(b);
   if (d == nullptr) return "";
-  const Potions_Info& r = e.TPEdit;
   const int32_t v = d->spec().kind == Kind::Str ? 0 : r.Num(d->fld);
   switch (d->rule) {
     case Rule::Name:

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "editor.h"
+#include "playerdb/config.h"
 #include "runtime/errors.h"
-#include "runtime/files.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
 #include "ui/cp437.h"
@@ -14,21 +14,10 @@ namespace editor {
 
 namespace {
 
-// IGMDir and the first-run answer hold at most 80 characters.
-constexpr std::size_t kIGMDirCap = 80;
+using playerdb::kIGMDirCap;
 
 constexpr const char* kMakerNotice = " Player editor for The Vask Shop IGM.";
 constexpr const char* kDedication = " For every sysop who keeps a board running.";
-
-// At most `cap` characters of the configuration line. A directory the file
-// system names in UTF-8 is cut between characters, never inside one.
-std::string CapCharacters(const std::string& line, std::size_t cap) {
-  const auto chars = ui::DecodeUtf8(line);
-  if (!chars || chars->size() <= cap) return runtime::Cap(line, cap);
-  std::string out;
-  for (std::size_t i = 0; i < cap; ++i) ui::AppendUtf8(out, (*chars)[i]);
-  return out;
-}
 
 }  // namespace
 
@@ -45,12 +34,7 @@ void MakeConfig(Editor& e) {
 
 void ReadConfig(Editor& e) {
   if (!tolvware::Exist(CfgName)) MakeConfig(e);
-  runtime::TextFile cfg;
-  cfg.Reset(CfgName);
-  std::string line;
-  if (!cfg.ReadLn(line)) line.clear();
-  e.IGMDir = CapCharacters(line, kIGMDirCap);
-  cfg.Close();
+  e.IGMDir = playerdb::ReadIGMDir(CfgName);
 }
 
 void ShowErrorScreen(Editor& e) {

@@ -24,6 +24,25 @@ BatchBuffer NewBatchBuffer(uint64_t records) {
   return BatchBuffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{4096})));
 }
 
+// Between two full batches of a walk the lock stays free for more than one
+// poll of a waiting node, so a node that found it held takes it at its next
+// look and never waits for two batches in a row. After a short batch the
+// next hold only looks for records appended meanwhile.
+class LockGap {
+ public:
+  explicit LockGap(runtime::Clock& clock) : clock_(clock) {}
+  void BeforeHold() {
+    if (released_us_ < 0) return;
+    const int64_t free_us = clock_.MonotonicUs() - released_us_;
+    if (free_us < kBatchGapUs) clock_.SleepUs(static_cast<uint32_t>(kBatchGapUs - free_us));
+  }
+  void AfterHold(bool full_batch) { released_us_ = full_batch ? clock_.MonotonicUs() : -1; }
+
+ private:
+  runtime::Clock& clock_;
+  int64_t released_us_ = -1;
+};
+
 }  // namespace
 
 // The lock is given back before the file is closed, as the game's own code
@@ -75,6 +94,12 @@ uint64_t Database::Count() {
   return count;
 }
 
+uint64_t Database::Bytes() {
+  uint64_t bytes = 0;
+  Access([&](runtime::RecordFile& f) { bytes = f.OpenedBytes(); });
+  return bytes;
+}
+
 std::optional<Potions_Info> Database::Write(uint64_t n, const Potions_Info& base,
                                             const Potions_Info& edited, const FieldSet& forced) {
   return Update(
@@ -104,17 +129,10 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
   BatchBuffer buf;
   uint64_t room = 0;  // records the buffer holds
   uint64_t next = first;
-  int64_t released_us = -1;  // after a full batch
+  LockGap gap(clock_);
   for (;;) {
     if (between && !between()) return false;
-    // Between two full batches the lock stays free for more than one poll
-    // of a waiting node, so a node that found it held takes it at its next
-    // look and never waits for two batches in a row. After a short batch
-    // the next hold only looks for records appended meanwhile.
-    if (released_us >= 0) {
-      const int64_t free_us = clock_.MonotonicUs() - released_us;
-      if (free_us < kBatchGapUs) clock_.SleepUs(static_cast<uint32_t>(kBatchGapUs - free_us));
-    }
+    gap.BeforeHold();
     uint64_t got = 0;
     Access([&](runtime::RecordFile& f) {
       const uint64_t count = f.OpenedSize();
@@ -126,7 +144,7 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
       }
       got = f.ReadRecords(next, want, buf.get());
     });
-    released_us = got == kBatchRecords ? clock_.MonotonicUs() : -1;
+    gap.AfterHold(got == kBatchRecords);
     if (got == 0) return true;
     Potions_Info r;
     uint64_t i = 0;
@@ -140,6 +158,35 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
       }
     }
     next += i;
+  }
+}
+
+bool Database::UpdateWalk(uint64_t first,
+                          const std::function<bool(uint64_t, Potions_Info&)>& change,
+                          const std::function<bool()>& between) {
+  BatchBuffer buf = NewBatchBuffer(kUpdateBatchRecords);
+  uint64_t next = first;
+  LockGap gap(clock_);
+  for (;;) {
+    if (between && !between()) return false;
+    gap.BeforeHold();
+    uint64_t got = 0;
+    Access([&](runtime::RecordFile& f) {
+      const uint64_t count = f.OpenedSize();
+      if (next >= count) return;
+      got = f.ReadRecords(next, std::min(kUpdateBatchRecords, count - next), buf.get());
+      Potions_Info r;
+      for (uint64_t i = 0; i < got; ++i) {
+        std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
+        if (!change(next + i, r)) continue;
+        // One system call per record, as every record write is.
+        f.Seek(next + i);
+        f.Write(r.raw.data());
+      }
+    });
+    gap.AfterHold(got == kUpdateBatchRecords);
+    if (got == 0) return true;
+    next += got;
   }
 }
 

@@ -226,7 +226,8 @@ void RecordFile::Start(const std::string& path, int flags) {
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
   struct stat st {};
   fd_ = OpenFile(path, flags, "open", Op::kOpen, &st);
-  opened_size_ = static_cast<uint64_t>(st.st_size) / record_size_;
+  opened_bytes_ = static_cast<uint64_t>(st.st_size);
+  opened_size_ = opened_bytes_ / record_size_;
 }
 
 void RecordFile::Seek(uint64_t record) {

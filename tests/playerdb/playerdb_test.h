@@ -18,6 +18,14 @@
 
 namespace playerdb::testing {
 
+// Writes `bytes` as file `name` of `dir`; returns its path.
+inline std::string WriteIn(const test_support::ScratchDir& dir, const std::string& name,
+                           const std::string& bytes) {
+  const std::string path = dir.File(name);
+  test_support::WriteFile(path, bytes);
+  return path;
+}
+
 // Record `n` of the fixture's files: its number in Strength and in the name.
 inline Potions_Info Numbered(uint64_t n) {
   Potions_Info r;

@@ -28,6 +28,10 @@ inline constexpr uint64_t kBatchRecords = 8192;
 // The least time the lock stays free between two batches of a walk: more
 // than one poll interval of a waiting node (lordlock::kPollUs).
 inline constexpr int64_t kBatchGapUs = 1200;
+// Records an updating walk reads, changes and writes under one hold: each
+// changed record is its own write, so the batch is smaller than a reading
+// walk's.
+inline constexpr uint64_t kUpdateBatchRecords = 128;
 
 // The database path: `igm_dir` + VaskPlayer_FN, or, when no file of exactly
 // that name exists, the entry of the module directory whose name matches it
@@ -69,6 +73,8 @@ class Database {
   std::optional<Potions_Info> ReadIfPresent(uint64_t n);
   // Whole records in the file.
   uint64_t Count();
+  // The file's size in bytes, a partial record at the end included.
+  uint64_t Bytes();
 
   // The merged write: under one hold, reads record `n` as it is now, puts in
   // every field where `edited` differs from `base` and every field of
@@ -86,6 +92,14 @@ class Database {
   // Returns true when the walk reached the end of the file.
   bool Walk(uint64_t first, const std::function<Step(uint64_t n, const Potions_Info&)>& visit,
             const std::function<bool()>& between = {});
+  // Walks the records from `first` to the end as Walk does, reading,
+  // changing and writing each batch of kUpdateBatchRecords in one hold:
+  // `change` runs under the lock, so it must be quick and ask nothing; a
+  // record for which it returns true is written back. `between` runs before
+  // every batch, and so once after the last, with no lock held; false from
+  // it stops the walk. Returns true when the walk reached the end of the file.
+  bool UpdateWalk(uint64_t first, const std::function<bool(uint64_t n, Potions_Info&)>& change,
+                  const std::function<bool()>& between = {});
 
  private:
   template <class Transfer>

@@ -71,6 +71,8 @@ class RecordFile {
   // Whole records when the file was opened, from the open's own status: under
   // the database lock nobody else changes it, so no second status call.
   uint64_t OpenedSize() const { return opened_size_; }
+  // The file's size in bytes when it was opened, a partial record included.
+  uint64_t OpenedBytes() const { return opened_bytes_; }
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
 
@@ -80,6 +82,7 @@ class RecordFile {
   int fd_ = -1;
   uint64_t pos_ = 0;
   uint64_t opened_size_ = 0;
+  uint64_t opened_bytes_ = 0;
   std::string path_;
 };
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/utf8.h"
+
 namespace ui {
 
 // The character the PC shows for a byte. 0x01-0x1F and 0x7F are the PC's
@@ -19,15 +21,11 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // the byte that shows them. Never returns 0x00.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 
-// UTF-8 of one character (invalid code points become U+FFFD).
-void AppendUtf8(std::string& out, char32_t ch);
+using runtime::AppendUtf8;
+using runtime::DecodeUtf8;
 // The UTF-8 text a row of CP437 bytes shows as.
 std::string Cp437ToUtf8(std::string_view bytes);
 
-// The characters of a UTF-8 text; nothing when it is not valid UTF-8
-// (a stray or missing continuation byte, an overlong form, a surrogate, a
-// code point above U+10FFFF).
-std::optional<std::u32string> DecodeUtf8(std::string_view text);
 // A file system name as the screen shows it: valid UTF-8 converted to
 // CP437, a character that CP437 lacks as '?', ASCII as it is. A name that is
 // not valid UTF-8 is shown byte for byte.

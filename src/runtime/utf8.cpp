@@ -1,0 +1,64 @@
+#include "runtime/utf8.h"
+
+#include "runtime/pstring.h"
+
+namespace runtime {
+
+void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) ch = 0xFFFD;
+  if (ch < 0x80) {
+    out += static_cast<char>(ch);
+  } else if (ch < 0x800) {
+    out += static_cast<char>(0xC0 | (ch >> 6));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    out += static_cast<char>(0xE0 | (ch >> 12));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (ch >> 18));
+    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (ch & 0x3F));
+  }
+}
+
+std::optional<std::u32string> DecodeUtf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    int more = 0;
+    char32_t ch = lead;
+    char32_t least = 0;  // below this the form is overlong
+    if (lead >= 0xF0 && lead <= 0xF4) {
+      more = 3, ch = lead & 0x07, least = 0x10000;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      more = 2, ch = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      more = 1, ch = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0x80) {
+      return std::nullopt;  // a continuation byte, C0, C1 or F5-FF
+    }
+    if (text.size() - i <= static_cast<std::size_t>(more)) return std::nullopt;
+    for (int k = 1; k <= more; ++k) {
+      const auto b = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      ch = (ch << 6) | (b & 0x3F);
+    }
+    if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+    out += ch;
+    i += 1 + static_cast<std::size_t>(more);
+  }
+  return out;
+}
+
+std::string CapCharacters(const std::string& text, std::size_t cap) {
+  const auto chars = DecodeUtf8(text);
+  if (!chars || chars->size() <= cap) return Cap(text, cap);
+  std::string out;
+  for (std::size_t i = 0; i < cap; ++i) AppendUtf8(out, (*chars)[i]);
+  return out;
+}
+
+}  // namespace runtime

@@ -1,0 +1,213 @@
+#include "vaskdb/commands.h"
+
+#include <algorithm>
+
+#include "playerdb/config.h"
+#include "runtime/pstring.h"
+#include "runtime/signals.h"
+#include "tolvware/tolvware.h"
+#include "vaskdb/check.h"
+#include "vaskdb/formats.h"
+#include "vaskdb/values.h"
+
+namespace vaskdb {
+
+namespace {
+
+using playerdb::Database;
+using playerdb::OpenMode;
+using playerdb::Potions_Info;
+using playerdb::Step;
+
+// Between two batches of a walk, with no lock held.
+bool Between() {
+  runtime::ThrowIfSignalled();
+  return true;
+}
+
+std::string NoRecord(uint64_t number) {
+  return "no record " + std::to_string(number) + " in the database";
+}
+
+}  // namespace
+
+std::string DatabaseFor(const Invocation& inv) {
+  std::string igm_dir;
+  if (inv.dir) {
+    // Room for the separator within the old 255-character path.
+    if (inv.dir->size() >= runtime::kMaxString) throw UsageError("--dir: the name is too long");
+    igm_dir = tolvware::AddBack(*inv.dir);
+  } else {
+    if (!tolvware::Exist(playerdb::CfgName))
+      throw UsageError(std::string("no ") + playerdb::CfgName +
+                       " in the current directory: give --dir DIR");
+    igm_dir = playerdb::ReadIGMDir(playerdb::CfgName);
+  }
+  const std::string path = playerdb::DatabasePath(igm_dir);
+  if (!tolvware::Exist(path)) throw UsageError("no database: " + path + " was not found");
+  return path;
+}
+
+int Run(const Invocation& inv, Context& ctx) {
+  if (inv.command == Command::Help) {
+    ctx.out.Put(HelpText());
+    return kDone;
+  }
+  const std::string path = DatabaseFor(inv);
+  switch (inv.command) {
+    case Command::List:
+      return List(ctx, path, inv.format);
+    case Command::Show:
+      return Show(ctx, path, inv.records.front(), inv.format);
+    case Command::Export:
+      return Export(ctx, path, inv.format);
+    case Command::Check:
+      return Check(ctx, path);
+    case Command::Set:
+      return Set(ctx, path, inv.records.front(), inv.assignments);
+    case Command::NewDay:
+      return NewDay(ctx, path, inv);
+    case Command::Help:
+      break;
+  }
+  return kDone;
+}
+
+int List(Context& ctx, const std::string& path, Format format) {
+  Database db(ctx.clock, path, OpenMode::ReadOnly);
+  std::string& out = ctx.out.buf();
+  if (format == Format::Json || format == Format::Csv) {
+    const bool json = format == Format::Json;
+    if (json)
+      out += "[\n";
+    else
+      AppendCsvHeader(out, Fields::Names);
+    bool first = true;
+    db.Walk(
+        0,
+        [&](uint64_t n, const Potions_Info& r) {
+          if (json) {
+            if (!first) out += ",\n";
+            AppendJsonRecord(out, n + 1, r, Fields::Names);
+          } else {
+            AppendCsvRecord(out, n + 1, r, Fields::Names);
+          }
+          first = false;
+          ctx.out.Written();
+          return Step::Next;
+        },
+        Between);
+    if (json) out += first ? "]\n" : "\n]\n";
+    return kDone;
+  }
+  ListLine line(ctx.enc, format == Format::Ansi);
+  db.Walk(
+      0,
+      [&](uint64_t n, const Potions_Info& r) {
+        line.Append(out, n + 1, r);
+        ctx.out.Written();
+        return Step::Next;
+      },
+      Between);
+  return kDone;
+}
+
+int Show(Context& ctx, const std::string& path, uint64_t number, Format format) {
+  Database db(ctx.clock, path, OpenMode::ReadOnly);
+  const uint64_t count = format == Format::Text ? db.Count() : 0;
+  const std::optional<Potions_Info> r = db.ReadIfPresent(number - 1);
+  if (!r) throw UsageError(NoRecord(number));
+  if (format == Format::Json) {
+    AppendJsonRecord(ctx.out.buf(), number, *r, Fields::All);
+    ctx.out.Put("\n");
+  } else {
+    // The count is from a moment before the read: the game may have added
+    // a record since, never one this read missed.
+    ctx.out.Put(ShowText(*r, number, std::max(count, number), ctx.enc));
+  }
+  return kDone;
+}
+
+int Export(Context& ctx, const std::string& path, Format format) {
+  Database db(ctx.clock, path, OpenMode::ReadOnly);
+  std::string& out = ctx.out.buf();
+  const bool json = format == Format::Json;
+  if (json)
+    out += "[\n";
+  else
+    AppendCsvHeader(out, Fields::All);
+  bool first = true;
+  db.Walk(
+      0,
+      [&](uint64_t n, const Potions_Info& r) {
+        if (json) {
+          if (!first) out += ",\n";
+          AppendJsonRecord(out, n + 1, r, Fields::All);
+        } else {
+          AppendCsvRecord(out, n + 1, r, Fields::All);
+        }
+        first = false;
+        ctx.out.Written();
+        return Step::Next;
+      },
+      Between);
+  if (json) out += first ? "]\n" : "\n]\n";
+  return kDone;
+}
+
+int Check(Context& ctx, const std::string& path) {
+  Database db(ctx.clock, path, OpenMode::ReadOnly);
+  uint64_t records = 0, problems = 0;
+  db.Walk(
+      0,
+      [&](uint64_t n, const Potions_Info& r) {
+        ++records;
+        for (const std::string& p : Problems(r)) {
+          ctx.out.Put("record " + std::to_string(n + 1) + ": " + p + "\n");
+          ++problems;
+        }
+        return Step::Next;
+      },
+      Between);
+  const uint64_t bytes = db.Bytes();
+  const uint64_t whole = bytes / playerdb::kRecordSize, tail = bytes % playerdb::kRecordSize;
+  if (tail != 0) {
+    ctx.out.Put("record " + std::to_string(whole + 1) + ": a partial record of " +
+                std::to_string(tail) + " bytes at the end of the file\n");
+    ++problems;
+  }
+  ctx.out.Put(std::to_string(whole) + " records, " + std::to_string(problems) +
+              (problems == 1 ? " problem\n" : " problems\n"));
+  return problems == 0 ? kDone : kRefused;
+}
+
+int Set(Context& ctx, const std::string& path, uint64_t number,
+        const std::vector<std::string>& assignments) {
+  const Parsed parsed = ParseAssignments(assignments, ctx.enc);
+  if (!parsed.refused.empty()) {
+    for (const std::string& line : parsed.refused) ctx.err.Put("vaskdb: " + line + "\n");
+    return kRefused;
+  }
+  Database db(ctx.clock, path);
+  Potions_Info before;
+  const std::optional<Potions_Info> after = db.Update(number - 1, [&](Potions_Info& r) {
+    before = r;
+    Apply(parsed.accepted, r);
+  });
+  if (!after) throw UsageError(NoRecord(number));
+  for (const Assignment& a : parsed.accepted) {
+    const playerdb::Fld f = a.spec->fld;
+    std::string line = "record " + std::to_string(number) + ": " + a.spec->name + ": ";
+    if (a.spec->kind == playerdb::Kind::Str) {
+      ctx.enc.Append(line, before.StrView(f));
+      line += " -> ";
+      ctx.enc.Append(line, after->StrView(f));
+    } else {
+      line += std::to_string(before.Num(f)) + " -> " + std::to_string(after->Num(f));
+    }
+    ctx.out.Put(line + "\n");
+  }
+  return kDone;
+}
+
+}  // namespace vaskdb

@@ -1,0 +1,148 @@
+#include "vaskdb/encoding.h"
+
+#include <langinfo.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+#include "ui/cp437.h"
+
+namespace vaskdb {
+
+namespace {
+
+// wchar_t holds Unicode code points, as glibc promises.
+static_assert(__STDC_ISO_10646__ + 0 > 0, "wchar_t must be Unicode");
+
+bool CodesetIs(const char* name) {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, name) == 0;
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+std::optional<std::u32string> DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    int extra;
+    char32_t cp;
+    if (b0 < 0x80) {
+      extra = 0, cp = b0;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      extra = 1, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      extra = 2, cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      extra = 3, cp = b0 & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (s.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;  // cut short
+    for (int k = 1; k <= extra; ++k) {
+      const auto b = static_cast<uint8_t>(s[i + static_cast<std::size_t>(k)]);
+      if ((b & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    out += cp;
+    i += 1 + static_cast<std::size_t>(extra);
+  }
+  return out;
+}
+
+std::optional<std::u32string> DecodeLocale(std::string_view s) {
+  std::u32string out;
+  std::mbstate_t st{};
+  for (std::size_t i = 0; i < s.size();) {
+    wchar_t wc = 0;
+    const std::size_t n = std::mbrtowc(&wc, s.data() + i, s.size() - i, &st);
+    if (n == static_cast<std::size_t>(-1) || n == static_cast<std::size_t>(-2)) return std::nullopt;
+    if (n == 0) return std::nullopt;  // an embedded NUL
+    out += static_cast<char32_t>(wc);
+    i += n;
+  }
+  return out;
+}
+
+std::string Hex(char32_t cp) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(cp));
+  return buf;
+}
+
+}  // namespace
+
+Encoding::Encoding(Kind kind) : kind_(kind) {
+  for (int b = 0; b < 256; ++b) {
+    const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
+    std::string& s = table_[static_cast<std::size_t>(b)];
+    if (kind == Kind::Utf8) {
+      ui::AppendUtf8(s, cp);
+      continue;
+    }
+    char buf[MB_LEN_MAX];
+    std::mbstate_t st{};
+    const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(cp), &st);
+    s = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buf, n);
+  }
+}
+
+Encoding Encoding::Utf8() {
+  return Encoding(Kind::Utf8);
+}
+
+Encoding Encoding::FromLocale() {
+  // The plain C locale is ASCII, a part of UTF-8: a script run without a
+  // locale may still pass UTF-8 names.
+  return Encoding(CodesetIs("UTF-8") ? Kind::Utf8 : Kind::Locale);
+}
+
+std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string& why) const {
+  const bool ascii_locale = kind_ == Kind::Locale && CodesetIs("ANSI_X3.4-1968");
+  const std::optional<std::u32string> chars =
+      kind_ == Kind::Utf8 || ascii_locale ? DecodeUtf8(typed) : DecodeLocale(typed);
+  if (!chars) {
+    why = "it is not valid text in the terminal's encoding";
+    return std::nullopt;
+  }
+  std::string out;
+  for (char32_t cp : *chars) {
+    // As the editor's dialogs take a typed character: CP437 must have it,
+    // and a byte below 0x20 would read as a control key.
+    const std::optional<uint8_t> byte = ui::UnicodeToCp437(cp);
+    if (!byte || *byte < 0x20) {
+      why = (cp < 0x20 ? "a control character (" + Hex(cp) + ")" : "CP437 has no " + Hex(cp)) +
+            " in a name";
+      return std::nullopt;
+    }
+    out += static_cast<char>(*byte);
+  }
+  return out;
+}
+
+const std::string& JsonUtf8(uint8_t cp437) {
+  static const std::array<std::string, 256> kTable = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
+      std::string& s = t[static_cast<std::size_t>(b)];
+      if (cp == '"' || cp == '\\') {
+        s = std::string("\\") + static_cast<char>(cp);
+      } else if (cp < 0x20) {  // the table maps none there; kept safe all the same
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+        s = buf;
+      } else {
+        ui::AppendUtf8(s, cp);
+      }
+    }
+    return t;
+  }();
+  return kTable[cp437];
+}
+
+}  // namespace vaskdb

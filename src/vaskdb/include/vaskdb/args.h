@@ -1,0 +1,39 @@
+// The command line of vaskdb: `vaskdb [--dir DIR] COMMAND ...`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vaskdb {
+
+// A bad command line: one line on standard error and exit code 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Command : uint8_t { Help, List, Show, Export, Check, Set, NewDay };
+enum class Format : uint8_t { Text, Json, Csv, Ansi };
+
+struct Invocation {
+  std::optional<std::string> dir;  // --dir; otherwise KORVALIN.CFG says
+  Command command = Command::Help;
+  Format format = Format::Text;
+  std::vector<uint64_t> records;         // 1-based, as given
+  std::vector<std::string> assignments;  // set: FIELD=VALUE, as given
+  bool all = false;                      // newday --all
+};
+
+// The arguments after the program's name. Throws UsageError.
+Invocation ParseArgs(const std::vector<std::string>& args);
+
+// A record number as the screen shows it: 1 or more, decimal digits only.
+std::optional<uint64_t> ParseRecordNumber(const std::string& s);
+
+// What `vaskdb --help` prints.
+const char* HelpText();
+
+}  // namespace vaskdb

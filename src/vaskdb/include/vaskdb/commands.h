@@ -1,0 +1,43 @@
+// The commands of vaskdb over the player database.
+#pragma once
+
+#include <string>
+
+#include "playerdb/database.h"
+#include "runtime/clock.h"
+#include "vaskdb/args.h"
+#include "vaskdb/encoding.h"
+#include "vaskdb/output.h"
+
+namespace vaskdb {
+
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;  // a value refused, or check found a problem
+inline constexpr int kUsage = 2;    // a usage error, or no database
+
+struct Context {
+  runtime::Clock& clock;
+  Output& out;
+  Output& err;
+  const Encoding& enc;
+};
+
+// The database's path: in --dir, or in the directory KORVALIN.CFG names,
+// found as the editor finds it. Throws UsageError when there is no
+// configuration or no database.
+std::string DatabaseFor(const Invocation& inv);
+
+// Runs the command and returns its exit code. Throws UsageError,
+// runtime::RunError, runtime::Signalled and ClosedPipe.
+int Run(const Invocation& inv, Context& ctx);
+
+// The commands, each on the database at `path`.
+int List(Context& ctx, const std::string& path, Format format);
+int Show(Context& ctx, const std::string& path, uint64_t number, Format format);
+int Export(Context& ctx, const std::string& path, Format format);
+int Check(Context& ctx, const std::string& path);
+int Set(Context& ctx, const std::string& path, uint64_t number,
+        const std::vector<std::string>& assignments);
+int NewDay(Context& ctx, const std::string& path, const Invocation& inv);
+
+}  // namespace vaskdb

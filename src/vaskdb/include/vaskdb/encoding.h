@@ -1,0 +1,41 @@
+// Names are CP437 bytes in the file. On the terminal they are shown, and
+// typed, in the terminal's encoding (the LC_CTYPE locale); JSON and CSV are
+// always UTF-8.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vaskdb {
+
+class Encoding {
+ public:
+  // The encoding of the locale in force (setlocale must have run).
+  static Encoding FromLocale();
+  static Encoding Utf8();
+
+  // What one CP437 character is in this encoding; "?" where it has none.
+  const std::string& Of(uint8_t cp437) const { return table_[cp437]; }
+  void Append(std::string& out, std::string_view cp437) const {
+    for (char c : cp437) out += table_[static_cast<uint8_t>(c)];
+  }
+
+  // A text typed in this encoding, as CP437 for a name: the editor's own
+  // rule for a typed character, so a character CP437 lacks, or one whose
+  // byte is a control code, is refused. On refusal, `why` says which.
+  std::optional<std::string> ToCp437(std::string_view typed, std::string& why) const;
+
+ private:
+  enum class Kind : uint8_t { Utf8, Locale };
+  explicit Encoding(Kind kind);
+  Kind kind_;
+  std::array<std::string, 256> table_;
+};
+
+// UTF-8 of a CP437 byte, escaped for a JSON string.
+const std::string& JsonUtf8(uint8_t cp437);
+
+}  // namespace vaskdb

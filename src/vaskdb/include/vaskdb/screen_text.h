@@ -1,0 +1,51 @@
+// What the record screen shows of colour-coded text: the text is written
+// through the editor's own colour writer onto an in-memory screen, and the
+// cells are read back, so the listing shows what the editor shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tolvware/tolvware.h"
+#include "ui/keyboard.h"
+#include "ui/text_screen.h"
+
+namespace vaskdb {
+
+class ScreenText {
+ public:
+  ScreenText();
+  ScreenText(const ScreenText&) = delete;
+  ScreenText& operator=(const ScreenText&) = delete;
+
+  // The cells `text` shows when written from column 1 of an empty row 1 in
+  // light grey on black: up to where writing ended or the last cell that
+  // shows something, whichever is further right.
+  const std::vector<ui::Cell>& Row(const std::string& text);
+
+  // The screen itself, for drawing several items at their positions.
+  ui::TextScreen& screen() { return scr_; }
+  tolvware::TolvWare& tw() { return tw_; }
+  // Row `y` up to its last non-blank cell.
+  std::vector<ui::Cell> ScreenRow(int y) const;
+
+ private:
+  // The colour writer asks for no key; a read would be a fault.
+  class NoKeyboard final : public ui::Keyboard {
+   public:
+    uint8_t ReadKey() override { return ui::kEsc; }
+    bool KeyPressed() override { return false; }
+    int PeekKey() override { return -1; }
+  };
+
+  ui::TextScreen scr_;
+  NoKeyboard kbd_;
+  tolvware::TolvWare tw_;
+  std::vector<ui::Cell> row_;
+};
+
+// The characters of some cells, as CP437 bytes.
+std::string Chars(const std::vector<ui::Cell>& cells);
+
+}  // namespace vaskdb

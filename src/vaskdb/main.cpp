@@ -1,0 +1,80 @@
+// vaskdb: the Vask Shop's player database from the shell. main sets up the
+// locale, the signals and the outputs, runs one command and turns every way
+// out into its exit code, with no lock file left behind.
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "lordlock/lordlock.h"
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+#include "runtime/signals.h"
+#include "vaskdb/args.h"
+#include "vaskdb/commands.h"
+
+namespace {
+
+// After a failure: what was already written goes out before the message.
+void Finish(vaskdb::Output& out) {
+  try {
+    out.Flush();
+  } catch (...) {
+  }
+}
+
+void Say(vaskdb::Output& err, const std::string& line) {
+  try {
+    err.Put("vaskdb: " + line + "\n");
+    err.Flush();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  runtime::InstallSignalHandlers();
+  // A closed pipe comes back as EPIPE from the write, and ends the program
+  // quietly once the lock is given back.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Only the character type: numbers stay as the C locale writes them.
+  std::setlocale(LC_CTYPE, "");
+
+  vaskdb::Output out(STDOUT_FILENO), err(STDERR_FILENO);
+  const vaskdb::Encoding enc = vaskdb::Encoding::FromLocale();
+  runtime::SystemClock clock;
+  vaskdb::Context ctx{clock, out, err, enc};
+  try {
+    const vaskdb::Invocation inv =
+        vaskdb::ParseArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    const int rc = vaskdb::Run(inv, ctx);
+    out.Flush();
+    Finish(err);
+    return rc;
+  } catch (const vaskdb::UsageError& e) {
+    Finish(out);
+    Say(err, e.what());
+    return vaskdb::kUsage;
+  } catch (const vaskdb::ClosedPipe&) {
+    lordlock::ReleaseHeldLock();
+    return 128 + SIGPIPE;
+  } catch (const runtime::RunError& e) {
+    lordlock::ReleaseHeldLock();
+    Finish(out);
+    Say(err, e.Report());
+    return e.code();
+  } catch (const runtime::Signalled& s) {
+    lordlock::ReleaseHeldLock();
+    Finish(err);
+    return 128 + s.signo;
+  } catch (const std::exception& e) {
+    lordlock::ReleaseHeldLock();
+    Finish(out);
+    Say(err, e.what());
+    return vaskdb::kRefused;
+  }
+}

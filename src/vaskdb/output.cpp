@@ -1,0 +1,29 @@
+#include "vaskdb/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "runtime/errors.h"
+#include "runtime/signals.h"
+
+namespace vaskdb {
+
+void Output::Flush() {
+  std::size_t done = 0;
+  while (done < buf_.size()) {
+    const ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) {
+        runtime::ThrowIfSignalled();
+        continue;
+      }
+      if (errno == EPIPE) throw ClosedPipe{};
+      runtime::ThrowErrno(errno, runtime::Op::kWrite, "write", "standard output");
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  buf_.clear();
+}
+
+}  // namespace vaskdb

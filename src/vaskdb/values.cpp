@@ -1,0 +1,120 @@
+#include "vaskdb/values.h"
+
+#include <string_view>
+
+#include "runtime/pstring.h"
+#include "vaskdb/args.h"
+
+namespace vaskdb {
+
+namespace {
+
+using playerdb::FieldSpec;
+using playerdb::Kind;
+
+// A decimal whole number with an optional sign; nothing else, as the
+// number dialog takes it.
+bool ParseWhole(std::string_view s, int64_t& out) {
+  bool neg = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    neg = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s.size() > 12) return false;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  out = neg ? -v : v;
+  return true;
+}
+
+bool ParseFlag(std::string_view s, int32_t& out) {
+  using runtime::SameIgnoringCase;
+  if (s == "1" || SameIgnoringCase(s, "yes")) return out = 1, true;
+  if (s == "0" || SameIgnoringCase(s, "no")) return out = 0, true;
+  return false;
+}
+
+// The value as given, fit for a terminal: control characters would act on it.
+std::string Printable(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+}  // namespace
+
+std::string Takes(const FieldSpec& spec) {
+  switch (spec.kind) {
+    case Kind::Str:
+      return "a name of at most " + std::to_string(spec.cap) + " characters in CP437";
+    case Kind::Flag:
+      return "0, 1, yes or no";
+    default:
+      return "a whole number from " + std::to_string(spec.lo) + " to " + std::to_string(spec.hi);
+  }
+}
+
+Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& enc) {
+  Parsed out;
+  playerdb::FieldSet seen;
+  for (const std::string& arg : args) {
+    const std::size_t eq = arg.find('=');
+    if (eq == std::string::npos) throw UsageError("set: '" + arg + "' is not FIELD=VALUE");
+    const std::string field = arg.substr(0, eq);
+    const std::string value = arg.substr(eq + 1);
+    const FieldSpec* spec = playerdb::FieldByName(field);
+    if (spec == nullptr) throw UsageError("set: no field named '" + field + "'");
+    const auto bit = static_cast<std::size_t>(spec->fld);
+    if (seen.test(bit)) throw UsageError(std::string("set: ") + spec->name + " given twice");
+    seen.set(bit);
+
+    const std::string head = std::string(spec->name) + "=" + Printable(value) + " refused: ";
+    if (!spec->editable) {
+      out.refused.push_back(head + spec->name + " is display-only");
+      continue;
+    }
+    Assignment a;
+    a.spec = spec;
+    std::string why;
+    bool ok = false;
+    switch (spec->kind) {
+      case Kind::Str:
+        if (auto bytes = enc.ToCp437(value, why)) {
+          ok = bytes->size() <= spec->cap;
+          if (ok) a.name = std::move(*bytes);
+        }
+        break;
+      case Kind::Flag:
+        ok = ParseFlag(value, a.num);
+        break;
+      default: {
+        int64_t v = 0;
+        ok = ParseWhole(value, v) && v >= spec->lo && v <= spec->hi;
+        a.num = static_cast<int32_t>(ok ? v : 0);
+        break;
+      }
+    }
+    if (ok) {
+      out.accepted.push_back(std::move(a));
+    } else {
+      out.refused.push_back(head + spec->name + " takes " + Takes(*spec) +
+                            (why.empty() ? "" : "; " + why));
+    }
+  }
+  return out;
+}
+
+void Apply(const std::vector<Assignment>& values, playerdb::Potions_Info& r) {
+  for (const Assignment& a : values) {
+    if (a.spec->kind == Kind::Str)
+      r.SetStr(a.spec->fld, a.name);
+    else
+      r.SetNum(a.spec->fld, a.num);
+  }
+}
+
+}  // namespace vaskdb

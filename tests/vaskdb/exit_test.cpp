@@ -1,0 +1,116 @@
+// The exit codes, read-only use, and a reader that goes away.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/fixture.h"
+
+namespace vaskdb_test {
+namespace {
+
+struct ExitCase {
+  const char* name;
+  std::vector<std::string> args;
+  int code;
+  const char* err;  // the start of standard error ("" for none)
+  bool with_config = true;
+};
+
+class ExitTest : public VaskdbTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitTest, EndsWithItsCode) {
+  box.WriteDb({Record("A", "A").U8(off::Naughty, 3)});
+  if (!GetParam().with_config) std::filesystem::remove(box.run() + "/KORVALIN.CFG");
+  const Bytes before = box.ReadDb();
+  const Result r = V(GetParam().args);
+  EXPECT_EQ(r.code, GetParam().code) << r.err;
+  EXPECT_EQ(r.err.substr(0, std::string(GetParam().err).size()), GetParam().err);
+  // Every message is one line.
+  EXPECT_LE(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  if (GetParam().code != 0) {
+    EXPECT_EQ(box.ReadDb(), before);
+  }
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ExitTest,
+    ::testing::Values(
+        ExitCase{"Help", {"--help"}, 0, ""}, ExitCase{"Done", {"list"}, 0, ""},
+        ExitCase{"Refused", {"set", "1", "Love=101"}, 1, "vaskdb: Love=101 refused"},
+        ExitCase{"CheckFound", {"check"}, 1, ""},
+        ExitCase{"NoCommand", {}, 2, "vaskdb: no command given"},
+        ExitCase{"UnknownCommand", {"drop"}, 2, "vaskdb: unknown command 'drop'"},
+        ExitCase{"UnknownOption", {"list", "--fast"}, 2, "vaskdb: list: unknown option"},
+        ExitCase{"BadFormat", {"show", "1", "--format=csv"}, 2, "vaskdb: show: unknown format"},
+        ExitCase{"RecordZero", {"show", "0"}, 2, "vaskdb: show: '0' is no record number"},
+        ExitCase{"NotANumber", {"newday", "x1"}, 2, "vaskdb: newday: 'x1' is no record"},
+        ExitCase{"NoRecord", {"show", "2"}, 2, "vaskdb: no record 2 in the database"},
+        ExitCase{"NoConfig", {"list"}, 2, "vaskdb: no KORVALIN.CFG", false},
+        ExitCase{"NoDatabase", {"--dir", "/nonexistent", "list"}, 2, "vaskdb: no database"},
+        ExitCase{"DirIsGiven", {"--dir=../igm", "check"}, 1, "", false},
+        ExitCase{"NewDayBoth", {"newday", "1", "--all"}, 2, "vaskdb: newday: give record"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExitTest, RunTimeErrorGivesTheEditorsNumber) {
+  // A directory where the database should be: open fails, access denied.
+  std::filesystem::create_directory(box.Db());
+  const Result r = V({"list"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  EXPECT_EQ(r.err.substr(0, 24), "vaskdb: Runtime error 5 ");
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// A user who may read the database but not write it: the reading commands
+// work, a change is access denied, and no lock is left either way.
+TEST_F(ExitTest, ReadingCommandsWorkWithoutWriteAccess) {
+  box.WriteDb({Record("A", "A")});
+  RunOptions opt;
+  opt.cwd = box.run();
+  if (geteuid() == 0) {
+    // nobody must reach the program: a copy in the open sandbox.
+    box.OpenToAll();
+    opt.binary = box.root() + "/vaskdb";
+    std::filesystem::copy_file(VASKDB_BINARY, opt.binary);
+    chmod(opt.binary.c_str(), 0755);
+    opt.as_other_user = true;
+  }
+  chmod(box.Db().c_str(), 0444);
+  for (const char* cmd : {"list", "export", "check"}) {
+    const Result r = V({cmd}, opt);
+    if (r.code == 250) GTEST_SKIP() << "could not drop root privileges";
+    EXPECT_EQ(r.code, 0) << cmd << ": " << r.err;
+  }
+  EXPECT_EQ(V({"show", "1"}, opt).code, 0);
+  const Result w = V({"set", "1", "Love=1"}, opt);
+  EXPECT_EQ(w.code, 5) << w.err;
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+TEST_F(ExitTest, ClosedPipeEndsQuietly) {
+  ASSERT_EQ(
+      std::system((std::string(MKPLAYERS_BINARY) + " " + box.Db() + " 20000 >/dev/null").c_str()),
+      0);
+  RunOptions opt;
+  opt.read_limit = 100;
+  for (const char* format : {"--format=json", "--format=csv"}) {
+    const Result r = V({"export", format}, opt);
+    EXPECT_EQ(r.code, 128 + SIGPIPE);
+    EXPECT_EQ(r.err, "");
+  }
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+TEST_F(ExitTest, OutputToAPipeIsComplete) {
+  ASSERT_EQ(
+      std::system((std::string(MKPLAYERS_BINARY) + " " + box.Db() + " 3000 >/dev/null").c_str()),
+      0);
+  const Result r = V({"list", "--format=csv"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3001);
+  EXPECT_EQ(r.out.substr(r.out.size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace vaskdb_test

@@ -1,0 +1,97 @@
+// set: values the editor takes are written in one hold, every other byte
+// kept; a refused value leaves the file byte for byte as it was.
+#include "support/fixture.h"
+
+namespace vaskdb_test {
+namespace {
+
+struct SetCase {
+  const char* name;
+  std::vector<std::string> values;
+  int code;
+  Record want;          // the record afterwards; unused when refused
+  std::string message;  // what standard error must hold, when refused
+};
+
+// Leftover bytes after the names' lengths, which a write must keep.
+Record Before() {
+  Record r = Record("Zed Zimmerman", "`2Zed").S16(off::Strength, 7).S32(off::Wisdom, -9);
+  r.b[off::RealName + 40] = 'Q';
+  return r;
+}
+
+class SetTest : public VaskdbTest, public ::testing::WithParamInterface<SetCase> {};
+
+TEST_P(SetTest, WritesOnlyWhatTheEditorWouldTake) {
+  const Record other("Other", "Player");
+  box.WriteDb({other, Before()});
+  const Bytes before = box.ReadDb();
+  std::vector<std::string> args = {"set", "2"};
+  args.insert(args.end(), GetParam().values.begin(), GetParam().values.end());
+  const Result r = V(args);
+  EXPECT_EQ(r.code, GetParam().code) << r.err;
+  if (GetParam().code == 0) {
+    EXPECT_EQ(box.ReadDb(), e2e::Concat({other, GetParam().want}));
+  } else {
+    EXPECT_EQ(box.ReadDb(), before) << e2e::DescribeDifference(before, box.ReadDb());
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SetTest,
+    ::testing::Values(
+        SetCase{"Numbers",
+                {"Strength=32000", "wisdom=-500000000", "VISITS=20"},
+                0,
+                Before().S16(off::Strength, 32000).S32(off::Wisdom, -500000000).U8(off::Visits, 20),
+                ""},
+        SetCase{"Flags",
+                {"Naughty=yes", "PotionsBan=1"},
+                0,
+                Before().U8(off::Naughty, 1).U8(off::PotionsBan, 1),
+                ""},
+        SetCase{"FlagOff", {"Naughty=No"}, 0, Before().U8(off::Naughty, 0), ""},
+        // é and ô are CP437 bytes 0x82 and 0x93; the tail of the old name stays.
+        SetCase{"Name",
+                {"RealName=Jérôme", "LordName=`%Bob"},
+                0,
+                Before().RealName("J\x82r\x93me").LordName("`%Bob"),
+                ""},
+        SetCase{"FullName",
+                {"RealName=" + std::string(50, 'n')},
+                0,
+                Before().RealName(std::string(50, 'n')),
+                ""},
+        SetCase{"EmptyName", {"LordName="}, 0, Before().LordName(""), ""},
+        SetCase{"AboveLimit",
+                {"Visits=21"},
+                1,
+                {},
+                "Visits=21 refused: Visits takes a whole number from 0 to 20"},
+        SetCase{"BelowLimit", {"Wisdom=-500000001"}, 1, {}, "from -500000000 to 500000000"},
+        SetCase{"NotANumber", {"Strength=12x"}, 1, {}, "Strength=12x refused"},
+        SetCase{"Huge", {"ExpLimit=99999999999999999999"}, 1, {}, "from 0 to 1000000000"},
+        SetCase{"OneBadOfMany", {"Strength=5", "Charm=32001"}, 1, {}, "Charm=32001 refused"},
+        SetCase{"BadFlag", {"Naughty=2"}, 1, {}, "Naughty takes 0, 1, yes or no"},
+        SetCase{"TooLong", {"LordName=" + std::string(21, 'l')}, 1, {}, "at most 20 characters"},
+        SetCase{"NotInCp437", {"RealName=Zoë 中"}, 1, {}, "CP437 has no U+4E2D"},
+        SetCase{"ControlCharacter", {"RealName=a\x1b[2Jb"}, 1, {}, "RealName=a?[2Jb refused"},
+        SetCase{"DisplayOnly", {"PlayNum=5"}, 1, {}, "PlayNum is display-only"},
+        SetCase{"UnknownField", {"Luck=5"}, 2, {}, "no field named 'Luck'"},
+        SetCase{"NoEquals", {"Strength"}, 2, {}, "not FIELD=VALUE"},
+        SetCase{"Twice", {"Strength=1", "strength=2"}, 2, {}, "Strength given twice"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SetTest, RecordNotInTheFileIsNotWritten) {
+  box.WriteDb({Before()});
+  const Bytes before = box.ReadDb();
+  const Result r = V({"set", "2", "Strength=1"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "vaskdb: no record 2 in the database\n");
+  EXPECT_EQ(box.ReadDb(), before);
+}
+
+}  // namespace
+}  // namespace vaskdb_test
