@@ -1,12 +1,14 @@
 // How long one batch of a walk holds the database lock: a reading batch of
 // kBatchRecords (list, export, check) and an updating batch of
 // kUpdateBatchRecords with New Day on every record (newday --all). Each
-// iteration walks a file of exactly one batch: the batch's hold, then the
-// short hold that finds the end, so a figure bounds one hold from above.
+// iteration walks a file one record short of a batch: the batch's hold, then
+// the short hold that finds the end (a short batch is followed by no pause),
+// so a figure bounds one hold from above.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -28,7 +30,7 @@ std::string MakeDatabase(std::size_t n) {
 }
 
 void BM_ReadingBatchHold(benchmark::State& state) {
-  const std::string path = MakeDatabase(playerdb::kBatchRecords);
+  const std::string path = MakeDatabase(playerdb::kBatchRecords - 1);
   runtime::SystemClock clock;
   playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly);
   uint64_t seen = 0;
@@ -38,12 +40,12 @@ void BM_ReadingBatchHold(benchmark::State& state) {
       return playerdb::Step::Next;
     });
   benchmark::DoNotOptimize(seen);
-  std::system(("rm -rf " + path.substr(0, path.rfind('/'))).c_str());
+  std::filesystem::remove_all(path.substr(0, path.rfind('/')));
 }
 BENCHMARK(BM_ReadingBatchHold)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_UpdatingBatchHold(benchmark::State& state) {
-  const std::string path = MakeDatabase(playerdb::kUpdateBatchRecords);
+  const std::string path = MakeDatabase(playerdb::kUpdateBatchRecords - 1);
   runtime::SystemClock clock;
   playerdb::Database db(clock, path);
   for (auto _ : state) {
@@ -54,7 +56,7 @@ void BM_UpdatingBatchHold(benchmark::State& state) {
       return true;
     });
   }
-  std::system(("rm -rf " + path.substr(0, path.rfind('/'))).c_str());
+  std::filesystem::remove_all(path.substr(0, path.rfind('/')));
 }
 BENCHMARK(BM_UpdatingBatchHold)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

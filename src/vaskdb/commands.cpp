@@ -73,33 +73,43 @@ int Run(const Invocation& inv, Context& ctx) {
   return kDone;
 }
 
-int List(Context& ctx, const std::string& path, Format format) {
+namespace {
+
+// Every record in JSON or CSV, with the fields `which` names.
+int DataListing(Context& ctx, const std::string& path, Format format, Fields which) {
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   std::string& out = ctx.out.buf();
-  if (format == Format::Json || format == Format::Csv) {
-    const bool json = format == Format::Json;
-    if (json)
-      out += "[\n";
-    else
-      AppendCsvHeader(out, Fields::Names);
-    bool first = true;
-    db.Walk(
-        0,
-        [&](uint64_t n, const Potions_Info& r) {
-          if (json) {
-            if (!first) out += ",\n";
-            AppendJsonRecord(out, n + 1, r, Fields::Names);
-          } else {
-            AppendCsvRecord(out, n + 1, r, Fields::Names);
-          }
-          first = false;
-          ctx.out.Written();
-          return Step::Next;
-        },
-        Between);
-    if (json) out += first ? "]\n" : "\n]\n";
-    return kDone;
-  }
+  const bool json = format == Format::Json;
+  if (json)
+    out += "[\n";
+  else
+    AppendCsvHeader(out, which);
+  bool first = true;
+  db.Walk(
+      0,
+      [&](uint64_t n, const Potions_Info& r) {
+        if (json) {
+          if (!first) out += ",\n";
+          AppendJsonRecord(out, n + 1, r, which);
+        } else {
+          AppendCsvRecord(out, n + 1, r, which);
+        }
+        first = false;
+        ctx.out.Written();
+        return Step::Next;
+      },
+      Between);
+  if (json) out += first ? "]\n" : "\n]\n";
+  return kDone;
+}
+
+}  // namespace
+
+int List(Context& ctx, const std::string& path, Format format) {
+  if (format == Format::Json || format == Format::Csv)
+    return DataListing(ctx, path, format, Fields::Names);
+  Database db(ctx.clock, path, OpenMode::ReadOnly);
+  std::string& out = ctx.out.buf();
   ListLine line(ctx.enc, format == Format::Ansi);
   db.Walk(
       0,
@@ -129,30 +139,7 @@ int Show(Context& ctx, const std::string& path, uint64_t number, Format format) 
 }
 
 int Export(Context& ctx, const std::string& path, Format format) {
-  Database db(ctx.clock, path, OpenMode::ReadOnly);
-  std::string& out = ctx.out.buf();
-  const bool json = format == Format::Json;
-  if (json)
-    out += "[\n";
-  else
-    AppendCsvHeader(out, Fields::All);
-  bool first = true;
-  db.Walk(
-      0,
-      [&](uint64_t n, const Potions_Info& r) {
-        if (json) {
-          if (!first) out += ",\n";
-          AppendJsonRecord(out, n + 1, r, Fields::All);
-        } else {
-          AppendCsvRecord(out, n + 1, r, Fields::All);
-        }
-        first = false;
-        ctx.out.Written();
-        return Step::Next;
-      },
-      Between);
-  if (json) out += first ? "]\n" : "\n]\n";
-  return kDone;
+  return DataListing(ctx, path, format, Fields::All);
 }
 
 int Check(Context& ctx, const std::string& path) {
