@@ -124,10 +124,14 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
   return out;
 }
 
-bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Potions_Info&)>& visit,
-                    const std::function<bool()>& between) {
-  BatchBuffer buf;
-  uint64_t room = 0;  // records the buffer holds
+// The loop both walks share. Before each batch: `between`, then the pause
+// after a full batch. In one hold, `hold(file, next, want)` takes up to
+// `want` records from `next` and says how many it took; none left ends the
+// walk. With no lock held, `after(next, got)` says how far the walk moves
+// on, or nothing to stop it.
+template <class Hold, class After>
+bool Database::Batches(uint64_t first, uint64_t batch, const std::function<bool()>& between,
+                       Hold&& hold, After&& after) {
   uint64_t next = first;
   LockGap gap(clock_);
   for (;;) {
@@ -137,57 +141,60 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
     Access([&](runtime::RecordFile& f) {
       const uint64_t count = f.OpenedSize();
       if (next >= count) return;  // the end, or a file cut short meanwhile
-      const uint64_t want = std::min(kBatchRecords, count - next);
-      if (want > room) {
-        buf = NewBatchBuffer(want);
-        room = want;
-      }
-      got = f.ReadRecords(next, want, buf.get());
+      got = hold(f, next, std::min(batch, count - next));
     });
-    gap.AfterHold(got == kBatchRecords);
+    gap.AfterHold(got == batch);
     if (got == 0) return true;
-    Potions_Info r;
-    uint64_t i = 0;
-    for (; i < got; ++i) {
-      std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
-      const Step step = visit(next + i, r);
-      if (step == Step::Stop) return false;
-      if (step == Step::Reread) {
-        ++i;
-        break;
-      }
-    }
-    next += i;
+    const std::optional<uint64_t> moved = after(next, got);
+    if (!moved) return false;
+    next += *moved;
   }
+}
+
+bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Potions_Info&)>& visit,
+                    const std::function<bool()>& between) {
+  BatchBuffer buf;
+  uint64_t room = 0;  // records the buffer holds
+  return Batches(
+      first, kBatchRecords, between,
+      [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
+        if (want > room) {
+          buf = NewBatchBuffer(want);
+          room = want;
+        }
+        return f.ReadRecords(next, want, buf.get());
+      },
+      [&](uint64_t next, uint64_t got) -> std::optional<uint64_t> {
+        Potions_Info r;
+        for (uint64_t i = 0; i < got; ++i) {
+          std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
+          const Step step = visit(next + i, r);
+          if (step == Step::Stop) return std::nullopt;
+          if (step == Step::Reread) return i + 1;
+        }
+        return got;
+      });
 }
 
 bool Database::UpdateWalk(uint64_t first,
                           const std::function<bool(uint64_t, Potions_Info&)>& change,
                           const std::function<bool()>& between) {
   BatchBuffer buf = NewBatchBuffer(kUpdateBatchRecords);
-  uint64_t next = first;
-  LockGap gap(clock_);
-  for (;;) {
-    if (between && !between()) return false;
-    gap.BeforeHold();
-    uint64_t got = 0;
-    Access([&](runtime::RecordFile& f) {
-      const uint64_t count = f.OpenedSize();
-      if (next >= count) return;
-      got = f.ReadRecords(next, std::min(kUpdateBatchRecords, count - next), buf.get());
-      Potions_Info r;
-      for (uint64_t i = 0; i < got; ++i) {
-        std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
-        if (!change(next + i, r)) continue;
-        // One system call per record, as every record write is.
-        f.Seek(next + i);
-        f.Write(r.raw.data());
-      }
-    });
-    gap.AfterHold(got == kUpdateBatchRecords);
-    if (got == 0) return true;
-    next += got;
-  }
+  return Batches(
+      first, kUpdateBatchRecords, between,
+      [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
+        const uint64_t got = f.ReadRecords(next, want, buf.get());
+        Potions_Info r;
+        for (uint64_t i = 0; i < got; ++i) {
+          std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
+          if (!change(next + i, r)) continue;
+          // One system call per record, as every record write is.
+          f.Seek(next + i);
+          f.Write(r.raw.data());
+        }
+        return got;
+      },
+      [](uint64_t, uint64_t got) -> std::optional<uint64_t> { return got; });
 }
 
 }  // namespace playerdb

@@ -104,6 +104,9 @@ class Database {
  private:
   template <class Transfer>
   void Access(Transfer&& transfer);
+  template <class Hold, class After>
+  bool Batches(uint64_t first, uint64_t batch, const std::function<bool()>& between, Hold&& hold,
+               After&& after);
 
   runtime::Clock& clock_;
   std::string path_;
