@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "support/editor_fixture.h"
 
@@ -128,6 +129,28 @@ TEST_F(FaultsTest, StaleLockIsTakenOverAfterAboutThreeSeconds) {
             2000);
   QuitNormally();
   EXPECT_TRUE(DatabaseIs(Concat(ThreePlayers())));
+}
+
+// Another node holds the lock for 1.5 s: row 25 says so while the move
+// waits, and is blank again once the record screen is redrawn.
+TEST_F(FaultsTest, ALongLockWaitIsToldOnTheBottomRow) {
+  box.WriteConfig();
+  box.WriteDb(ThreePlayers());
+  Start(Options());
+  ASSERT_TRUE(ShowsRecordScreen(1, 3));
+  const std::string lock = box.Db("EXPTRADE.DAX");
+  Sandbox::WriteFile(lock, std::string_view());
+  std::thread node([lock] {
+    std::this_thread::sleep_for(milliseconds(1500));
+    ::unlink(lock.c_str());
+  });
+  s->Type("]");
+  const auto told = s->WaitForRowText(25, "Database locked by another node", 1400);
+  node.join();
+  EXPECT_TRUE(told) << s->Dump();
+  ASSERT_TRUE(ShowsRecordScreen(2, 3));
+  EXPECT_TRUE(s->WaitForTextGone("Database locked by another node")) << s->Dump();
+  QuitNormally();
 }
 
 TEST_F(FaultsTest, SignalWhileWaitingForTheLockLeavesTheOtherLockAlone) {
