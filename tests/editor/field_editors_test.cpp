@@ -250,6 +250,22 @@ TEST(FieldEditorsTest, EscapeLeavesADamagedNameByteForByte) {
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
 
+// A length byte beyond the capacity shows the padding NULs as blanks; the
+// dialog's default holds none of them, so Enter stores no NUL in the name.
+TEST(FieldEditorsTest, ADamagedNamesPaddingNulsDoNotBecomePartOfIt) {
+  EditorHarness h;
+  h.StartUnits();
+  Potions_Info damaged = RecordBuilder().Lord("Grim");  // the rest of the field is NULs
+  damaged.raw[playerdb::FieldOf(Fld::LordName).offset] = 200;
+  h.LoadDatabase({damaged});
+  ShowMenu(h.e);
+  h.kbd.Type("\r");
+  EditField(h.e, LordName);
+  const std::string stored = testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::LordName);
+  EXPECT_EQ(stored, "Grim");
+  EXPECT_EQ(stored.find('\0'), std::string::npos);
+}
+
 TEST(FieldEditorsTest, TogglesFlipWithoutADialog) {
   struct Case {
     char key;  // the field editor's
