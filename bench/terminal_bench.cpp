@@ -112,19 +112,19 @@ std::vector<std::string> ProgramEnvironment() {
   return env;
 }
 
-test_support::ProgramSpec Spec(const std::string& program, const std::string& cwd) {
-  test_support::ProgramSpec spec;
-  spec.argv = {program};
-  spec.env = ProgramEnvironment();
-  spec.cwd = cwd;
-  return spec;
+test_support::ProgramStart StartOf(const std::string& program, const std::string& cwd) {
+  test_support::ProgramStart start;
+  start.argv = {program};
+  start.env = ProgramEnvironment();
+  start.cwd = cwd;
+  return start;
 }
 
 // The program on the slave side of a pty; we read its output on the master.
 class Session {
  public:
   Session(const std::string& program, const std::string& cwd)
-      : started_us_(NowUs()), pty_(Spec(program, cwd), 80, 25) {
+      : started_us_(NowUs()), pty_(StartOf(program, cwd), 80, 25) {
     if (!pty_.program().start_error().empty()) Fail(pty_.program().start_error());
   }
 

@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string prompt, title;
   if ((mode & 4) != 0) {
     const editor::FieldDef& d = *fields[(mode >> 3) % fields.size()];
-    Min = d.spec().lo;
-    Max = d.spec().hi;
+    Min = d.layout().lo;
+    Max = d.layout().hi;
     prompt = d.prompt;
     title = d.title;
   } else {

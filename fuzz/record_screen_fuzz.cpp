@@ -78,7 +78,7 @@ int64_t LittleEndian(const uint8_t* p, int width, bool is_signed) {
   return static_cast<int64_t>(u);
 }
 
-void CheckCodec(const Potions_Info& r, const playerdb::FieldSpec& d) {
+void CheckCodec(const Potions_Info& r, const playerdb::FieldLayout& d) {
   const uint8_t* p = r.raw.data() + d.offset;
   if (d.kind == Kind::Str) {
     const std::string s = r.Str(d.fld);
@@ -160,12 +160,13 @@ void CheckLayout(const editor::Editor& e) {
     std::string label = d.label;
     if (d.fld == Fld::Wisdom && e.TPEdit.Num(Fld::Wisdom) > 0) label = editor::kWisdomGainLabel;
     const std::string shown_label = tolvware::NoColor(e.tw, label);
-    FUZZ_CHECK(d.label_col + shown_label.size() == d.value_col, "%s's value column", d.spec().name);
+    FUZZ_CHECK(d.label_col + shown_label.size() == d.value_col, "%s's value column",
+               d.layout().name);
     FUZZ_CHECK(RowAt(rows, d.label_col, d.row, shown_label.size()) == shown_label,
-               "%s's label is not at %d,%d", d.spec().name, d.label_col, d.row);
+               "%s's label is not at %d,%d", d.layout().name, d.label_col, d.row);
     const std::string value = tolvware::NoColor(e.tw, editor::Get(e, d.key));
     FUZZ_CHECK(RowAt(rows, d.value_col, d.row, value.size()) == value,
-               "%s's value \"%s\" is not at %d,%d", d.spec().name, value.c_str(), d.value_col,
+               "%s's value \"%s\" is not at %d,%d", d.layout().name, value.c_str(), d.value_col,
                d.row);
   }
   FUZZ_CHECK(rows[2].find("Record Number: 1 of 1") != std::string::npos, "row 2: %s",
@@ -199,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(std::memcmp(e.TPEdit.raw.data(), rec, sizeof rec) == 0,
              "the record read is not the file's bytes");
   for (const FieldDef& d : editor::kFields) {
-    CheckCodec(e.TPEdit, d.spec());
+    CheckCodec(e.TPEdit, d.layout());
     CheckGet(e, d);
   }
 

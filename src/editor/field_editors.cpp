@@ -36,7 +36,7 @@ void EditField(Editor& e, char key) {
   if (e.TPEdit != shown) ShowMenu(e);
 
   Potions_Info& r = e.TPEdit;
-  const FieldSpec& spec = d->spec();
+  const FieldLayout& layout = d->layout();
   const auto bit = static_cast<std::size_t>(d->fld);
   switch (d->edit) {
     case EditKind::None:
@@ -44,14 +44,14 @@ void EditField(Editor& e, char key) {
     case EditKind::Number:
       // The dialog returns a value within the limits or, on Escape, the
       // current value; either fits the field's width.
-      r.SetNum(d->fld, ui::PromptNum(e.gold, 0, 0, d->prompt, d->title, r.Num(d->fld), spec.lo,
-                                     spec.hi, true));
+      r.SetNum(d->fld, ui::PromptNum(e.gold, 0, 0, d->prompt, d->title, r.Num(d->fld), layout.lo,
+                                     layout.hi, true));
       // Enter means this value in the file, even where the game changed the
       // field since and the value equals the copy shown.
       if (e.gold.Accepted) e.Forced.set(bit);
       break;
     case EditKind::Name: {
-      const std::string answer = ui::PromptStr(e.gold, 0, 0, spec.cap, d->prompt, d->title,
+      const std::string answer = ui::PromptStr(e.gold, 0, 0, layout.cap, d->prompt, d->title,
                                                WithoutNuls(r.Str(d->fld)), false);
       // Escape leaves the bytes as they are, even a length byte beyond the
       // capacity in a damaged record.

@@ -10,8 +10,8 @@
 
 namespace editor {
 
+using playerdb::FieldLayout;
 using playerdb::FieldSet;
-using playerdb::FieldSpec;
 using playerdb::Fld;
 using playerdb::kFieldCount;
 using playerdb::Kind;
@@ -48,7 +48,7 @@ struct FieldDef {
   const char* prompt;  // dialog prompt
   uint8_t blanked;     // blanks written over the old value
 
-  const FieldSpec& spec() const { return playerdb::FieldOf(fld); }
+  const FieldLayout& layout() const { return playerdb::FieldOf(fld); }
 };
 
 // The 28 fields in screen (key) order: 1..9, 0, A..P, R, S.

@@ -37,7 +37,7 @@ std::string Get(const Editor& e, char b) {
 std::string Get(const Potions_Info& r, char b) {
   const FieldDef* d = FieldByKey(b);
   if (d == nullptr) return "";
-  const int32_t v = d->spec().kind == Kind::Str ? 0 : r.Num(d->fld);
+  const int32_t v = d->layout().kind == Kind::Str ? 0 : r.Num(d->fld);
   switch (d->rule) {
     case Rule::Name:
       return NameColour(d->fld) + r.Str(d->fld);

@@ -6,14 +6,14 @@
 
 namespace playerdb {
 
-const FieldSpec* FieldByName(std::string_view name) {
-  for (const FieldSpec& d : kFields)
+const FieldLayout* FieldByName(std::string_view name) {
+  for (const FieldLayout& d : kFields)
     if (runtime::SameIgnoringCase(d.name, name)) return &d;
   return nullptr;
 }
 
 int32_t Potions_Info::Num(Fld f) const {
-  const FieldSpec& d = FieldOf(f);
+  const FieldLayout& d = FieldOf(f);
   const uint8_t* p = raw.data() + d.offset;
   switch (d.kind) {
     case Kind::U8:
@@ -31,7 +31,7 @@ int32_t Potions_Info::Num(Fld f) const {
 }
 
 void Potions_Info::SetNum(Fld f, int32_t v) {
-  const FieldSpec& d = FieldOf(f);
+  const FieldLayout& d = FieldOf(f);
   if (d.kind == Kind::Str) return;  // strings are set through SetStr
   uint8_t* p = raw.data() + d.offset;
   const auto u = static_cast<uint32_t>(v);
@@ -39,7 +39,7 @@ void Potions_Info::SetNum(Fld f, int32_t v) {
 }
 
 std::string_view Potions_Info::StrView(Fld f) const {
-  const FieldSpec& d = FieldOf(f);
+  const FieldLayout& d = FieldOf(f);
   const uint8_t* p = raw.data() + d.offset;
   const std::size_t len = p[0] > d.cap ? d.cap : p[0];
   return {reinterpret_cast<const char*>(p + 1), len};
@@ -50,7 +50,7 @@ std::string Potions_Info::Str(Fld f) const {
 }
 
 void Potions_Info::SetStr(Fld f, std::string_view s) {
-  const FieldSpec& d = FieldOf(f);
+  const FieldLayout& d = FieldOf(f);
   uint8_t* p = raw.data() + d.offset;
   const std::size_t len = s.size() > d.cap ? d.cap : s.size();
   p[0] = static_cast<uint8_t>(len);
@@ -59,7 +59,7 @@ void Potions_Info::SetStr(Fld f, std::string_view s) {
 
 FieldSet Differing(const Potions_Info& a, const Potions_Info& b) {
   FieldSet out;
-  for (const FieldSpec& d : kFields)
+  for (const FieldLayout& d : kFields)
     if (std::memcmp(a.raw.data() + d.offset, b.raw.data() + d.offset, d.width()) != 0)
       out.set(static_cast<std::size_t>(d.fld));
   return out;
@@ -67,7 +67,7 @@ FieldSet Differing(const Potions_Info& a, const Potions_Info& b) {
 
 Potions_Info PutIn(const Potions_Info& now, const Potions_Info& mine, const FieldSet& fields) {
   Potions_Info out = now;
-  for (const FieldSpec& d : kFields)
+  for (const FieldLayout& d : kFields)
     if (fields.test(static_cast<std::size_t>(d.fld)))
       std::memcpy(out.raw.data() + d.offset, mine.raw.data() + d.offset, d.width());
   return out;

@@ -8,7 +8,7 @@ namespace playerdb {
 
 namespace {
 
-bool IsNumber(const FieldSpec& d) {
+bool IsNumber(const FieldLayout& d) {
   return d.editable && (d.kind == Kind::U8 || d.kind == Kind::S16 || d.kind == Kind::S32);
 }
 
@@ -97,7 +97,7 @@ Potions_Info AtLimits() {
   Potions_Info r;
   r.SetStr(Fld::RealName, std::string("Ruth Penhallow of the Long Stair, Keeper of Lamps"));
   r.SetStr(Fld::LordName, "`4Ember`%Jack`0Longer");
-  for (const FieldSpec& d : kFields) {
+  for (const FieldLayout& d : kFields) {
     if (IsNumber(d) || d.kind == Kind::Flag) r.SetNum(d.fld, d.hi);
   }
   r.SetNum(Fld::PlayNum, 160);
@@ -133,7 +133,7 @@ Potions_Info Varied(uint32_t seed, std::size_t i) {
   // A player who has not played today has zeros; one who has, counts up to
   // the limits; now and then a value sits on a limit.
   const bool played = !s.OneIn(4);
-  for (const FieldSpec& d : kFields) {
+  for (const FieldLayout& d : kFields) {
     if (d.kind == Kind::Flag) {
       r.SetNum(d.fld, s.OneIn(5) ? 1 : 0);
     } else if (IsNumber(d)) {

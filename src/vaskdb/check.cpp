@@ -9,7 +9,7 @@ namespace vaskdb {
 std::vector<std::string> Problems(const playerdb::Potions_Info& r) {
   using playerdb::Kind;
   std::vector<std::string> out;
-  for (const playerdb::FieldSpec& d : playerdb::kFields) {
+  for (const playerdb::FieldLayout& d : playerdb::kFields) {
     const int32_t v = r.Num(d.fld);  // for a name, its length byte
     const std::string head = std::string(d.name) + ": ";
     switch (d.kind) {

@@ -183,9 +183,9 @@ int Set(Context& ctx, const std::string& path, uint64_t number,
   });
   if (!after) throw UsageError(NoRecord(number));
   for (const Assignment& a : parsed.accepted) {
-    const playerdb::Fld f = a.spec->fld;
-    std::string line = "record " + std::to_string(number) + ": " + a.spec->name + ": ";
-    if (a.spec->kind == playerdb::Kind::Str) {
+    const playerdb::Fld f = a.layout->fld;
+    std::string line = "record " + std::to_string(number) + ": " + a.layout->name + ": ";
+    if (a.layout->kind == playerdb::Kind::Str) {
       ctx.enc.Append(line, before.StrView(f));
       line += " -> ";
       ctx.enc.Append(line, after->StrView(f));

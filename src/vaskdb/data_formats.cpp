@@ -7,7 +7,7 @@ namespace vaskdb {
 
 namespace {
 
-using playerdb::FieldSpec;
+using playerdb::FieldLayout;
 using playerdb::kFields;
 using playerdb::Kind;
 
@@ -54,7 +54,7 @@ void AppendJsonRecord(std::string& out, uint64_t number, const playerdb::Potions
   out += "{\"record\":";
   AppendNumber(out, static_cast<int64_t>(number));
   for (std::size_t i = 0; i < FieldCount(fields); ++i) {
-    const FieldSpec& d = kFields[i];
+    const FieldLayout& d = kFields[i];
     out += kKeys[i];
     if (d.kind == Kind::Str) {
       out += '"';
@@ -82,7 +82,7 @@ void AppendCsvRecord(std::string& out, uint64_t number, const playerdb::Potions_
   AppendNumber(out, static_cast<int64_t>(number));
   std::string text;
   for (std::size_t i = 0; i < FieldCount(fields); ++i) {
-    const FieldSpec& d = kFields[i];
+    const FieldLayout& d = kFields[i];
     out += ',';
     if (d.kind == Kind::Str) {
       text.clear();

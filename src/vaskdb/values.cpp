@@ -9,7 +9,7 @@ namespace vaskdb {
 
 namespace {
 
-using playerdb::FieldSpec;
+using playerdb::FieldLayout;
 using playerdb::Kind;
 
 // A decimal whole number with an optional sign; nothing else, as the
@@ -47,14 +47,15 @@ std::string Printable(std::string_view s) {
 
 }  // namespace
 
-std::string Takes(const FieldSpec& spec) {
-  switch (spec.kind) {
+std::string Takes(const FieldLayout& layout) {
+  switch (layout.kind) {
     case Kind::Str:
-      return "a name of at most " + std::to_string(spec.cap) + " characters in CP437";
+      return "a name of at most " + std::to_string(layout.cap) + " characters in CP437";
     case Kind::Flag:
       return "0, 1, yes or no";
     default:
-      return "a whole number from " + std::to_string(spec.lo) + " to " + std::to_string(spec.hi);
+      return "a whole number from " + std::to_string(layout.lo) + " to " +
+             std::to_string(layout.hi);
   }
 }
 
@@ -66,25 +67,25 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
     if (eq == std::string::npos) throw UsageError("set: '" + arg + "' is not FIELD=VALUE");
     const std::string field = arg.substr(0, eq);
     const std::string value = arg.substr(eq + 1);
-    const FieldSpec* spec = playerdb::FieldByName(field);
-    if (spec == nullptr) throw UsageError("set: no field named '" + field + "'");
-    const auto bit = static_cast<std::size_t>(spec->fld);
-    if (seen.test(bit)) throw UsageError(std::string("set: ") + spec->name + " given twice");
+    const FieldLayout* layout = playerdb::FieldByName(field);
+    if (layout == nullptr) throw UsageError("set: no field named '" + field + "'");
+    const auto bit = static_cast<std::size_t>(layout->fld);
+    if (seen.test(bit)) throw UsageError(std::string("set: ") + layout->name + " given twice");
     seen.set(bit);
 
-    const std::string head = std::string(spec->name) + "=" + Printable(value) + " refused: ";
-    if (!spec->editable) {
-      out.refused.push_back(head + spec->name + " is display-only");
+    const std::string head = std::string(layout->name) + "=" + Printable(value) + " refused: ";
+    if (!layout->editable) {
+      out.refused.push_back(head + layout->name + " is display-only");
       continue;
     }
     Assignment a;
-    a.spec = spec;
+    a.layout = layout;
     std::string why;
     bool ok = false;
-    switch (spec->kind) {
+    switch (layout->kind) {
       case Kind::Str:
         if (auto bytes = enc.ToCp437(value, why)) {
-          ok = bytes->size() <= spec->cap;
+          ok = bytes->size() <= layout->cap;
           if (ok) a.name = std::move(*bytes);
         }
         break;
@@ -93,7 +94,7 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
         break;
       default: {
         int64_t v = 0;
-        ok = ParseWhole(value, v) && v >= spec->lo && v <= spec->hi;
+        ok = ParseWhole(value, v) && v >= layout->lo && v <= layout->hi;
         a.num = static_cast<int32_t>(ok ? v : 0);
         break;
       }
@@ -101,7 +102,7 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
     if (ok) {
       out.accepted.push_back(std::move(a));
     } else {
-      out.refused.push_back(head + spec->name + " takes " + Takes(*spec) +
+      out.refused.push_back(head + layout->name + " takes " + Takes(*layout) +
                             (why.empty() ? "" : "; " + why));
     }
   }
@@ -110,10 +111,10 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
 
 void Apply(const std::vector<Assignment>& values, playerdb::Potions_Info& r) {
   for (const Assignment& a : values) {
-    if (a.spec->kind == Kind::Str)
-      r.SetStr(a.spec->fld, a.name);
+    if (a.layout->kind == Kind::Str)
+      r.SetStr(a.layout->fld, a.name);
     else
-      r.SetNum(a.spec->fld, a.num);
+      r.SetNum(a.layout->fld, a.num);
   }
 }
 

@@ -15,18 +15,18 @@ TEST(FieldsTest, EveryFieldOnceKeysUniqueOffsetsBackToBackOverTheRecord) {
   std::set<Fld> flds;
   std::set<char> keys;
   for (const FieldDef& d : kFields) {
-    EXPECT_TRUE(flds.insert(d.fld).second) << d.spec().name << " twice";
+    EXPECT_TRUE(flds.insert(d.fld).second) << d.layout().name << " twice";
     EXPECT_TRUE(keys.insert(d.key).second) << "key " << d.key << " twice";
     EXPECT_EQ(FieldByKey(d.key), &d);
     EXPECT_EQ(FieldByKey(static_cast<char>(std::tolower(d.key))), &d);
     EXPECT_NE(KeySet().find(d.key), std::string::npos) << d.key;
     // Every editable field has an editor and only PlayNum has none.
-    EXPECT_EQ(d.edit == EditKind::None, !d.spec().editable) << d.spec().name;
+    EXPECT_EQ(d.edit == EditKind::None, !d.layout().editable) << d.layout().name;
   }
   EXPECT_EQ(flds.size(), kFieldCount);
 
   std::size_t at = 0;
-  for (const FieldSpec& s : playerdb::kFields) {
+  for (const FieldLayout& s : playerdb::kFields) {
     EXPECT_EQ(s.offset, at) << s.name;
     at += s.width();
   }

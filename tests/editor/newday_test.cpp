@@ -139,8 +139,8 @@ TEST_F(NewDayTest, ResetsEverythingWithOneBoxPerFieldInOrder) {
 
   const Potions_Info& r = h.e.TPEdit;
   for (const FieldDef& d : kFields) {
-    if (d.spec().kind == Kind::Str) continue;
-    EXPECT_EQ(r.Num(d.fld), d.fld == Fld::PlayNum ? 160 : 0) << d.spec().name;
+    if (d.layout().kind == Kind::Str) continue;
+    EXPECT_EQ(r.Num(d.fld), d.fld == Fld::PlayNum ? 160 : 0) << d.layout().name;
   }
   EXPECT_EQ(r.Str(Fld::RealName), "Bobby Smith");
   EXPECT_EQ(r.Str(Fld::LordName), "`%BOBCAT");

@@ -31,7 +31,7 @@ TEST(SampleDbTest, CoversWhatTheScreenAndTheEditorsMustHandle) {
     colour_code |= r.Str(Fld::LordName).find('`') != std::string::npos;
     for (char c : r.Str(Fld::RealName)) cp437 |= static_cast<unsigned char>(c) >= 0x80;
     for (Fld f : {Fld::RealName, Fld::LordName}) {
-      const FieldSpec& d = playerdb::FieldOf(f);
+      const FieldLayout& d = playerdb::FieldOf(f);
       const uint8_t len = r.raw[d.offset];
       for (std::size_t i = 1u + len; i <= d.cap; ++i) tail |= r.raw[d.offset + i] != 0;
     }
@@ -53,8 +53,8 @@ TEST(SampleDbTest, CoversWhatTheScreenAndTheEditorsMustHandle) {
       return std::any_of(recs.begin(), recs.end(),
                          [&](const Potions_Info& r) { return r.Num(d.fld) == v; });
     };
-    EXPECT_TRUE(has(0)) << d.spec().name;
-    EXPECT_TRUE(has(d.spec().hi)) << d.spec().name;
+    EXPECT_TRUE(has(0)) << d.layout().name;
+    EXPECT_TRUE(has(d.layout().hi)) << d.layout().name;
   }
 
   // Record 0 is a whole player for the demo: named, with counters set.

@@ -12,7 +12,7 @@ namespace playerdb {
 namespace {
 
 TEST(RecordTest, FieldsAreFoundByNameInAnyCase) {
-  for (const FieldSpec& d : kFields) {
+  for (const FieldLayout& d : kFields) {
     std::string lower = d.name;
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     EXPECT_EQ(FieldByName(d.name), &d);
@@ -72,7 +72,7 @@ TEST(RecordTest, PutInTakesWholeFieldsStringTailsIncluded) {
 
 TEST(NewDayTest, ResetsEveryCounterAndReportsEachRuleThatFired) {
   Potions_Info r;
-  for (const FieldSpec& d : kFields)
+  for (const FieldLayout& d : kFields)
     if (d.kind != Kind::Str) r.SetNum(d.fld, d.kind == Kind::Flag ? 1 : 200);
   r.SetNum(Fld::Wisdom, -5);
   std::vector<std::string> said;
@@ -82,7 +82,7 @@ TEST(NewDayTest, ResetsEveryCounterAndReportsEachRuleThatFired) {
     }
     said.push_back(FieldOf(rule.fld).name);
   });
-  for (const FieldSpec& d : kFields) {
+  for (const FieldLayout& d : kFields) {
     if (d.kind == Kind::Str) continue;
     EXPECT_EQ(r.Num(d.fld), d.fld == Fld::PlayNum ? 160 : 0) << d.name;
     EXPECT_TRUE(forced.test(static_cast<std::size_t>(d.fld))) << d.name;

@@ -40,29 +40,29 @@ int ExitCodeOf(Step step) {
   }
 }
 
-std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f) {
+std::string Describe(const ProgramStart& start, const std::string& path, Failure f) {
   std::string what;
   switch (f.step) {
     case Step::kOutput:
-      what = "open " + spec.output_file;
+      what = "open " + start.output_file;
       break;
     case Step::kDirectory:
-      what = "chdir " + spec.cwd;
+      what = "chdir " + start.cwd;
       break;
     case Step::kLimit:
       what = "setrlimit RLIMIT_FSIZE";
       break;
     case Step::kGroup:
-      what = "setgid " + std::to_string(spec.gid.value_or(0));
+      what = "setgid " + std::to_string(start.gid.value_or(0));
       break;
     case Step::kUser:
-      what = "setuid " + std::to_string(spec.uid.value_or(0));
+      what = "setuid " + std::to_string(start.uid.value_or(0));
       break;
     case Step::kExec:
       what = "execve " + path;
       break;
   }
-  return "cannot start " + spec.argv.at(0) + ": " + what + ": " + std::strerror(f.err);
+  return "cannot start " + start.argv.at(0) + ": " + what + ": " + std::strerror(f.err);
 }
 
 [[noreturn]] void Fail(int report, Step step) {
@@ -73,7 +73,7 @@ std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f
 
 // Everything after the fork, in the child. Only async-signal-safe calls:
 // the parent may have other threads.
-[[noreturn]] void RunChild(const ProgramSpec& spec, int terminal, int report, char* const* argv,
+[[noreturn]] void RunChild(const ProgramStart& start, int terminal, int report, char* const* argv,
                            char* const* envp) {
   auto fail = [report](Step step) { Fail(report, step); };
   if (terminal >= 0) {
@@ -83,12 +83,12 @@ std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f
     dup2(terminal, 1);
     dup2(terminal, 2);
   }
-  if (terminal < 0 || spec.stdin_devnull) {
+  if (terminal < 0 || start.stdin_devnull) {
     const int fd = open("/dev/null", O_RDONLY);
     dup2(fd, 0);
   }
-  if (!spec.output_file.empty()) {
-    const int fd = open(spec.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (!start.output_file.empty()) {
+    const int fd = open(start.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) fail(Step::kOutput);
     dup2(fd, 1);
     dup2(fd, 2);
@@ -100,13 +100,13 @@ std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-  if (!spec.cwd.empty() && chdir(spec.cwd.c_str()) != 0) fail(Step::kDirectory);
-  if (spec.file_size_limit) {
-    const rlimit rl{*spec.file_size_limit, *spec.file_size_limit};
+  if (!start.cwd.empty() && chdir(start.cwd.c_str()) != 0) fail(Step::kDirectory);
+  if (start.file_size_limit) {
+    const rlimit rl{*start.file_size_limit, *start.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0) fail(Step::kLimit);
   }
-  if (spec.gid && (setgroups(0, nullptr) != 0 || setgid(*spec.gid) != 0)) fail(Step::kGroup);
-  if (spec.uid && setuid(*spec.uid) != 0) fail(Step::kUser);
+  if (start.gid && (setgroups(0, nullptr) != 0 || setgid(*start.gid) != 0)) fail(Step::kGroup);
+  if (start.uid && setuid(*start.uid) != 0) fail(Step::kUser);
   if (envp != nullptr)
     execve(argv[0], argv, envp);
   else
@@ -116,14 +116,14 @@ std::string Describe(const ProgramSpec& spec, const std::string& path, Failure f
 
 }  // namespace
 
-Program::Program(const ProgramSpec& spec, int terminal) {
-  std::vector<std::string> argv_s = spec.argv;
+Program::Program(const ProgramStart& start, int terminal) {
+  std::vector<std::string> argv_s = start.argv;
   if (argv_s.empty()) {
     start_error_ = "no program named";
     status_ = ExitStatus{true, 127, 0, start_error_};
     return;
   }
-  if (spec.uid) {
+  if (start.uid) {
     // The copy's directory and file are open to all for reading and
     // running, to no one else for writing.
     try {
@@ -135,14 +135,14 @@ Program::Program(const ProgramSpec& spec, int terminal) {
       chmod(copy.c_str(), 0755);
       argv_s[0] = copy;
     } catch (const std::exception& e) {
-      start_error_ = "cannot copy " + spec.argv[0] + " for user " + std::to_string(*spec.uid) +
+      start_error_ = "cannot copy " + start.argv[0] + " for user " + std::to_string(*start.uid) +
                      ": " + e.what();
       status_ = ExitStatus{true, 127, 0, start_error_};
       return;
     }
   }
   // Everything the child needs is built before the fork.
-  std::vector<std::string> env_s = spec.env.value_or(std::vector<std::string>{});
+  std::vector<std::string> env_s = start.env.value_or(std::vector<std::string>{});
   std::vector<char*> argv, envp;
   for (auto& a : argv_s) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -151,17 +151,18 @@ Program::Program(const ProgramSpec& spec, int terminal) {
 
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
-    start_error_ = "cannot start " + spec.argv[0] + ": pipe: " + std::strerror(errno);
+    start_error_ = "cannot start " + start.argv[0] + ": pipe: " + std::strerror(errno);
     status_ = ExitStatus{true, 127, 0, start_error_};
     return;
   }
   pid_ = fork();
-  if (pid_ == 0) RunChild(spec, terminal, report[1], argv.data(), spec.env ? envp.data() : nullptr);
+  if (pid_ == 0)
+    RunChild(start, terminal, report[1], argv.data(), start.env ? envp.data() : nullptr);
   const int fork_errno = errno;
   close(report[1]);
   if (pid_ < 0) {
     close(report[0]);
-    start_error_ = "cannot start " + spec.argv[0] + ": fork: " + std::strerror(fork_errno);
+    start_error_ = "cannot start " + start.argv[0] + ": fork: " + std::strerror(fork_errno);
     status_ = ExitStatus{true, 127, 0, start_error_};
     return;
   }
@@ -172,7 +173,7 @@ Program::Program(const ProgramSpec& spec, int terminal) {
     n = read(report[0], &f, sizeof f);
   } while (n < 0 && errno == EINTR);
   close(report[0]);
-  if (n == static_cast<ssize_t>(sizeof f)) start_error_ = Describe(spec, argv_s[0], f);
+  if (n == static_cast<ssize_t>(sizeof f)) start_error_ = Describe(start, argv_s[0], f);
 }
 
 Program::~Program() {

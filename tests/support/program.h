@@ -33,7 +33,7 @@ struct ProcessSetup {
   std::string output_file;
 };
 
-struct ProgramSpec : ProcessSetup {
+struct ProgramStart : ProcessSetup {
   std::vector<std::string> argv;  // argv[0] is the program's path
   // The whole environment, "NAME=value"; none: this process's own.
   std::optional<std::vector<std::string>> env;
@@ -43,10 +43,10 @@ struct ProgramSpec : ProcessSetup {
 class Program {
  public:
   // Without a terminal.
-  explicit Program(const ProgramSpec& spec) : Program(spec, -1) {}
+  explicit Program(const ProgramStart& start) : Program(start, -1) {}
   // With `terminal` (the slave side of a pty) as its controlling terminal
   // and standard input, output and error.
-  Program(const ProgramSpec& spec, int terminal);
+  Program(const ProgramStart& start, int terminal);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -74,7 +74,7 @@ class Program {
 class Pty {
  public:
   // Throws std::runtime_error when no pty can be had.
-  Pty(const ProgramSpec& spec, int cols, int rows);
+  Pty(const ProgramStart& start, int cols, int rows);
   ~Pty();
   Pty(const Pty&) = delete;
   Pty& operator=(const Pty&) = delete;

@@ -12,7 +12,7 @@
 
 namespace test_support {
 
-Pty::Pty(const ProgramSpec& spec, int cols, int rows) {
+Pty::Pty(const ProgramStart& start, int cols, int rows) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -21,7 +21,7 @@ Pty::Pty(const ProgramSpec& spec, int cols, int rows) {
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave, &initial_modes_);
-  program_ = std::make_unique<Program>(spec, slave);
+  program_ = std::make_unique<Program>(start, slave);
   close(slave);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }

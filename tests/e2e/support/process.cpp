@@ -3,18 +3,18 @@
 namespace e2e {
 namespace {
 
-test_support::ProgramSpec Spec(const std::vector<std::string>& argv,
-                               const std::string& output_file) {
-  test_support::ProgramSpec spec;
-  spec.argv = argv;
-  spec.output_file = output_file;
-  return spec;
+test_support::ProgramStart StartOf(const std::vector<std::string>& argv,
+                                   const std::string& output_file) {
+  test_support::ProgramStart start;
+  start.argv = argv;
+  start.output_file = output_file;
+  return start;
 }
 
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::string& output_file)
-    : program_(Spec(argv, output_file)) {}
+    : program_(StartOf(argv, output_file)) {}
 
 std::optional<ExitStatus> RunToEnd(const std::vector<std::string>& argv,
                                    const std::string& output_file, int timeout_ms) {

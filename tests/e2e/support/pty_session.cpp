@@ -76,17 +76,17 @@ const VTermScreenCallbacks kScreenCallbacks = [] {
 }  // namespace
 
 PtySession::PtySession(const Launch& launch) : cols_(launch.cols), rows_(launch.rows) {
-  test_support::ProgramSpec spec;
-  static_cast<test_support::ProcessSetup&>(spec) = launch;
-  spec.argv = {launch.program.empty() ? KORVALIN_BINARY : launch.program};
-  spec.argv.insert(spec.argv.end(), launch.args.begin(), launch.args.end());
-  spec.env = std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
-                                      "PATH=/usr/local/bin:/usr/bin:/bin",
-                                      "HOME=" + (launch.cwd.empty() ? "/tmp" : launch.cwd)};
+  test_support::ProgramStart start;
+  static_cast<test_support::ProcessSetup&>(start) = launch;
+  start.argv = {launch.program.empty() ? KORVALIN_BINARY : launch.program};
+  start.argv.insert(start.argv.end(), launch.args.begin(), launch.args.end());
+  start.env = std::vector<std::string>{"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8",
+                                       "PATH=/usr/local/bin:/usr/bin:/bin",
+                                       "HOME=" + (launch.cwd.empty() ? "/tmp" : launch.cwd)};
   for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-    if (const char* v = getenv(pass)) spec.env->push_back(std::string(pass) + "=" + v);
-  spec.env->insert(spec.env->end(), launch.extra_env.begin(), launch.extra_env.end());
-  pty_ = std::make_unique<test_support::Pty>(spec, cols_, rows_);
+    if (const char* v = getenv(pass)) start.env->push_back(std::string(pass) + "=" + v);
+  start.env->insert(start.env->end(), launch.extra_env.begin(), launch.extra_env.end());
+  pty_ = std::make_unique<test_support::Pty>(start, cols_, rows_);
 
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);

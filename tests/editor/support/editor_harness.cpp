@@ -33,7 +33,7 @@ RecordBuilder& RecordBuilder::Str(Fld f, const std::string& s) {
 }
 
 RecordBuilder& RecordBuilder::StrWithTail(Fld f, const std::string& s, char filler) {
-  const FieldSpec& d = playerdb::FieldOf(f);
+  const FieldLayout& d = playerdb::FieldOf(f);
   rec_.SetStr(f, std::string(d.cap, filler));
   rec_.SetStr(f, s);
   return *this;
@@ -55,14 +55,14 @@ Potions_Info TestPlayer(uint32_t n) {
   // Every number field gets a value inside its editor limits that differs
   // from record to record.
   for (const FieldDef& d : kFields) {
-    if (d.spec().kind == Kind::Str) continue;
+    if (d.layout().kind == Kind::Str) continue;
     int32_t v;
     if (d.edit == EditKind::Number) {
-      const int64_t span = static_cast<int64_t>(d.spec().hi) - d.spec().lo + 1;
-      v = static_cast<int32_t>(d.spec().lo +
-                               (static_cast<int64_t>(n) * 7919 + d.spec().offset * 31) % span);
+      const int64_t span = static_cast<int64_t>(d.layout().hi) - d.layout().lo + 1;
+      v = static_cast<int32_t>(d.layout().lo +
+                               (static_cast<int64_t>(n) * 7919 + d.layout().offset * 31) % span);
     } else if (d.edit == EditKind::Toggle) {
-      v = static_cast<int32_t>((n + d.spec().offset) % 2);
+      v = static_cast<int32_t>((n + d.layout().offset) % 2);
     } else {
       v = static_cast<int32_t>(1 + n % 150);  // PlayNum
     }

@@ -59,7 +59,7 @@ using FieldSet = std::bitset<kFieldCount>;
 // little-endian two's complement of `cap` bytes; a flag is one byte.
 enum class Kind : uint8_t { Str, U8, S16, S32, Flag };
 
-struct FieldSpec {
+struct FieldLayout {
   Fld fld;
   const char* name;  // as the record layout names it
   uint8_t offset;    // byte offset in the record
@@ -83,7 +83,7 @@ inline constexpr int32_t OneBillion = 1000000000;
 inline constexpr int32_t Max_Wisdom = 500000000;
 
 // clang-format off
-inline constexpr FieldSpec kFields[] = {
+inline constexpr FieldLayout kFields[] = {
   // fld,               name,           offset, kind,    cap, editable, lo, hi
   {Fld::RealName,     "RealName",       0, Kind::Str,  50, true,  0, 50},
   {Fld::LordName,     "LordName",      51, Kind::Str,  20, true,  0, 20},
@@ -129,12 +129,12 @@ constexpr bool TableIsComplete() {
 }
 static_assert(TableIsComplete(), "kFields must list every field once, in record order");
 
-constexpr const FieldSpec& FieldOf(Fld f) {
+constexpr const FieldLayout& FieldOf(Fld f) {
   return kFields[static_cast<std::size_t>(f)];
 }
 // The field of a name as the record layout spells it, in any ASCII letter
 // case; nullptr if there is none.
-const FieldSpec* FieldByName(std::string_view name);
+const FieldLayout* FieldByName(std::string_view name);
 
 // The record as its 119 bytes; typed access goes through the field table.
 struct Potions_Info {

@@ -12,7 +12,7 @@
 namespace vaskdb {
 
 struct Assignment {
-  const playerdb::FieldSpec* spec = nullptr;
+  const playerdb::FieldLayout* layout = nullptr;
   int32_t num = 0;   // numbers and flags
   std::string name;  // names, as CP437 bytes
 };
@@ -29,7 +29,7 @@ struct Parsed {
 Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& enc);
 
 // What a field takes, for messages: "a whole number from 0 to 32000".
-std::string Takes(const playerdb::FieldSpec& spec);
+std::string Takes(const playerdb::FieldLayout& layout);
 
 // Puts the accepted values into `r`; the other fields keep their bytes.
 void Apply(const std::vector<Assignment>& values, playerdb::Potions_Info& r);
