@@ -10,7 +10,6 @@
 
 #include "editor.h"
 #include "runtime/pstring.h"
-#include "runtime/signals.h"
 
 namespace editor {
 
@@ -74,10 +73,9 @@ void Do_PlayerSearch(Editor& e) {
     }
     return playerdb::Step::Reread;
   };
-  // Between two batches: a signal ends the program, Escape ends the search.
-  // Keys typed ahead for the next question are left alone.
+  // Between two batches (the walk itself answers a signal there): Escape
+  // ends the search. Keys typed ahead for the next question are left alone.
   const auto between = [&] {
-    runtime::ThrowIfSignalled();
     if (asked) {
       asked = false;
       return true;

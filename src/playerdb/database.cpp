@@ -8,6 +8,7 @@
 #include "lordlock/lordlock.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
+#include "runtime/signals.h"
 
 namespace playerdb {
 
@@ -124,7 +125,8 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
   return out;
 }
 
-// The loop both walks share. Before each batch: `between`, then the pause
+// The loop both walks share. Before each batch: a pending signal ends it,
+// then `between`, then the pause
 // after a full batch. In one hold, `hold(file, next, want)` takes up to
 // `want` records from `next` and says how many it took; none left ends the
 // walk. With no lock held, `after(next, got)` says how far the walk moves
@@ -135,6 +137,8 @@ bool Database::Batches(uint64_t first, uint64_t batch, const std::function<bool(
   uint64_t next = first;
   LockGap gap(clock_);
   for (;;) {
+    // Every walk answers a signal between two batches, whatever its caller.
+    runtime::ThrowIfSignalled();
     if (between && !between()) return false;
     gap.BeforeHold();
     uint64_t got = 0;

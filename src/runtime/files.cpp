@@ -217,10 +217,12 @@ void RecordFile::Open(const std::string& path) {
 
 void RecordFile::OpenReadOnly(const std::string& path) {
   Start(path, O_RDONLY);
+  read_only_ = true;
 }
 
 void RecordFile::Start(const std::string& path, int flags) {
   CloseQuietly(fd_);
+  read_only_ = false;
   path_ = path;
   pos_ = 0;
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
@@ -252,6 +254,9 @@ void RecordFile::Read(void* buf) {
 
 void RecordFile::Write(const void* buf) {
   if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
+  // The system would say "bad descriptor" (error 6); what the caller did is
+  // write a file it opened for reading only.
+  if (read_only_) ThrowRunError(kAccessDenied, "write", path_, "file open for reading only");
   const off_t at = static_cast<off_t>(pos_ * record_size_);
   // One system call for the whole record, so a reader on another node never
   // sees half of it. EINTR means nothing was written: try again.

@@ -4,7 +4,6 @@
 
 #include "playerdb/config.h"
 #include "runtime/pstring.h"
-#include "runtime/signals.h"
 #include "tolvware/tolvware.h"
 #include "vaskdb/check.h"
 #include "vaskdb/formats.h"
@@ -18,12 +17,6 @@ using playerdb::Database;
 using playerdb::OpenMode;
 using playerdb::Potions_Info;
 using playerdb::Step;
-
-// Between two batches of a walk, with no lock held.
-bool Between() {
-  runtime::ThrowIfSignalled();
-  return true;
-}
 
 std::string NoRecord(uint64_t number) {
   return "no record " + std::to_string(number) + " in the database";
@@ -85,20 +78,17 @@ int DataListing(Context& ctx, const std::string& path, Format format, Fields whi
   else
     AppendCsvHeader(out, which);
   bool first = true;
-  db.Walk(
-      0,
-      [&](uint64_t n, const Potions_Info& r) {
-        if (json) {
-          if (!first) out += ",\n";
-          AppendJsonRecord(out, n + 1, r, which);
-        } else {
-          AppendCsvRecord(out, n + 1, r, which);
-        }
-        first = false;
-        ctx.out.Written();
-        return Step::Next;
-      },
-      Between);
+  db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
+    if (json) {
+      if (!first) out += ",\n";
+      AppendJsonRecord(out, n + 1, r, which);
+    } else {
+      AppendCsvRecord(out, n + 1, r, which);
+    }
+    first = false;
+    ctx.out.Written();
+    return Step::Next;
+  });
   if (json) out += first ? "]\n" : "\n]\n";
   return kDone;
 }
@@ -111,14 +101,11 @@ int List(Context& ctx, const std::string& path, Format format) {
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   std::string& out = ctx.out.buf();
   ListLine line(ctx.enc, format == Format::Ansi);
-  db.Walk(
-      0,
-      [&](uint64_t n, const Potions_Info& r) {
-        line.Append(out, n + 1, r);
-        ctx.out.Written();
-        return Step::Next;
-      },
-      Between);
+  db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
+    line.Append(out, n + 1, r);
+    ctx.out.Written();
+    return Step::Next;
+  });
   return kDone;
 }
 
@@ -145,17 +132,14 @@ int Export(Context& ctx, const std::string& path, Format format) {
 int Check(Context& ctx, const std::string& path) {
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   uint64_t records = 0, problems = 0;
-  db.Walk(
-      0,
-      [&](uint64_t n, const Potions_Info& r) {
-        ++records;
-        for (const std::string& p : Problems(r)) {
-          ctx.out.Put("record " + std::to_string(n + 1) + ": " + p + "\n");
-          ++problems;
-        }
-        return Step::Next;
-      },
-      Between);
+  db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
+    ++records;
+    for (const std::string& p : Problems(r)) {
+      ctx.out.Put("record " + std::to_string(n + 1) + ": " + p + "\n");
+      ++problems;
+    }
+    return Step::Next;
+  });
   const uint64_t bytes = db.Bytes();
   const uint64_t whole = bytes / playerdb::kRecordSize, tail = bytes % playerdb::kRecordSize;
   if (tail != 0) {

@@ -79,7 +79,6 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
         return c;
       },
       [&] {
-        runtime::ThrowIfSignalled();
         for (const Reset& x : resets) AppendReset(ctx.out.buf(), x);
         resets.clear();
         ctx.out.Written();

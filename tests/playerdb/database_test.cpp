@@ -4,10 +4,14 @@
 #include "playerdb/database.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "playerdb_test.h"
 #include "runtime/errors.h"
+#include "runtime/signals.h"
 
 namespace playerdb {
 namespace {
@@ -122,6 +126,33 @@ TEST_F(DatabaseTest, WalkVisitsEveryRecordInOrderAcrossBatchesWithTheLockGivenBa
   EXPECT_EQ(batches, 4);  // three batches and the one that finds the end
 }
 
+// The lock stays free for kBatchGapUs after each full batch, so a node that
+// polls every 1 ms gets in between two; a short batch needs no pause.
+TEST_F(DatabaseTest, WalkLeavesTheLockFreeBetweenFullBatchesOnly) {
+  struct Case {
+    uint64_t records;
+    int64_t paused_us;
+  };
+  for (const Case& c : {Case{kBatchRecords - 1, 0}, Case{kBatchRecords, kBatchGapUs},
+                        Case{2 * kBatchRecords + 1, 2 * kBatchGapUs}}) {
+    SCOPED_TRACE(c.records);
+    WriteRecords(c.records);
+    const int64_t start = clock_.MonotonicUs();
+    uint64_t seen = 0;
+    Database(clock_, DbPath()).Walk(0, [&](uint64_t, const Potions_Info&) {
+      ++seen;
+      return Step::Next;
+    });
+    EXPECT_EQ(seen, c.records);
+    EXPECT_EQ(clock_.MonotonicUs() - start, c.paused_us);
+    const int64_t again = clock_.MonotonicUs();
+    Database(clock_, DbPath()).UpdateWalk(0, [](uint64_t, Potions_Info&) { return false; });
+    const int64_t full_updates = static_cast<int64_t>(c.records / kUpdateBatchRecords);
+    EXPECT_EQ(clock_.MonotonicUs() - again, full_updates * kBatchGapUs);
+  }
+  EXPECT_GT(kBatchGapUs, lordlock::kPollUs);
+}
+
 TEST_F(DatabaseTest, WalkReadsAfreshAfterRereadAndFollowsTheFileAsItChanges) {
   WriteRecords(10);
   std::vector<uint64_t> seen;
@@ -171,6 +202,27 @@ TEST_F(DatabaseTest, WalkStopsWhenToldAndFromAGivenRecord) {
               0, [&](uint64_t, const Potions_Info&) { return Step::Next; }, [] { return false; }));
 }
 
+TEST_F(DatabaseTest, APendingSignalEndsAWalkBeforeItsNextBatch) {
+  WriteRecords(3);
+  for (const bool updating : {false, true}) {
+    runtime::RaisePendingForTest(SIGTERM);
+    uint64_t visits = 0;
+    try {
+      Database db(clock_, DbPath());
+      if (updating)
+        db.UpdateWalk(0, [&](uint64_t, Potions_Info&) { return ++visits > 0; });
+      else
+        db.Walk(0, [&](uint64_t, const Potions_Info&) { return ++visits, Step::Next; });
+      ADD_FAILURE() << "the walk ran on";
+    } catch (const runtime::Signalled& s) {
+      EXPECT_EQ(s.signo, SIGTERM);
+    }
+    runtime::ClearPendingSignal();
+    EXPECT_EQ(visits, 0u);
+    EXPECT_FALSE(LockPresent());
+  }
+}
+
 TEST_F(DatabaseTest, ALongWaitForAForeignLockIsToldOnceAndItsEnd) {
   WriteRecords(1);
   Database db(clock_, DbPath());
@@ -200,7 +252,23 @@ TEST_F(DatabaseTest, ReadOnlyModeReadsWithoutWriteAccess) {
     ADD_FAILURE() << "a read-only database was written";
   } catch (const runtime::RunError& e) {
     EXPECT_NE(e.code(), 0);
+    EXPECT_EQ(e.code(), runtime::kAccessDenied);
   }
+  EXPECT_FALSE(LockPresent());
+
+  // A user who may read the file but not write it reads it, as long as the
+  // lock can be made beside it.
+  ASSERT_EQ(::chmod(DbPath().c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(Dir().c_str(), 0777), 0);
+  const int code = test_support::AsNobody([&] {
+    runtime::SystemClock clock;
+    try {
+      return Database(clock, DbPath(), OpenMode::ReadOnly).Read(1) == Numbered(1) ? 0 : 1;
+    } catch (const runtime::RunError& e) {
+      return e.code();
+    }
+  });
+  EXPECT_EQ(code, 0);
   EXPECT_FALSE(LockPresent());
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "lordlock/lordlock.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 
@@ -26,8 +27,9 @@ inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
 // 0.2 ms here, well under the 1 ms a game node should wait at most.
 inline constexpr uint64_t kBatchRecords = 8192;
 // The least time the lock stays free between two batches of a walk: more
-// than one poll interval of a waiting node (lordlock::kPollUs).
-inline constexpr int64_t kBatchGapUs = 1200;
+// than one poll interval of a waiting node, with a fifth to spare for the
+// node's own lateness.
+inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5;
 // Records an updating walk reads, changes and writes under one hold: each
 // changed record is its own write, so the batch is smaller than a reading
 // walk's.
@@ -87,8 +89,9 @@ class Database {
   std::optional<Potions_Info> Update(uint64_t n, const std::function<void(Potions_Info&)>& change);
 
   // Walks the records from `first` to the end of the file as it grows or
-  // shrinks meanwhile: each batch takes the count afresh. `between` runs
-  // before every batch, with no lock held; false from it stops the walk.
+  // shrinks meanwhile: each batch takes the count afresh. Before every
+  // batch, with no lock held, a pending signal throws runtime::Signalled and
+  // `between` runs; false from it stops the walk.
   // Returns true when the walk reached the end of the file.
   bool Walk(uint64_t first, const std::function<Step(uint64_t n, const Potions_Info&)>& visit,
             const std::function<bool()>& between = {});

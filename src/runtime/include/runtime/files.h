@@ -82,6 +82,7 @@ class RecordFile {
   int fd_ = -1;
   uint64_t pos_ = 0;
   uint64_t opened_size_ = 0;
+  bool read_only_ = false;
   uint64_t opened_bytes_ = 0;
   std::string path_;
 };
