@@ -58,21 +58,19 @@ volatile std::sig_atomic_t g_holding = 0;
 // (ours stays empty) are compared too.
 struct stat g_held_stat {};
 
-// Whether the entry under the lock name is still the file we created. Only
-// lstat: async-signal-safe.
-bool StillOurs() {
-  struct stat st {};
-  return ::lstat(g_held_path, &st) == 0 && st.st_dev == g_held_stat.st_dev &&
-         st.st_ino == g_held_stat.st_ino && st.st_size == g_held_stat.st_size &&
-         st.st_ctim.tv_sec == g_held_stat.st_ctim.tv_sec &&
-         st.st_ctim.tv_nsec == g_held_stat.st_ctim.tv_nsec;
-}
-
 // The same directory entry as when it was judged: a file deleted and created
 // again may get the same inode number back, but not the same change time.
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
          a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Whether the entry under the lock name is still the file we created (and
+// still empty, as ours stays). Only lstat: async-signal-safe.
+bool StillOurs() {
+  struct stat st {};
+  return ::lstat(g_held_path, &st) == 0 && SameFile(st, g_held_stat) &&
+         st.st_size == g_held_stat.st_size;
 }
 
 // Whether the lock is held: an entry under the lock name, or under the
@@ -161,12 +159,24 @@ bool TryCreate(const std::string& lock) {
   return true;
 }
 
-// Gives back the lock just created because another spelling holds it.
-void Withdraw(const std::string& lock) {
+// Gives back the lock we created; one that replaced ours (we held it past the
+// stale time) stays with its holder.
+void GiveBack(const std::string& lock) {
   const bool ours = StillOurs();
   g_holding = 0;
   if (ours && ::unlink(lock.c_str()) != 0 && errno != ENOENT)
     runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
+}
+
+// The exclusive create, and then the look for the lock in another spelling,
+// made before ours or meanwhile: that one wins, and ours is given back with
+// `other` naming it.
+bool Take(const std::string& lock, std::string& other) {
+  if (!TryCreate(lock)) return false;
+  other = OtherSpelling(lock);
+  if (other.empty()) return true;
+  GiveBack(lock);
+  return false;
 }
 
 }  // namespace
@@ -182,11 +192,7 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
   std::string other;  // the other spelling found after our last create
   // The lock is free as a rule: the exclusive create answers at once, and
   // only a lock held makes the wait below look at it.
-  if (TryCreate(lock)) {
-    other = OtherSpelling(lock);
-    if (other.empty()) return;
-    Withdraw(lock);
-  }
+  if (Take(lock, other)) return;
   for (;;) {
     // One wait: the deadline runs from its start, or from the moment the
     // lock file was replaced by another holder's.
@@ -218,11 +224,7 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
       runtime::ThrowIfSignalled();
       clock.SleepUs(kPollUs);
     }
-    if (TryCreate(lock)) {
-      other = OtherSpelling(lock);
-      if (other.empty()) return;
-      Withdraw(lock);
-    }
+    if (Take(lock, other)) return;
     // Another process won the race; wait for it like any holder.
     runtime::ThrowIfSignalled();
   }
@@ -234,12 +236,8 @@ void UnLockFile(const std::string& data_name) {
     EraseFile(lock);  // not ours: whatever is there and readable goes
     return;
   }
-  // Our own lock goes even when a umask left it unreadable to us; one that
-  // replaced ours (we held it past the stale time) stays with its holder.
-  const bool ours = StillOurs();
-  g_holding = 0;
-  if (ours && ::unlink(lock.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
+  // Our own lock goes even when a umask left it unreadable to us.
+  GiveBack(lock);
 }
 
 void ReleaseHeldLock() noexcept {

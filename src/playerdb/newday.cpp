@@ -66,10 +66,6 @@ bool Holds(When w, int32_t v) {
 
 }  // namespace
 
-std::span<const NewDayRule> NewDayRules() {
-  return kRules;
-}
-
 FieldSet NewDay(Potions_Info& r, const std::function<void(const NewDayRule&, int32_t)>& on_reset) {
   FieldSet forced;
   for (const NewDayRule& rule : kRules) {

@@ -40,6 +40,7 @@ void Potions_Info::SetNum(Fld f, int32_t v) {
 
 std::string_view Potions_Info::StrView(Fld f) const {
   const FieldLayout& d = FieldOf(f);
+  if (d.kind != Kind::Str) return {};
   const uint8_t* p = raw.data() + d.offset;
   const std::size_t len = p[0] > d.cap ? d.cap : p[0];
   return {reinterpret_cast<const char*>(p + 1), len};

@@ -1,7 +1,5 @@
 #include "runtime/signals.h"
 
-#include <atomic>
-
 namespace runtime {
 
 namespace {

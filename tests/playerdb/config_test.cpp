@@ -34,7 +34,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ConfigCase{"FurtherLinesIgnored", "/a/\r\n/b/\r\n", "/a/"},
                       ConfigCase{"EmptyFile", "", ""},
                       ConfigCase{"EmptyFirstLine", "\r\n/b/\r\n", ""},
-                      ConfigCase{"CutAt80", std::string(90, 'd') + "\r\n", std::string(80, 'd')}),
+                      ConfigCase{"CutAt80", std::string(90, 'd') + "\r\n", std::string(80, 'd')},
+                      // 80 characters of UTF-8 are more than 80 bytes; a name
+                      // that is not UTF-8 is cut at 80 bytes.
+                      ConfigCase{"LongUtf8", std::string(78, 'd') + "\xC3\xB6\xC3\xB6/\r\n",
+                                 std::string(78, 'd') + "\xC3\xB6\xC3\xB6"},
+                      ConfigCase{"LongNotUtf8", std::string(78, 'd') + "\x94\x94\x94/\r\n",
+                                 std::string(78, 'd') + "\x94\x94"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReadIGMDir, MissingFileIsFileNotFound) {

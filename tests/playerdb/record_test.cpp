@@ -55,6 +55,7 @@ TEST(RecordTest, DamagedLengthByteReadsAsTheCapacity) {
   EXPECT_EQ(r.StrView(Fld::LordName).size(), 20u);
   r.SetStr(Fld::LordName, std::string(30, 'x'));
   EXPECT_EQ(r.Num(Fld::LordName), 20);
+  r.SetNum(Fld::PlayNum, 5);
   EXPECT_EQ(r.Str(Fld::PlayNum), "");  // not a string: no characters
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 
 #include "playerdb/record.h"
 
@@ -18,9 +17,6 @@ struct NewDayRule {
   int32_t value;
   const char* message;  // the advisory text; nullptr: reset without one
 };
-
-// The rules in the order they run.
-std::span<const NewDayRule> NewDayRules();
 
 // Applies the rules to `r` in order. `on_reset` is called right after each
 // rule that fired, with the value it replaced. Returns the fields that New

@@ -146,7 +146,8 @@ struct Potions_Info {
   // Stores the low bits that fit the field's width.
   void SetNum(Fld f, int32_t v);
   // A string field's meaningful characters; a length byte beyond the
-  // capacity (a damaged record) gives the whole capacity.
+  // capacity (a damaged record) gives the whole capacity. Empty for a field
+  // that is no string.
   std::string Str(Fld f) const;
   std::string_view StrView(Fld f) const;
   // Sets the length byte and the characters, cut to the capacity; the bytes
