@@ -19,20 +19,14 @@ constexpr const char* kLockedNotice =
 // Row 25 tells the operator why nothing happens while another node holds
 // the lock; once the access is done the row is as it was.
 void ShowLockedNotice(Editor& e) {
-  auto& n = e.locked_notice;
-  n.row = e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
-  n.x = e.scr.WhereX();
-  n.y = e.scr.WhereY();
-  n.attr = e.scr.Attr();
+  // The saved row keeps the cursor and the colour too.
+  e.locked_notice = e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
   tolvware::CwriteXY(e.tw, screen::kLockedNoticeCol, screen::kMessageRow, kLockedNotice);
   e.kbd.Present();
 }
 
 void HideLockedNotice(Editor& e) {
-  const auto& n = e.locked_notice;
-  e.scr.Restore(n.row);
-  e.scr.GotoXY(n.x, n.y);
-  e.scr.SetAttr(n.attr);
+  e.scr.Restore(e.locked_notice);
   e.kbd.Present();
 }
 
@@ -107,10 +101,10 @@ void Search(Editor& e, uint32_t Num) {
 }
 
 uint32_t MaxPlayers(Editor& e) {
-  e.Vask_FN = playerdb::DatabasePath(e.IGMDir, e.Vask_FN);
+  playerdb::Database db = OpenDatabase(e);
   // A missing file counts as one record and leaves Max_Records alone.
   if (!tolvware::Exist(e.Vask_FN)) return 1;
-  e.Max_Records = Narrow(OpenDatabase(e).Count());
+  e.Max_Records = Narrow(db.Count());
   return e.Max_Records;
 }
 

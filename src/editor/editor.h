@@ -30,7 +30,7 @@ struct Editor {
   tolvware::TolvWare tw;
   ui::Gold gold;
 
-  // The record Part's state. Record numbers and counts are 32-bit so that
+  // The record's state. Record numbers and counts are 32-bit so that
   // databases of more than 255 records work.
   Potions_Info TPEdit;
   Potions_Info TSearch;
@@ -50,11 +50,7 @@ struct Editor {
   FieldSet Forced;
 
   // Row 25 as it was before the locked-database notice covered it.
-  struct {
-    ui::TextScreen::Saved row;
-    int x = 1, y = 1;
-    uint8_t attr = 0;
-  } locked_notice;
+  ui::TextScreen::Saved locked_notice;
 };
 
 // --- Database file -------------------------------------------------------

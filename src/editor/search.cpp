@@ -49,7 +49,7 @@ class NameMatcher {
 }  // namespace
 
 void Do_PlayerSearch(Editor& e) {
-  e.Vask_FN = DatabasePath(e.IGMDir, e.Vask_FN);
+  playerdb::Database db = OpenDatabase(e);
   if (!tolvware::Exist(e.Vask_FN)) return;
 
   const std::string OTemp = ui::PromptStr(
@@ -89,7 +89,7 @@ void Do_PlayerSearch(Editor& e) {
   };
   // A walk ends at the count taken with each batch: records the game
   // appends meanwhile are reached, and a file cut short ends it.
-  OpenDatabase(e).Walk(0, visit, between);
+  db.Walk(0, visit, between);
 
   if (found) {
     e.RecordNum = Counter;
