@@ -1,7 +1,6 @@
 // KORVALIN: the Vask Shop's player editor. main builds the real terminal,
 // keyboard and clock, starts the units and runs the program; every way out
 // gives the terminal back and removes a lock file this process holds.
-#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -18,11 +17,6 @@
 
 int main() {  // command-line arguments are ignored
   runtime::InstallSignalHandlers();
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fputs("korvalin: standard input and output must be a terminal\n", stderr);
-    return 1;
-  }
-
   ui::TextScreen screen;
   std::unique_ptr<ui::Terminal> terminal;
   try {

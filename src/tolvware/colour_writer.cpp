@@ -11,9 +11,10 @@
 
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
-#include "upcase.h"
 
 namespace tolvware {
+
+using runtime::UpCase;
 namespace {
 
 constexpr char kTilde = '~';

@@ -6,9 +6,10 @@
 
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
-#include "upcase.h"
 
 namespace tolvware {
+
+using runtime::UpCase;
 namespace {
 
 // One key from the keyboard, upper-cased. A key without a character comes

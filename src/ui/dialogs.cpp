@@ -122,8 +122,9 @@ std::optional<std::string> RunPrompt(Gold& g, uint8_t X, uint8_t Y, std::string_
         if (auto t = rules.step(field.Text(), k.IsScan(scan::kUp) ? 1 : -1))
           field.SetText(std::move(*t));
       } else if (!field.HandleKey(k) && rules.numeric && k.ch >= 32) {
-        // A letter, a misplaced minus or a digit beyond the field's width:
-        // dropped without a sound, the number stored would not be the one typed.
+        // A letter, a misplaced minus or a digit beyond the field's width
+        // beeps: dropped silently, it would leave the operator to store a
+        // number other than the one typed.
         scr.Beep();
       }
     } else if (press < 0) {
