@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "playerdb/record.h"
+
 namespace vaskdb {
 
 namespace {
@@ -89,7 +91,8 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
     n = n * 10 + static_cast<uint64_t>(c - '0');
   }
   // Record offsets must stay within a file's reach.
-  if (n == 0 || n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / 119)
+  if (n == 0 ||
+      n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / playerdb::kRecordSize)
     return std::nullopt;
   return n;
 }

@@ -18,11 +18,11 @@ using playerdb::OpenMode;
 using playerdb::Potions_Info;
 using playerdb::Step;
 
+}  // namespace
+
 std::string NoRecord(uint64_t number) {
   return "no record " + std::to_string(number) + " in the database";
 }
-
-}  // namespace
 
 std::string DatabaseFor(const Invocation& inv) {
   std::string igm_dir;
@@ -131,9 +131,8 @@ int Export(Context& ctx, const std::string& path, Format format) {
 
 int Check(Context& ctx, const std::string& path) {
   Database db(ctx.clock, path, OpenMode::ReadOnly);
-  uint64_t records = 0, problems = 0;
+  uint64_t problems = 0;
   db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
-    ++records;
     for (const std::string& p : Problems(r)) {
       ctx.out.Put("record " + std::to_string(n + 1) + ": " + p + "\n");
       ++problems;

@@ -23,11 +23,11 @@ struct Reset {
 // New Day on `r`, noting each field it changed. Kept short: under the
 // lock, so nothing is formatted here.
 bool ResetRecord(uint64_t number, Potions_Info& r, std::vector<Reset>& resets) {
-  const Potions_Info before = r;
+  const std::size_t had = resets.size();
   playerdb::NewDay(r, [&](const NewDayRule& rule, int32_t old) {
     if (old != rule.value) resets.push_back({number, &rule, old});
   });
-  return r != before;
+  return resets.size() != had;
 }
 
 // The advisory text the editor shows for the rule, or, for a flag, which
@@ -56,7 +56,7 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
           db.Update(number - 1, [&](Potions_Info& r) { ResetRecord(number, r, resets); });
       if (!done) {
         ctx.out.Flush();
-        ctx.err.Put("vaskdb: no record " + std::to_string(number) + " in the database\n");
+        ctx.err.Put("vaskdb: " + NoRecord(number) + "\n");
         ctx.err.Flush();
         rc = kUsage;
         continue;

@@ -26,6 +26,8 @@ struct Context {
 // found as the editor finds it. Throws UsageError when there is no
 // configuration or no database.
 std::string DatabaseFor(const Invocation& inv);
+// "no record N in the database", N 1-based.
+std::string NoRecord(uint64_t number);
 
 // Runs the command and returns its exit code. Throws UsageError,
 // runtime::RunError, runtime::Signalled and ClosedPipe.
