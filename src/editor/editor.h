@@ -93,6 +93,10 @@ std::string Get(const Editor& e, char b);
 // The same for any record: what the record screen shows of its field `b`.
 std::string Get(const Potions_Info& r, char b);
 std::string GetRecordNum(Editor& e);
+// The record number and count as the heading shows them.
+std::string RecordNumText(uint64_t shown, uint64_t count);
+// Every field's label and value of `r` at its place (rows 4 to 18).
+void WriteFields(tolvware::TolvWare& tw, const Potions_Info& r);
 
 // --- Command loop, editors, New Day, search ------------------------------
 void RunEditor(Editor& e);

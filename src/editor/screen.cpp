@@ -16,16 +16,17 @@ const char* NameColour(Fld f) {
 
 using screen::Item;
 
-void WriteAt(Editor& e, uint8_t col, uint8_t row, bool line_end, const std::string& text) {
-  tolvware::CwGotoXY(e.tw, col, row);
+void WriteAt(tolvware::TolvWare& tw, uint8_t col, uint8_t row, bool line_end,
+             const std::string& text) {
+  tolvware::CwGotoXY(tw, col, row);
   if (line_end)
-    tolvware::Cwriteln(e.tw, text);
+    tolvware::Cwriteln(tw, text);
   else
-    tolvware::Cwrite(e.tw, text);
+    tolvware::Cwrite(tw, text);
 }
 
 void WriteItem(Editor& e, const Item& it) {
-  WriteAt(e, it.col, it.row, it.line_end, it.text);
+  WriteAt(e.tw, it.col, it.row, it.line_end, it.text);
 }
 
 }  // namespace
@@ -60,10 +61,21 @@ std::string Get(const Potions_Info& r, char b) {
   return "";
 }
 
+std::string RecordNumText(uint64_t shown, uint64_t count) {
+  return "`$" + std::to_string(shown) + " `%of `@" + std::to_string(count);
+}
+
 std::string GetRecordNum(Editor& e) {
   const uint64_t shown = static_cast<uint64_t>(e.RecordNum) + 1;
-  const uint32_t count = MaxPlayers(e);
-  return "`$" + std::to_string(shown) + " `%of `@" + std::to_string(count);
+  return RecordNumText(shown, MaxPlayers(e));
+}
+
+void WriteFields(tolvware::TolvWare& tw, const Potions_Info& r) {
+  for (const FieldDef& d : kFields) {
+    const char* label = d.label;
+    if (d.fld == Fld::Wisdom && r.Num(Fld::Wisdom) > 0) label = kWisdomGainLabel;
+    WriteAt(tw, d.label_col, d.row, d.line_end, label + Get(r, d.key));
+  }
 }
 
 void ShowMenu(Editor& e) {
@@ -73,15 +85,10 @@ void ShowMenu(Editor& e) {
   tolvware::CWritelnC(e.tw, screen::kRecordHeading + GetRecordNum(e));
   WriteItem(e, screen::kBlankRow3);
 
-  for (const FieldDef& d : kFields) {
-    const char* label = d.label;
-    if (d.fld == Fld::Wisdom && e.TPEdit.Num(Fld::Wisdom) > 0) label = kWisdomGainLabel;
-    WriteAt(e, d.label_col, d.row, d.line_end, label + Get(e, d.key));
-  }
-
+  WriteFields(e.tw, e.TPEdit);
   for (const Item& it : screen::kCommands) WriteItem(e, it);
   const Item& count = screen::kCountLine;
-  WriteAt(e, count.col, count.row, count.line_end,
+  WriteAt(e.tw, count.col, count.row, count.line_end,
           count.text + std::to_string(e.Max_Records) + screen::kCountTail);
   WriteItem(e, screen::kFooter);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "editor.h"
+#include "screen_map.h"
 #include "ui/ansi_text.h"
 #include "vaskdb/formats.h"
 
@@ -81,25 +82,15 @@ std::string ShowText(const playerdb::Potions_Info& r, uint64_t number, uint64_t 
   ScreenText st;
   std::string out;
   // The record screen's heading, without its centring.
-  AppendCells(out,
-              st.Row("`!EXPTRADE.DAT `%Record Number: `$" + std::to_string(number) + " `%of `@" +
-                     std::to_string(count)),
+  AppendCells(out, st.Row(editor::screen::kRecordHeading + editor::RecordNumText(number, count)),
               enc);
   out += "\n\n";
 
   ui::TextScreen& scr = st.screen();
   scr.ClrScr();
   int first_row = ui::TextScreen::kRows, last_row = 1;
+  editor::WriteFields(st.tw(), r);
   for (const editor::FieldDef& d : editor::kFields) {
-    const char* label = d.label;
-    if (d.fld == playerdb::Fld::Wisdom && r.Num(playerdb::Fld::Wisdom) > 0)
-      label = editor::kWisdomGainLabel;
-    tolvware::CwGotoXY(st.tw(), d.label_col, d.row);
-    const std::string text = label + editor::Get(r, d.key);
-    if (d.line_end)
-      tolvware::Cwriteln(st.tw(), text);
-    else
-      tolvware::Cwrite(st.tw(), text);
     first_row = std::min<int>(first_row, d.row);
     last_row = std::max<int>(last_row, d.row);
   }
