@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +23,7 @@
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/signals.h"
+#include "support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
@@ -69,15 +68,11 @@ int main(int argc, char** argv) {
   const int searches = argc > 2 ? std::atoi(argv[2]) : 5;
   const std::string mode = argc > 3 ? argv[3] : "search";
   if (mode != "search" && mode != "update") return 2;
-  char tmpl[] = "/tmp/korvalin_game_wait.XXXXXX";
-  if (mkdtemp(tmpl) == nullptr || records == 0 || searches < 1) return 2;
-  const std::string dir = tmpl;
-  const std::string db = dir + "/EXPTRADE.DAT";
-  {
-    std::ofstream f(db, std::ios::binary);
-    for (const playerdb::Potions_Info& r : playerdb::SampleRecords(records, 1))
-      f.write(reinterpret_cast<const char*>(r.raw.data()), playerdb::kRecordSize);
-  }
+  if (records == 0 || searches < 1) return 2;
+  const test_support::ScratchDir scratch("korvalin_game_wait");
+  const std::string dir = scratch.path();
+  const std::string db = scratch.File("EXPTRADE.DAT");
+  test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(records, 1)));
 
   int fds[2];
   if (pipe(fds) != 0) return 1;
@@ -111,7 +106,6 @@ int main(int argc, char** argv) {
   int64_t stats[3] = {0, 0, 0};
   const bool got = read(fds[0], stats, sizeof stats) == static_cast<ssize_t>(sizeof stats);
   waitpid(node, nullptr, 0);
-  std::filesystem::remove_all(dir);
   if (!got) return 1;
 
   std::sort(ms.begin(), ms.end());

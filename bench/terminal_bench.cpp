@@ -67,12 +67,10 @@ class Scratch {
  public:
   explicit Scratch(std::size_t records) {
     std::filesystem::create_directory(root() + "/igm");
-    std::string db;
-    for (const playerdb::Potions_Info& r : playerdb::SampleRecords(records, 1)) {
-      db.append(reinterpret_cast<const char*>(r.raw.data()), r.raw.size());
-      if (names_.size() < 2) names_.push_back(AsciiPrefix(r.Str(playerdb::Fld::RealName)));
-    }
-    test_support::WriteFile(Db(), db);
+    const auto sample = playerdb::SampleRecords(records, 1);
+    for (std::size_t n = 0; n < 2 && n < sample.size(); ++n)
+      names_.push_back(AsciiPrefix(sample[n].Str(playerdb::Fld::RealName)));
+    test_support::WriteFile(Db(), playerdb::RecordBytes(sample));
     test_support::WriteFile(dir_.File("KORVALIN.CFG"), root() + "/igm/\r\n");
   }
 

@@ -40,9 +40,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mkplayers: %s: %s\n", argv[1], std::strerror(errno));
     return 1;
   }
-  bool ok = true;
-  for (const playerdb::Potions_Info& r : records)
-    ok = ok && std::fwrite(r.raw.data(), 1, r.raw.size(), f) == r.raw.size();
+  const std::string bytes = playerdb::RecordBytes(records);
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) {
     std::fprintf(stderr, "mkplayers: %s: write failed\n", argv[1]);

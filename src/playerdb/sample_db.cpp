@@ -165,6 +165,14 @@ Potions_Info Varied(uint32_t seed, std::size_t i) {
 
 }  // namespace
 
+std::string RecordBytes(const std::vector<Potions_Info>& records) {
+  std::string out;
+  out.reserve(records.size() * kRecordSize);
+  for (const Potions_Info& r : records)
+    out.append(reinterpret_cast<const char*>(r.raw.data()), r.raw.size());
+  return out;
+}
+
 std::vector<Potions_Info> SampleRecords(std::size_t n, uint32_t seed) {
   std::vector<Potions_Info> out;
   out.reserve(n);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "playerdb/sample_db.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
 
@@ -99,14 +100,6 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 bool FileExists(const std::string& path) {
   return test_support::Exists(path);
-}
-
-std::string RecordBytes(const std::vector<Potions_Info>& records) {
-  std::string out;
-  out.reserve(records.size() * kRecordSize);
-  for (const Potions_Info& r : records)
-    out.append(reinterpret_cast<const char*>(r.raw.data()), r.raw.size());
-  return out;
 }
 
 void WriteDatabase(const std::string& path, const std::vector<Potions_Info>& records) {

@@ -9,6 +9,7 @@
 
 #include "editor.h"
 #include "fields.h"
+#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "support/test_support.h"
 #include "ui/keyboard.h"
@@ -59,7 +60,7 @@ std::vector<Potions_Info> TestPlayers(uint32_t count);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-std::string RecordBytes(const std::vector<Potions_Info>& records);
+using playerdb::RecordBytes;
 void WriteDatabase(const std::string& path, const std::vector<Potions_Info>& records);
 // Record `n` of a database file, read directly (no lock).
 Potions_Info RecordAt(const std::string& path, uint32_t n);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "playerdb/record.h"
@@ -16,5 +17,8 @@ namespace playerdb {
 // player number above 160, the most negative Wisdom, and names with
 // leftover bytes beyond their length. The rest vary within the limits.
 std::vector<Potions_Info> SampleRecords(std::size_t n, uint32_t seed);
+
+// The bytes of a database file holding `records`, back to back.
+std::string RecordBytes(const std::vector<Potions_Info>& records);
 
 }  // namespace playerdb
