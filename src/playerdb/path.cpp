@@ -14,7 +14,8 @@ namespace {
 // DOS names had one letter case: a-z and A-Z are the same, nothing else is.
 using runtime::SameIgnoringCase;
 
-bool IsFile(const std::string& path) {
+// Anything there under that name; opening it says what it is.
+bool Present(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -27,9 +28,9 @@ std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
   // The name found last time, while it is there: no look-up of the exact
   // name that is known to fail, no directory read.
   if (last.size() == exact.size() && last.compare(0, igm_dir.size(), igm_dir) == 0 &&
-      SameIgnoringCase(std::string_view(last).substr(igm_dir.size()), name) && IsFile(last))
+      SameIgnoringCase(std::string_view(last).substr(igm_dir.size()), name) && Present(last))
     return last;
-  if (IsFile(exact)) return exact;
+  if (Present(exact)) return exact;
 
   // The prefix is kept verbatim, so the lock file lands beside the file.
   DIR* d = opendir(igm_dir.empty() ? "." : igm_dir.c_str());

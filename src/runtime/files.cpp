@@ -89,14 +89,15 @@ TextFile::~TextFile() {
   CloseQuietly(fd_);
 }
 
-void TextFile::Start(const std::string& path, int flags, const char* place, Op op) {
+void TextFile::Start(const std::string& path, int flags, const char* place, Op op,
+                     struct stat* st) {
   CloseQuietly(fd_);
   path_ = path;
   buf_.clear();
   pos_ = 0;
   writing_ = (flags & O_ACCMODE) != O_RDONLY;
   eof_ = writing_;
-  fd_ = OpenFile(path, flags, place, op);
+  fd_ = OpenFile(path, flags, place, op, st);
 }
 
 void TextFile::Reset(const std::string& path) {
@@ -108,12 +109,10 @@ void TextFile::Rewrite(const std::string& path) {
 }
 
 void TextFile::Append(const std::string& path) {
-  Start(path, O_RDWR | O_APPEND, "open", Op::kOpen);
-
   // A DOS editor may have left a Ctrl-Z at the end: new lines go before it,
-  // or a reader would stop before them.
+  // or a reader would stop before them. The open's own status gives the size.
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+  Start(path, O_RDWR | O_APPEND, "open", Op::kOpen, &st);
   const off_t size = st.st_size;
   const off_t start = size > static_cast<off_t>(kAppendScan) ? size - kAppendScan : 0;
   char tail[kAppendScan];

@@ -9,6 +9,8 @@
 
 #include "runtime/errors.h"
 
+struct stat;
+
 namespace runtime {
 
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
@@ -34,7 +36,8 @@ class TextFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
-  void Start(const std::string& path, int flags, const char* place, Op op);
+  void Start(const std::string& path, int flags, const char* place, Op op,
+             struct ::stat* st = nullptr);
   void FillBuffer();
   int fd_ = -1;
   std::string path_;
