@@ -105,7 +105,10 @@ const std::string& KeySet();
 // Runs the field editor of `key` (Do_Strength for I, and so on: the
 // procedure names are kFields' `proc` column); nothing for a key without one.
 void EditField(Editor& e, char key);
-void Do_NewDay(Editor& e);
+// New Day on the record as the file holds it after the pause, in TPEdit
+// only: the caller redraws and writes. False when the record is no longer
+// in the file (RecordGone has told the operator): nothing was reset.
+bool Do_NewDay(Editor& e);
 void Do_PlayerSearch(Editor& e);
 // Shows what was written and waits `ms` milliseconds.
 void Pause(Editor& e, uint32_t ms);

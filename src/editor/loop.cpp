@@ -33,14 +33,23 @@ void ShowPlayNumMessage(Editor& e) {
   Pause(e, 3000);
 }
 
+// New Day changes the record in memory only; it is written here, after
+// the screen shows the result, and the screen then shows what the write
+// kept of the game's changes made while the boxes were up.
+void NewDayForPlayer(Editor& e) {
+  if (!Do_NewDay(e)) return;
+  ShowMenu(e);
+  const Potions_Info shown = e.TPEdit;
+  if (WRITE_SHOP_FILE(e) && e.TPEdit != shown) ShowMenu(e);
+}
+
 void Nothing(Editor&) {}
 
 // What the loop does after the command itself.
 enum class After : uint8_t {
   Nothing,
-  Redraw,          // ShowMenu
-  ReadAndRedraw,   // READ_SHOP_FILE, ShowMenu
-  RedrawAndWrite,  // ShowMenu, WRITE_SHOP_FILE
+  Redraw,         // ShowMenu
+  ReadAndRedraw,  // READ_SHOP_FILE, ShowMenu
 };
 
 struct Command {
@@ -58,9 +67,7 @@ constexpr Command kCommands[] = {
     {'X', Do_PlayerSearch, After::Nothing},
     {']', NextRecord, After::ReadAndRedraw},
     {'[', PreviousRecord, After::ReadAndRedraw},
-    // New Day changes the record in memory only; it is written here, after
-    // the screen shows the result.
-    {'*', Do_NewDay, After::RedrawAndWrite},
+    {'*', NewDayForPlayer, After::Nothing},
     {'Q', Nothing, After::Nothing},
 };
 
@@ -106,10 +113,6 @@ void RunEditor(Editor& e) {
       case After::ReadAndRedraw:
         READ_SHOP_FILE(e);
         ShowMenu(e);
-        break;
-      case After::RedrawAndWrite:
-        ShowMenu(e);
-        WRITE_SHOP_FILE(e);
         break;
     }
     if (Ch == 'Q') return;

@@ -100,5 +100,58 @@ TEST_F(NewDayTest, RecordWithNothingToResetShowsNoBoxButIsWrittenBack) {
   QuitNormally();
 }
 
+// Another node changes the record while it is on the screen. New Day reads
+// it again after its pause and decides from the file: a box for each field
+// the file holds non-zero, the cap on the player number, the new name.
+TEST_F(NewDayTest, DecidesFromWhatTheFileHoldsAfterThePause) {
+  const Record zero = Record("Zero Four", "Nil").U8(off::PlayNum, 23);
+  const Record other("Dana Other", "Dee");
+  StartEditor({other, zero});
+  s->Type("]");
+  ASSERT_TRUE(ShowsRecordScreen(2, 2));
+  ASSERT_EQ(ValueAt(56, 13, 6), "None");
+  ASSERT_EQ(ValueAt(62, 5, 5), "23");
+
+  Record game = zero;
+  game.S16(off::Strength, 999)
+      .S16(off::Charm, 55)
+      .U8(off::PlayNum, 200)
+      .RealName("Renamed Elsewhere");
+  box.WriteDb({other, game});
+  s->Type("*");
+  ASSERT_TRUE(s->WaitForText("process. 3-second delay."));
+  const char* boxes[] = {" Resetting LORD Player # field to 160.",
+                         " Resetting the Strength Points field to 0.",
+                         " Resetting the Charm Points field to 0."};
+  for (const char* text : boxes) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(s->WaitForAll({"Advisory:", text}));
+    // Under the box, the record as the file holds it.
+    EXPECT_EQ(ValueAt(25, 4, 50), "Renamed Elsewhere");
+    s->Press(Key::Enter);
+    ASSERT_TRUE(s->WaitForTextGone(text));
+  }
+  Record want = game;
+  want.S16(off::Strength, 0).S16(off::Charm, 0).U8(off::PlayNum, 160);
+  ASSERT_TRUE(s->WaitFor(
+      [&] {
+        return box.ReadDb() == Concat({other, want});
+      },
+      "the reset record in the file"))
+      << DescribeDifference(Concat({other, want}), box.ReadDb());
+  ASSERT_TRUE(ShowsRecordScreen(2, 2));
+  ASSERT_TRUE(s->WaitFor(
+      [&] {
+        return ValueAt(56, 13, 6) == "None" && ValueAt(56, 14, 6) == "None" &&
+               ValueAt(62, 5, 5) == "160";
+      },
+      "the file's record on the screen"))
+      << s->Dump();
+  EXPECT_FALSE(s->ScreenContains("Advisory:"));
+  EXPECT_EQ(ValueAt(25, 4, 50), "Renamed Elsewhere");
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(Concat({other, want})));
+}
+
 }  // namespace
 }  // namespace e2e

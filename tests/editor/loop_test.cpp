@@ -231,8 +231,8 @@ TEST_F(LoopTest, NewDayIsShownAndWritten) {
 }
 
 // The game writes to fields the editor's copy holds as 0 while the record
-// is on screen; New Day must still leave them 0 in the file, and keep what
-// the game wrote to the fields New Day does not touch.
+// is on screen; New Day must still leave them 0 in the file, tell each of
+// them, and keep what the game wrote to the fields New Day does not touch.
 TEST_F(LoopTest, NewDayResetsInTheFileWhatTheGameWroteMeanwhile) {
   h.LoadDatabase({RecordBuilder().Real("Kept").Set(Fld::Strength, 5).Set(Fld::PlayNum, 7)});
   Potions_Info game = testing::RecordAt(h.DatabaseFile(), 0);
@@ -240,8 +240,15 @@ TEST_F(LoopTest, NewDayResetsInTheFileWhatTheGameWroteMeanwhile) {
   changed.Set(Fld::Visits, 3).Set(Fld::ExpTraded, 500).Set(Fld::Wisdom, -9).Set(Fld::Naughty, 1);
   changed.Set(Fld::PotionsBan, 2).Set(Fld::PlayNum, 12).Real("Renamed by the game");
   testing::PutRecordAt(h.DatabaseFile(), 0, changed);
-  h.kbd.Type("*\rQ");  // one box: Strength
+  h.RecordScreensAtRead();
+  h.kbd.Type("*\r\r\r\rQ");
   RunEditor(h.e);
+  // A box for each field the file held non-zero, the game's values included.
+  const char* boxes[] = {
+      " Resetting the Exp Points Traded field to 0.", " Resetting the Strength Points field to 0.",
+      " Resetting the IGM Visits field to 0.", " Reset negative Wisdom Points field to 0."};
+  ASSERT_EQ(h.screens_at_read.size(), 6u);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_TRUE(OnScreen(h.screens_at_read[1 + i], boxes[i]));
   const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
   for (Fld f :
        {Fld::Visits, Fld::ExpTraded, Fld::Wisdom, Fld::Naughty, Fld::PotionsBan, Fld::Strength})

@@ -1,6 +1,7 @@
 // New Day for a player: the opening line and wait, one advisory box per
 // field reset in the rules' order, flags cleared silently, the player
-// number capped, names untouched, no file access.
+// number capped, names untouched, nothing written by New Day itself. The
+// rules decide from the record as the file holds it after the wait.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -214,6 +215,133 @@ TEST_F(NewDayTest, EachSignedFieldGivesTheBoxOfItsSign) {
     EXPECT_TRUE(OnScreen(hh.screens_at_read[0], c.message));
     EXPECT_EQ(hh.e.TPEdit.Num(c.fld), c.fld == Fld::PlayNum ? 160 : 0) << c.message;
   }
+}
+
+// Another node changes record 4 while the editor shows it. New Day must
+// decide from the file, not from the screen: a box for each field it really
+// resets, the cap on the player number, the game's new name on the screen.
+enum class When { BeforeTheKey, DuringThePause };
+
+class NewDayFromTheFileTest : public ::testing::TestWithParam<When> {
+ protected:
+  void SetUp() override { h.StartUnits(); }
+  EditorHarness h;
+};
+
+TEST_P(NewDayFromTheFileTest, TheRulesDecideFromWhatTheFileHoldsAfterThePause) {
+  std::vector<Potions_Info> records = testing::TestPlayers(3);
+  records.push_back(RecordBuilder().Real("Zero Four").Lord("Nil").Set(Fld::PlayNum, 23));
+  h.LoadDatabase(records);
+  Potions_Info game = RecordBuilder(records[3])
+                          .Set(Fld::Strength, 999)
+                          .Set(Fld::Charm, 55)
+                          .Set(Fld::PlayNum, 200)
+                          .Real("Renamed Elsewhere");
+  const auto change = [&] { testing::PutRecordAt(h.DatabaseFile(), 3, game); };
+
+  std::vector<ui::TextScreen> at_read;
+  int reads = 0;
+  h.kbd.on_read = [&] {
+    at_read.push_back(h.scr);
+    // The second key is the *.
+    if (reads++ == 1 && GetParam() == When::BeforeTheKey) change();
+  };
+  h.clock.on_wait = [&] {
+    if (GetParam() == When::DuringThePause) change();
+  };
+  h.kbd.Type("[*\r\r\rQ");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+
+  // Reads: [, *, three boxes, Q.
+  ASSERT_EQ(at_read.size(), 6u);
+  const char* boxes[] = {" Resetting LORD Player # field to 160.",
+                         " Resetting the Strength Points field to 0.",
+                         " Resetting the Charm Points field to 0."};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const ui::TextScreen& s = at_read[2 + i];
+    EXPECT_TRUE(OnScreen(s, "Advisory:")) << i;
+    EXPECT_TRUE(OnScreen(s, boxes[i])) << i << "\n" << testing::ScreenText(s);
+    // Under the boxes, the record as the file held it.
+    EXPECT_EQ(testing::Row(s, 4), "  (1) Real Name       : Renamed Elsewhere") << i;
+  }
+  EXPECT_EQ(testing::Row(at_read[2], 5).substr(47), "(3) Player #: 200");
+
+  Potions_Info want = game;
+  want.SetNum(Fld::Strength, 0);
+  want.SetNum(Fld::Charm, 0);
+  want.SetNum(Fld::PlayNum, 160);
+  EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 3), want);
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), n), records[n]);
+  EXPECT_EQ(h.e.TPEdit, want);
+
+  // The screen shows the file.
+  const ui::TextScreen& after = at_read.back();
+  EXPECT_EQ(testing::Row(after, 4), "  (1) Real Name       : Renamed Elsewhere");
+  EXPECT_EQ(testing::Row(after, 5).substr(47), "(3) Player #: 160");
+  EXPECT_EQ(testing::Row(after, 13).substr(34), "(I) Strength Points: None");
+  EXPECT_EQ(testing::Row(after, 14).substr(34), "(K) Charm Points   : None");
+}
+
+INSTANTIATE_TEST_SUITE_P(GameChange, NewDayFromTheFileTest,
+                         ::testing::Values(When::BeforeTheKey, When::DuringThePause),
+                         [](const auto& info) {
+                           return info.param == When::BeforeTheKey ? "BeforeTheKey"
+                                                                   : "DuringThePause";
+                         });
+
+// The game writes while an advisory box is open, after the rules have read
+// the record: the write keeps its change to a field New Day does not set,
+// forces the ones it does, and the screen afterwards shows what was written.
+TEST_F(NewDayTest, AChangeWhileABoxIsOpenIsKeptAndShown) {
+  const Potions_Info start = RecordBuilder().Real("Boxed In").Lord("Old Lord").Set(Fld::Love, 4);
+  h.LoadDatabase({start, testing::TestPlayer(1)});
+  h.kbd.on_read = [&] {
+    h.screens_at_read.push_back(h.scr);
+    if (h.screens_at_read.size() == 2)  // the Love box is open
+      testing::PutRecordAt(
+          h.DatabaseFile(), 0,
+          RecordBuilder(start).Lord("New Lord").Set(Fld::Visits, 9).Set(Fld::PlayNum, 99));
+  };
+  h.kbd.Type("*\rQ");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 3u);
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1], " Resetting the Love Potions field to 0."));
+
+  const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
+  EXPECT_EQ(rec.Str(Fld::LordName), "New Lord");
+  EXPECT_EQ(rec.Num(Fld::PlayNum), 99);
+  EXPECT_EQ(rec.Num(Fld::Visits), 0);  // New Day sets it, whatever came since
+  EXPECT_EQ(rec.Num(Fld::Love), 0);
+  EXPECT_EQ(h.e.TPEdit, rec);
+  const ui::TextScreen& after = h.screens_at_read.back();
+  EXPECT_EQ(testing::Row(after, 5).substr(24, 9), "New Lord ");
+  EXPECT_EQ(testing::Row(after, 5).substr(47), "(3) Player #: 99");
+  EXPECT_EQ(testing::Row(after, 7).substr(34), "(7) Love Potions   : None");
+}
+
+// The game cut the record off during the pause: nothing is reset, nothing
+// written, and the editor goes on at the last record.
+TEST_F(NewDayTest, ARecordCutOffDuringThePauseIsNotReset) {
+  std::vector<Potions_Info> records = testing::TestPlayers(3);
+  h.LoadDatabase(records);
+  h.e.RecordNum = 2;
+  READ_SHOP_FILE(h.e);
+  std::string kept;
+  h.clock.on_wait = [&] {
+    const std::string bytes = testing::ReadFileBytes(h.DatabaseFile());
+    kept = bytes.substr(0, 2 * kRecordSize);
+    testing::WriteFileBytes(h.DatabaseFile(), kept);
+  };
+  h.kbd.Type("*\rQ");  // Enter closes the Record Gone box
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  ASSERT_EQ(h.screens_at_read.size(), 3u);
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1], " Record Gone! "));
+  for (const ui::TextScreen& s : h.screens_at_read) EXPECT_FALSE(OnScreen(s, "Advisory:"));
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), kept);
+  EXPECT_EQ(h.e.RecordNum, 1u);
+  EXPECT_EQ(h.e.TPEdit, records[1]);
 }
 
 }  // namespace
