@@ -1,6 +1,8 @@
 // The command loop: one key of the key set per pass. A field key runs that
 // field's editor (its row of kFields says how); the other commands have a
-// table of their own. Record navigation wraps around.
+// table of their own. Record navigation wraps around. A cursor or function
+// key arrives as its scan code, a character of the key set: it may quit,
+// move or open a dialog, which can be cancelled, but it changes no data.
 #include <cstdint>
 #include <string>
 
@@ -77,6 +79,13 @@ const Command* CommandOf(char key) {
   return nullptr;
 }
 
+// The commands that change the record without asking first: the flags,
+// which flip at once, and New Day, which clears them too.
+bool ChangesUnasked(char key) {
+  const FieldDef* d = FieldByKey(key);
+  return key == '*' || (d != nullptr && d->edit == EditKind::Toggle);
+}
+
 }  // namespace
 
 const std::string& KeySet() {
@@ -99,6 +108,8 @@ void RunEditor(Editor& e) {
   ShowMenu(e);
   for (;;) {
     const char Ch = tolvware::AInput(e.tw, KeySet());
+    // End (79, O) and Insert (82, R) would flip a flag.
+    if (e.tw.LastKeyScan && ChangesUnasked(Ch)) continue;
     const Command* c = CommandOf(Ch);
     if (c != nullptr && c->run != nullptr)
       c->run(e);

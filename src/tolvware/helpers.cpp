@@ -76,10 +76,20 @@ Conversion Val(const std::string& s) {
 
 char AInput(TolvWare& tw, const std::string& s) {
   tw.LastKey = 0;
+  tw.LastKeyScan = false;
+  // Each character is tested on its own, as it always was; what is kept is
+  // whether it follows the 0 that starts a key without a character.
+  bool scan = false;
   char c;
-  do {
+  for (;;) {
     c = GetKey(tw);
-  } while (s.find(c) == std::string::npos);
+    const bool after_zero = scan;
+    scan = !after_zero && c == 0;
+    if (s.find(c) != std::string::npos) {
+      tw.LastKeyScan = after_zero;
+      break;
+    }
+  }
   tw.LastKey = c;
   return c;
 }

@@ -65,45 +65,68 @@ TEST_F(NavigationTest, PagesForwardAndBackWithWrapAround) {
 }
 
 // A key without a character arrives as 0 and its scan code; the 0 is not a
-// command and the scan code is taken as a character.
+// command and the scan code is taken as a character, so it opens that
+// character's dialog (which Escape cancels).
 struct AliasCase {
   const char* name;
   Key key;
-  const char* opens;  // dialog title, or nullptr for a flag toggled at once
-  int toggled_row;
+  const char* opens;  // dialog title
 };
 
 TEST_F(NavigationTest, KeysWithoutACharacterActAsTheirScanCodes) {
   const Record r = Record("Alpha One", "Ace").S32(off::GemsTraded, 5);
   StartEditor({r});
   const AliasCase cases[] = {
-      {"Home is G", Key::Home, "Gems Traded Change", 0},
-      {"Up is H", Key::Up, " Max HitPoints Change", 0},
-      {"Page Up is I", Key::PageUp, " Strength Points Change ", 0},
-      {"Left is K", Key::Left, " Charm Points Change ", 0},
-      {"Right is M", Key::Right, " Elixirs Bought Change ", 0},
-      {"Down is P", Key::Down, " Exp Points Traded Change", 0},
-      {"Delete is S", Key::Delete, " Wisdom Points Change", 0},
-      {"F7 is A", Key::F7, " Foul. Lang. Count Change ", 0},
-      {"F10 is D", Key::F10, " Kids Stolen Change ", 0},
-      {"End is O", Key::End, nullptr, 16},
-      {"Insert is R", Key::Insert, nullptr, 17},
+      {"Home is G", Key::Home, "Gems Traded Change"},
+      {"Up is H", Key::Up, " Max HitPoints Change"},
+      {"Page Up is I", Key::PageUp, " Strength Points Change "},
+      {"Left is K", Key::Left, " Charm Points Change "},
+      {"Right is M", Key::Right, " Elixirs Bought Change "},
+      {"Down is P", Key::Down, " Exp Points Traded Change"},
+      {"Delete is S", Key::Delete, " Wisdom Points Change"},
+      {"F7 is A", Key::F7, " Foul. Lang. Count Change "},
+      {"F10 is D", Key::F10, " Kids Stolen Change "},
   };
   for (const AliasCase& c : cases) {
     SCOPED_TRACE(c.name);
     s->Press(c.key);
-    if (c.opens) {
-      ASSERT_TRUE(s->WaitForText(c.opens));
-      s->Press(Key::Escape);
-      ASSERT_TRUE(s->WaitForTextGone(c.opens));
-    } else {
-      ASSERT_TRUE(s->WaitFor([&] { return s->Text(60, c.toggled_row, 5) == "Yes! "; }, "Yes!"));
-    }
+    ASSERT_TRUE(s->WaitForText(c.opens));
+    s->Press(Key::Escape);
+    ASSERT_TRUE(s->WaitForTextGone(c.opens));
   }
   QuitNormally();
-  Record want = r;
-  want.U8(off::Naughty, 1).U8(off::PotionsBan, 1);
-  EXPECT_TRUE(DatabaseIs(Concat({want})));
+  EXPECT_TRUE(DatabaseIs(Concat({r})));
+}
+
+// End and Insert arrive as the scan codes of O and R, the two flags that
+// flip at once without a dialog. A cursor or editing key changes no data:
+// they do nothing at all.
+TEST_F(NavigationTest, EndAndInsertChangeNothing) {
+  const std::vector<Record> players = {Record("Alpha One", "Ace").U8(off::PotionsBan, 1),
+                                       Record("Bravo Two", "Blade")};
+  StartEditor(players);
+  const Bytes file = box.ReadDb();
+  const std::string screen = s->Dump();
+  for (Key k : {Key::End, Key::Insert, Key::End, Key::Insert, Key::End}) s->Press(k);
+  s->Settle(300);
+  EXPECT_EQ(s->Dump(), screen);
+  // The keys are taken in order: once ] has shown record 2, End and Insert
+  // have been handled; [ reads record 1 again from the file.
+  s->Type("]");
+  ASSERT_TRUE(ShowsRecordScreen(2, 2));
+  s->Type("[");
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  ASSERT_TRUE(s->WaitFor([&] { return s->Dump() == screen; }, "record 1 as it was")) << s->Dump();
+  EXPECT_EQ(s->Text(60, 16, 5), "Nope!");
+  EXPECT_EQ(s->Text(60, 17, 5), "Yes! ");
+  EXPECT_TRUE(DatabaseIs(file));
+  // The typed letters still flip the flags.
+  s->Type("o");
+  ASSERT_TRUE(s->WaitFor([&] { return s->Text(60, 16, 5) == "Yes! "; }, "Was Naughty? Yes!"));
+  QuitNormally();
+  std::vector<Record> want = players;
+  want[0].U8(off::Naughty, 1);
+  EXPECT_TRUE(DatabaseIs(Concat(want)));
 }
 
 TEST_F(NavigationTest, RecordScreenReachesTheTerminalInItsColours) {

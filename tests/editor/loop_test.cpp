@@ -180,6 +180,48 @@ TEST_F(LoopTest, CursorAndFunctionKeysActAsTheirScanCodes) {
   }
 }
 
+// End and Insert arrive as 0, 79 and 0, 82: the scan codes of O and R. A
+// cursor or editing key must never flip a flag, which would be written at
+// once, with no dialog to cancel.
+TEST_F(LoopTest, EndAndInsertChangeNothing) {
+  const struct { int naughty, ban; } cases[] = {{0, 0}, {1, 1}, {0, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.naughty * 10 + c.ban);
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.LoadDatabase({RecordBuilder()
+                         .Real("Flag Keeper")
+                         .Set(Fld::Naughty, c.naughty)
+                         .Set(Fld::PotionsBan, c.ban)});
+    const std::string before = testing::ReadFileBytes(hh.DatabaseFile());
+    AgeFile(hh.DatabaseFile());
+    hh.RecordScreensAtRead();
+    hh.kbd.Key(ui::scan::kEnd).Key(ui::scan::kIns).Key(ui::scan::kEnd).Type("Q");
+    RunEditor(hh.e);
+    EXPECT_EQ(hh.kbd.Pending(), 0u);
+    ASSERT_EQ(hh.screens_at_read.size(), 7u);
+    for (const ui::TextScreen& s : hh.screens_at_read)
+      EXPECT_EQ(testing::ScreenText(s), testing::ScreenText(hh.screens_at_read[0]));
+    EXPECT_EQ(testing::ScreenText(hh.scr), testing::ScreenText(hh.screens_at_read[0]));
+    EXPECT_EQ(testing::ReadFileBytes(hh.DatabaseFile()), before);
+    EXPECT_FALSE(WrittenSinceAged(hh.DatabaseFile()));
+    EXPECT_EQ(hh.e.TPEdit.Num(Fld::Naughty), c.naughty);
+    EXPECT_EQ(hh.e.TPEdit.Num(Fld::PotionsBan), c.ban);
+  }
+}
+
+// The typed letters still flip the flags, also right after End or Insert.
+TEST_F(LoopTest, TypedOAndRStillFlipTheFlagsAfterACursorKey) {
+  h.LoadDatabase({RecordBuilder().Real("Flag Keeper")});
+  h.kbd.Key(ui::scan::kEnd).Type("o").Key(ui::scan::kIns).Type("R").Type("Q");
+  RunEditor(h.e);
+  const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
+  EXPECT_EQ(rec.Num(Fld::Naughty), 1);
+  EXPECT_EQ(rec.Num(Fld::PotionsBan), 1);
+  EXPECT_EQ(Row(h.scr, 16).substr(40), "(O) Was Naughty? : Yes!");
+  EXPECT_EQ(Row(h.scr, 17).substr(40), "(R) Potions Ban? : Yes!");
+}
+
 // Each field key reaches the editor of its own field.
 TEST_F(LoopTest, FieldKeysDispatchToTheirEditors) {
   for (const FieldDef& d : kFields) {

@@ -54,6 +54,43 @@ TEST_F(AInputTest, EachHalfOfAKeyWithoutACharacterIsTestedOnItsOwn) {
   EXPECT_EQ(AInput(tw, kCommandKeys), ']');
 }
 
+// The loop must tell End (0, 79) from a typed O: the key set holds both.
+TEST_F(AInputTest, SaysWhetherTheKeyArrivedAsAScanCode) {
+  struct Case {
+    const char* name;
+    void (*keys)(ui::ScriptedKeyboard&);
+    char want;
+    bool scan;
+  };
+  const Case cases[] = {
+      {"typed O", [](auto& k) { k.Type("o"); }, 'O', false},
+      {"End", [](auto& k) { k.Key(ui::scan::kEnd); }, 'O', true},
+      {"Insert", [](auto& k) { k.Key(ui::scan::kIns); }, 'R', true},
+      {"Page Down", [](auto& k) { k.Key(ui::scan::kPgDn); }, 'Q', true},
+      // F1's code is not in the set: the typed key after it decides.
+      {"F1 then typed R", [](auto& k) { k.Key(ui::scan::kF1).Type("r"); }, 'R', false},
+      // A key whose scan code is 0 is still a pair: the O after it is typed.
+      {"scan code 0 then O", [](auto& k) { k.Key(0).Type("O"); }, 'O', false},
+      {"Alt+Q then End", [](auto& k) { k.Alt('q').Key(ui::scan::kEnd); }, 'O', true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::TextScreen s;
+    ui::ScriptedKeyboard k;
+    tolvware::TolvWare t{s, k};
+    c.keys(k);
+    EXPECT_EQ(AInput(t, kCommandKeys), c.want);
+    EXPECT_EQ(t.LastKeyScan, c.scan);
+    EXPECT_EQ(k.Pending(), 0u);
+  }
+  // Each call starts afresh: a typed key after a scan code is typed.
+  kbd.Key(ui::scan::kEnd).Type("O");
+  EXPECT_EQ(AInput(tw, kCommandKeys), 'O');
+  EXPECT_TRUE(tw.LastKeyScan);
+  EXPECT_EQ(AInput(tw, kCommandKeys), 'O');
+  EXPECT_FALSE(tw.LastKeyScan);
+}
+
 TEST_F(AInputTest, LastKeyIsZeroWhileWaiting) {
   tw.LastKey = 'Q';
   kbd.Type("n");

@@ -45,6 +45,10 @@ struct TolvWare {
   uint8_t HolidayNum = 0;
   uint8_t Err = 0;
   char LastKey = 0;
+  // LastKey arrived as a PC scan code, the second character of a key
+  // without one (End is 0, 79: an O): the caller may refuse what only a
+  // typed key should do.
+  bool LastKeyScan = false;
   DateSet DateVars{};
   FastSet FastVars{};
 };
@@ -78,7 +82,8 @@ void SetColor(TolvWare& tw, const std::string& Color);
 uint8_t H2N(char Hex);
 
 // --- Text, number and key helpers ----------------------------------------
-// Waits for a key (upper-cased a-z) that occurs in `s`.
+// Waits for a key (upper-cased a-z) that occurs in `s`; LastKeyScan says
+// whether it came as a scan code.
 char AInput(TolvWare& tw, const std::string& s);
 std::string Replicate(uint8_t N, char Character);
 std::string Comma(int32_t FS);
