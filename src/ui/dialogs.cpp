@@ -121,10 +121,11 @@ std::optional<std::string> RunPrompt(Gold& g, uint8_t X, uint8_t Y, std::string_
       } else if (rules.spin && rules.step && (k.IsScan(scan::kUp) || k.IsScan(scan::kDown))) {
         if (auto t = rules.step(field.Text(), k.IsScan(scan::kUp) ? 1 : -1))
           field.SetText(std::move(*t));
-      } else if (!field.HandleKey(k) && rules.numeric && k.ch >= 32) {
-        // A letter, a misplaced minus or a digit beyond the field's width
-        // beeps: dropped silently, it would leave the operator to store a
-        // number other than the one typed.
+      } else if (!field.HandleKey(k) && k.ch >= 32) {
+        // A typed character the field refuses beeps: a letter, a misplaced
+        // minus or a digit beyond a number field's width, any character
+        // beyond a full text field. Dropped silently, it would leave the
+        // operator to store a number or a name other than the one typed.
         scr.Beep();
       }
     } else if (press < 0) {

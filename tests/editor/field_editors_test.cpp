@@ -204,6 +204,7 @@ TEST(FieldEditorsTest, RealNameEditor) {
   EditField(h.e, RealName);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), fifty);
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), fifty + "X");
+  EXPECT_EQ(h.scr.Beeps(), 0) << "50 characters fit";
 
   // An empty answer stores an empty name.
   h.kbd.Type(std::string(50, '\b') + "\r");
@@ -224,6 +225,7 @@ TEST(FieldEditorsTest, LordNameEditor) {
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Player Lord Name Change "));
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], "Enter LORD Name for player"));
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::LordName), "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(h.scr.Beeps(), 5) << "each character the full field refuses beeps";
   EXPECT_EQ(Cells(h.scr, 25, 5, 21), "ABCDEFGHIJKLMNOPQRST ");
   EXPECT_EQ(ui::AttrFg(h.scr.At(25, 5).attr), 14);
 

@@ -84,6 +84,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstRunCase{"Cancelled", {ui::kEsc}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The field holds 60 characters: each one typed beyond them beeps, so an
+// operator who types a longer path hears that it was cut.
+TEST_F(StartupTest, APathLongerThanTheFieldBeepsForEachCharacterCut) {
+  const std::string path = "/srv/bbs/" + std::string(69, 'd') + "/vask/igm";
+  ASSERT_EQ(path.size(), 87u);
+  h.kbd.Type(path + "\r");
+  EXPECT_EQ(Program(h.e), 2);
+  EXPECT_EQ(h.scr.Beeps(), 87 - 60);
+  EXPECT_EQ(ReadFileBytes(Cfg()), path.substr(0, 60) + "/\r\n");
+}
+
+TEST_F(StartupTest, APathThatFitsTheFieldDoesNotBeep) {
+  const std::string path = "/srv/bbs/" + std::string(51, 'd');
+  ASSERT_EQ(path.size(), 60u);
+  h.kbd.Type(path + "\r");
+  EXPECT_EQ(Program(h.e), 2);
+  EXPECT_EQ(h.scr.Beeps(), 0);
+  EXPECT_EQ(ReadFileBytes(Cfg()), path + "/\r\n");
+}
+
 struct ConfigCase {
   const char* name;
   std::string file;

@@ -48,6 +48,8 @@ struct StrCase {
   bool upper;
   Keys keys;
   std::string want;
+  // One for each typed character refused because the field is full.
+  int beeps = 0;
 };
 
 TEST(PromptStr, ReturnsTheEditedTextOrDefault) {
@@ -90,9 +92,15 @@ TEST(PromptStr, ReturnsTheEditedTextOrDefault) {
        [](auto& k) { k.Key(scan::kIns).Key(scan::kIns).Key(scan::kHome).Type("x\r"); }, "xBob"},
       {"empty entry accepted", 20, "Bob", false, [](auto& k) { k.Type("\b\b\b\r"); }, ""},
       {"typed then erased", 20, "Bob", false, [](auto& k) { k.Type("x\b\r"); }, ""},
-      {"at most Len characters", 5, "", false, [](auto& k) { k.Type("abcdefg\r"); }, "abcde"},
+      {"at most Len characters", 5, "", false, [](auto& k) { k.Type("abcdefg\r"); }, "abcde", 2},
       {"full field refuses inserts", 4, "abcd", false,
-       [](auto& k) { k.Key(scan::kHome).Type("x\r"); }, "abcd"},
+       [](auto& k) { k.Key(scan::kHome).Type("x\r"); }, "abcd", 1},
+      {"overwrite at the end of a full field", 4, "abcd", false,
+       [](auto& k) { k.Key(scan::kIns).Type("x\r"); }, "abcd", 1},
+      {"Backspace makes room again", 3, "", false, [](auto& k) { k.Type("abcd\bd\r"); }, "abd", 1},
+      {"Upper in a full field", 2, "", true, [](auto& k) { k.Type("abc\r"); }, "AB", 1},
+      {"control keys in a full field are no refusal", 2, "ab", false,
+       [](auto& k) { k.Key(scan::kEnd).Char(1).Key(scan::kF1).Type("\r"); }, "ab"},
       {"full field overwrites", 4, "abcd", false,
        [](auto& k) { k.Key(scan::kIns).Key(scan::kHome).Type("x\r"); }, "xbcd"},
       {"default cut to Len", 3, "abcdef", false, [](auto& k) { k.Type("\r"); }, "abc"},
@@ -108,7 +116,7 @@ TEST(PromptStr, ReturnsTheEditedTextOrDefault) {
        "\x82\xFF\x7F\xB0"},
       {"keys without a use ignored", 20, "Bob", false,
        [](auto& k) { k.Key(scan::kF1).Key(scan::kPgUp).Key(scan::kUp).Type("a\r"); }, "a"},
-      {"Len 0 takes nothing", 0, "", false, [](auto& k) { k.Type("abc\r"); }, ""},
+      {"Len 0 takes nothing", 0, "", false, [](auto& k) { k.Type("abc\r"); }, "", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +124,7 @@ TEST(PromptStr, ReturnsTheEditedTextOrDefault) {
     c.keys(rig.kbd);
     EXPECT_EQ(PromptStr(rig.gold, 0, 0, c.len, "Prompt", " Title ", c.def, c.upper), c.want);
     EXPECT_EQ(rig.kbd.Pending(), 0u);
-    EXPECT_EQ(rig.scr.Beeps(), 0);
+    EXPECT_EQ(rig.scr.Beeps(), c.beeps);
   }
 }
 
