@@ -39,6 +39,12 @@ int main() {  // command-line arguments are ignored
     terminal->Shutdown(false);
     std::fprintf(stderr, "%s\n", err.Report().c_str());
     return err.code();
+  } catch (const ui::QuitFromNotice&) {
+    // No key is read under the lock; released all the same, as on every
+    // way out.
+    lordlock::ReleaseHeldLock();
+    terminal->Shutdown(false);
+    return 0;
   } catch (const runtime::Signalled& sig) {
     lordlock::ReleaseHeldLock();
     terminal->Shutdown(false);

@@ -26,6 +26,7 @@ namespace {
 constexpr int kEscDelayMs = 40;
 // More beeps than this in one refresh are one burst anyway.
 constexpr int kMaxBeepsPerRefresh = 3;
+constexpr const char* kNoticeQuit = "Press Q to quit.";
 
 // ncursesw needs a UTF-8 character type for the box drawing and accented
 // letters. Only LC_CTYPE is taken from the environment: numbers and
@@ -138,6 +139,24 @@ bool Terminal::Impl::TooSmall() const {
   return LINES < TextScreen::kRows || COLS < TextScreen::kCols;
 }
 
+void Terminal::Impl::TakeBlindKeys() {
+  if (!active || !TooSmall()) return;
+  // Only what was typed while the notice was up counts: a key typed for
+  // the screen before the window shrank is dropped with the rest.
+  while (notice_shown && decoder.HasKey()) {
+    const uint8_t c = decoder.TakeKey();
+    if (c == 0) {
+      // A key without a character goes whole: Page Down's scan code
+      // would read as Q.
+      if (decoder.HasKey()) decoder.TakeKey();
+    } else if (c == 'q' || c == 'Q') {
+      decoder.Clear();
+      throw QuitFromNotice{};
+    }
+  }
+  decoder.Clear();
+}
+
 void Terminal::Impl::OnResize() {
   shown_valid = false;
   notice_shown = false;
@@ -190,7 +209,9 @@ void Terminal::Impl::DrawNotice() {
       "KORVALIN needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
       std::to_string(TextScreen::kRows) + "; this one is " + std::to_string(COLS) + "x" +
       std::to_string(LINES) + ". Please enlarge the window.";
-  const auto lines = WrapWords(text, COLS);
+  // The way out on a line of its own, so that it is never cut in two.
+  auto lines = WrapWords(text, COLS);
+  for (std::string& l : WrapWords(kNoticeQuit, COLS)) lines.push_back(std::move(l));
   const int n = std::min(static_cast<int>(lines.size()), std::max(LINES, 1));
   const int top = std::max(0, (LINES - n) / 2);
   for (int i = 0; i < n; ++i) {

@@ -128,8 +128,7 @@ bool Terminal::Impl::Pump(int wait_ms) {
 uint8_t Terminal::Impl::Keys::ReadKey() {
   for (;;) {
     runtime::ThrowIfSignalled();
-    // Keys typed while the notice asks for a larger window were typed blind.
-    if (t_.active && t_.TooSmall()) t_.decoder.Clear();
+    t_.TakeBlindKeys();
     t_.Refresh();
     if (t_.decoder.HasKey()) return t_.decoder.TakeKey();
     if (!t_.active) throw std::logic_error("key read after the terminal was given back");
@@ -143,7 +142,7 @@ uint8_t Terminal::Impl::Keys::ReadKey() {
 
 bool Terminal::Impl::Keys::KeyPressed() {
   if (!t_.decoder.HasKey()) t_.Pump(0);
-  if (t_.active && t_.TooSmall()) t_.decoder.Clear();
+  t_.TakeBlindKeys();
   // A pending ESC is at least an Escape key.
   return t_.decoder.HasKey() || t_.decoder.Pending();
 }

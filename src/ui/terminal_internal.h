@@ -35,6 +35,9 @@ struct Terminal::Impl {
   // The terminal changed size: everything is drawn again.
   void OnResize();
   bool TooSmall() const;
+  // While the terminal is too small, keys are typed blind and dropped; Q
+  // typed on the notice throws QuitFromNotice.
+  void TakeBlindKeys();
   void DrawNotice();
   void DrawCell(int x, int y, Cell c);
   short PairFor(int fg, int bg);

@@ -67,6 +67,65 @@ TEST_F(TerminalTest, TooSmallWindowGetsANoticeAndTheScreenComesBack) {
   EXPECT_TRUE(DatabaseIs(Concat({want, Players()[1]})));
 }
 
+// Q typed on the notice ends the program at once, exit code 0, the
+// terminal given back and no lock left; every other key there is typed
+// blind and dropped, Page Down (whose scan code reads as Q) included.
+struct NoticeQuitCase {
+  const char* name;
+  const char* before;    // keys typed on the record screen first
+  const char* wait_for;  // what they show
+  const char* quit;
+};
+
+void PrintTo(const NoticeQuitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class NoticeQuitTest : public EditorTest, public ::testing::WithParamInterface<NoticeQuitCase> {};
+
+TEST_P(NoticeQuitTest, QOnTheTooSmallNoticeQuits) {
+  const NoticeQuitCase& c = GetParam();
+  StartEditor(Players());
+  s->Type(c.before);
+  ASSERT_TRUE(s->WaitForText(c.wait_for));
+  s->Resize(70, 20);
+  ASSERT_TRUE(s->WaitForText("Press Q to quit."));
+  EXPECT_TRUE(s->ScreenContains("enlarge")) << s->Dump();
+  s->Type("x1*");
+  s->Press(Key::PageDown);
+  s->Alt('q');
+  s->Settle(300);
+  ASSERT_TRUE(s->Running()) << s->Dump();
+  EXPECT_TRUE(s->ScreenContains("Press Q to quit.")) << s->Dump();
+  s->Type(c.quit);
+  ASSERT_TRUE(ExitsWith(0));
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_FALSE(s->ScreenContains("Credits")) << s->Dump();
+  EXPECT_TRUE(DatabaseIs(Concat(Players())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Where, NoticeQuitTest,
+                         ::testing::Values(NoticeQuitCase{"AtTheCommandKey", "", kFooter, "q"},
+                                           NoticeQuitCase{"InADialog", "I",
+                                                          " Strength Points Change ", "Q"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Started in a window too small for the first run's dialog: Q ends it
+// before anything is asked, and no configuration is written.
+TEST_F(TerminalTest, QOnTheNoticeAtTheFirstRunWritesNoConfiguration) {
+  Launch l = Options();
+  l.cols = 60;
+  l.rows = 20;
+  Start(l);
+  ASSERT_TRUE(s->WaitForText("Press Q to quit."));
+  s->Type("/srv/vask\r");
+  s->Settle(200);
+  s->Type("Q");
+  ASSERT_TRUE(ExitsWith(0));
+  EXPECT_TRUE(TerminalGivenBack());
+  EXPECT_FALSE(Sandbox::Exists(box.run() + "/KORVALIN.CFG"));
+}
+
 struct HangUpCase {
   const char* name;
   const char* before;  // keys typed first: a dialog may be open

@@ -17,6 +17,10 @@ class NoTerminal : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Q was typed on the notice that asks for a larger window: the program
+// ends as it does after Q, without the credits that the window cannot show.
+struct QuitFromNotice {};
+
 class Terminal {
  public:
   // Takes over the terminal. Throws NoTerminal when there is none.
@@ -29,8 +33,8 @@ class Terminal {
   // Sends what changed since the last refresh.
   void Refresh();
   // The key stream of this terminal. Its ReadKey refreshes the screen
-  // first, follows resizes, and throws runtime::Signalled on a pending
-  // hang-up, terminate or interrupt.
+  // first, follows resizes, throws runtime::Signalled on a pending
+  // hang-up, terminate or interrupt, and QuitFromNotice.
   Keyboard& keyboard();
   // Gives the terminal back as it was found. With keep_screen, the rows of
   // the TextScreen that hold something are then printed to standard output,
