@@ -37,6 +37,24 @@ TEST_F(StartupTest, FirstRunAsksForTheModuleDirectoryAndStoresIt) {
   EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
 }
 
+// The path field holds 60 characters: those typed beyond them are cut, and
+// the terminal hears of it.
+TEST_F(StartupTest, APathLongerThanTheInstallationFieldBeeps) {
+  Start(Options());
+  ASSERT_TRUE(s->WaitForText(" Installation "));
+  const std::string path = "/srv/bbs/" + std::string(69, 'd') + "/vask/igm";
+  ASSERT_EQ(path.size(), 87u);
+  const int bells = s->Bells();
+  s->Type(path.substr(0, 60));
+  ASSERT_TRUE(s->WaitForText(std::string(29, 'd')));
+  s->Settle(200);
+  EXPECT_EQ(s->Bells(), bells) << "60 characters fit";
+  s->Type(path.substr(60) + "\r");
+  ASSERT_TRUE(ExitsWith(2));  // no database there
+  EXPECT_GT(s->Bells(), bells) << "the characters cut beep";
+  EXPECT_EQ(Sandbox::ReadFile(box.run() + "/KORVALIN.CFG"), ToBytes(path.substr(0, 60) + "/\r\n"));
+}
+
 TEST_F(StartupTest, CancelledInstallationLooksInTheCurrentDirectory) {
   // An empty answer stores an empty line: the database is then the one in
   // the working directory.
