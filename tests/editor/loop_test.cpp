@@ -196,10 +196,13 @@ TEST_F(LoopTest, EndAndInsertChangeNothing) {
     const std::string before = testing::ReadFileBytes(hh.DatabaseFile());
     AgeFile(hh.DatabaseFile());
     hh.RecordScreensAtRead();
-    hh.kbd.Key(ui::scan::kEnd).Key(ui::scan::kIns).Key(ui::scan::kEnd).Type("Q");
+    // No PC key has the scan code 42, *; one that did would not start New
+    // Day, which clears the flags too.
+    hh.kbd.Key(ui::scan::kEnd).Key(ui::scan::kIns).Key(ui::scan::kEnd).Key('*').Type("Q");
     RunEditor(hh.e);
     EXPECT_EQ(hh.kbd.Pending(), 0u);
-    ASSERT_EQ(hh.screens_at_read.size(), 7u);
+    ASSERT_EQ(hh.screens_at_read.size(), 9u);
+    EXPECT_EQ(hh.clock.DelayedMs(), 0) << "no New Day pause";
     for (const ui::TextScreen& s : hh.screens_at_read)
       EXPECT_EQ(testing::ScreenText(s), testing::ScreenText(hh.screens_at_read[0]));
     EXPECT_EQ(testing::ScreenText(hh.scr), testing::ScreenText(hh.screens_at_read[0]));
