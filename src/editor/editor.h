@@ -92,6 +92,8 @@ void ShowMenu(Editor& e);
 std::string Get(const Editor& e, char b);
 // The same for any record: what the record screen shows of its field `b`.
 std::string Get(const Potions_Info& r, char b);
+// The codes Get's text of field `b` is written with: a name only colours.
+tolvware::Codes ValueCodes(char b);
 std::string GetRecordNum(Editor& e);
 // The record number and count as the heading shows them.
 std::string RecordNumText(uint64_t shown, uint64_t count);

@@ -13,7 +13,7 @@ namespace {
 // Blanks over the old value, then the new one, at the field's value column.
 void RepaintValue(Editor& e, const FieldDef& d) {
   tolvware::CwriteXY(e.tw, d.value_col, d.row, tolvware::Replicate(d.blanked, ' '));
-  tolvware::CwriteXY(e.tw, d.value_col, d.row, Get(e, d.key));
+  tolvware::CwriteXY(e.tw, d.value_col, d.row, Get(e, d.key), ValueCodes(d.key));
 }
 
 // A damaged name (length byte beyond the capacity) shows its padding NULs

@@ -25,6 +25,15 @@ void WriteAt(tolvware::TolvWare& tw, uint8_t col, uint8_t row, bool line_end,
     tolvware::Cwrite(tw, text);
 }
 
+// A field: its label at (col, row), its value right after it.
+void WriteField(tolvware::TolvWare& tw, const FieldDef& d, const char* label,
+                const std::string& value) {
+  tolvware::CwGotoXY(tw, d.label_col, d.row);
+  tolvware::Cwrite(tw, label);
+  tolvware::Cwrite(tw, value, ValueCodes(d.key));
+  if (d.line_end) tw.scr.NewLine();
+}
+
 void WriteItem(Editor& e, const Item& it) {
   WriteAt(e.tw, it.col, it.row, it.line_end, it.text);
 }
@@ -61,6 +70,11 @@ std::string Get(const Potions_Info& r, char b) {
   return "";
 }
 
+tolvware::Codes ValueCodes(char b) {
+  const FieldDef* d = FieldByKey(b);
+  return d != nullptr && d->rule == Rule::Name ? tolvware::Codes::Name : tolvware::Codes::All;
+}
+
 std::string RecordNumText(uint64_t shown, uint64_t count) {
   return "`$" + std::to_string(shown) + " `%of `@" + std::to_string(count);
 }
@@ -74,7 +88,7 @@ void WriteFields(tolvware::TolvWare& tw, const Potions_Info& r) {
   for (const FieldDef& d : kFields) {
     const char* label = d.label;
     if (d.fld == Fld::Wisdom && r.Num(Fld::Wisdom) > 0) label = kWisdomGainLabel;
-    WriteAt(tw, d.label_col, d.row, d.line_end, label + Get(r, d.key));
+    WriteField(tw, d, label, Get(r, d.key));
   }
 }
 

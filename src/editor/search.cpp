@@ -17,8 +17,9 @@ namespace {
 
 // The candidate test, with buffers kept from one record to the next so
 // that a walk over a large file allocates nothing per record. Colour codes
-// are stripped from the real name before the comparison; in the LORD name
-// they stay, so a code between two letters splits the name.
+// are stripped from the real name before the comparison, as the record
+// screen strips them from a name; in the LORD name they stay, so a code
+// between two letters splits the name.
 class NameMatcher {
  public:
   NameMatcher(const tolvware::TolvWare& t, std::string temp) : tw_(t), temp_(std::move(temp)) {
@@ -30,7 +31,7 @@ class NameMatcher {
   bool IsCandidate(const Potions_Info& r) {
     if (temp_.empty()) return false;
     Upper(r.StrView(Fld::RealName), real_);
-    tolvware::NoColorInPlace(tw_, real_);
+    tolvware::NoColorInPlace(tw_, real_, tolvware::Codes::Name);
     if (real_.find(temp_) != std::string::npos) return true;
     Upper(r.StrView(Fld::LordName), lord_);
     return lord_.find(temp_) != std::string::npos;
@@ -63,8 +64,9 @@ void Do_PlayerSearch(Editor& e) {
   const auto visit = [&](uint64_t n, const Potions_Info& r) {
     e.TSearch = r;
     if (!matcher.IsCandidate(r)) return playerdb::Step::Next;
-    const std::string question = "Are you looking for:|" + r.Str(Fld::LordName) + " known as " +
-                                 tolvware::NoColor(e.tw, r.Str(Fld::RealName)) + "?";
+    const std::string question =
+        "Are you looking for:|" + r.Str(Fld::LordName) + " known as " +
+        tolvware::NoColor(e.tw, r.Str(Fld::RealName), tolvware::Codes::Name) + "?";
     asked = true;
     if (ui::PromptYesNo(e.gold, "", question) == 1) {
       found = true;

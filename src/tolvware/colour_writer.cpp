@@ -29,6 +29,7 @@ struct TildeCode {
   char letter;         // upper case
   std::size_t length;  // characters the code takes, tilde included
   TildeAction apply;
+  bool colour;  // only colours: allowed in a name
 };
 
 // Background := h mod 8; foreground and blink stay.
@@ -65,23 +66,26 @@ void DoClearToEol(TolvWare& tw, const std::string&) {
 }
 
 constexpr TildeCode kTildeCodes[] = {
-    {'B', 3, DoBackground}, {'C', 4, DoColour}, {'F', 3, DoForeground}, {'W', 2, DoClearScreen},
-    {'X', 4, DoColumn},     {'Y', 4, DoRow},    {'Z', 2, DoClearToEol},
+    {'B', 3, DoBackground, true},   {'C', 4, DoColour, true},  {'F', 3, DoForeground, true},
+    {'W', 2, DoClearScreen, false}, {'X', 4, DoColumn, false}, {'Y', 4, DoRow, false},
+    {'Z', 2, DoClearToEol, false},
 };
 
 // The code that starts with the tilde at S[p], or nullptr when the tilde
-// stands before any other character (or at the end): then it goes alone.
-const TildeCode* CodeAt(const std::string& S, std::size_t p) {
+// stands before any other character (or at the end), or before a code that
+// `codes` does not allow: then it goes alone.
+const TildeCode* CodeAt(const std::string& S, std::size_t p, Codes codes) {
   if (p + 1 >= S.size()) return nullptr;
   const char letter = UpCase(S[p + 1]);
   for (const TildeCode& code : kTildeCodes) {
-    if (code.letter == letter) return &code;
+    if (code.letter != letter) continue;
+    return codes == Codes::All || code.colour ? &code : nullptr;
   }
   return nullptr;
 }
 
-std::size_t CodeLength(const std::string& S, std::size_t p) {
-  const TildeCode* code = CodeAt(S, p);
+std::size_t CodeLength(const std::string& S, std::size_t p, Codes codes) {
+  const TildeCode* code = CodeAt(S, p, codes);
   return code ? code->length : 1;
 }
 
@@ -167,7 +171,7 @@ void Lord2KDCInPlace(std::string& S) {
   }
 }
 
-std::string KDC(TolvWare& tw, std::string S) {
+std::string KDC(TolvWare& tw, std::string S, Codes codes) {
   S = runtime::Cap(std::move(S));
   if (tw.UseLordColors) S = Lord2KDC(std::move(S));
   if (S.find(kTilde) == std::string::npos) return S;  // the caller writes it plain
@@ -179,7 +183,7 @@ std::string KDC(TolvWare& tw, std::string S) {
       ++i;
       continue;
     }
-    const TildeCode* code = CodeAt(S, i);
+    const TildeCode* code = CodeAt(S, i, codes);
     if (code == nullptr) {  // the tilde alone is dropped
       ++i;
       continue;
@@ -191,42 +195,42 @@ std::string KDC(TolvWare& tw, std::string S) {
   return std::string();
 }
 
-std::string NoColor(const TolvWare& tw, std::string S) {
-  NoColorInPlace(tw, S);
+std::string NoColor(const TolvWare& tw, std::string S, Codes codes) {
+  NoColorInPlace(tw, S, codes);
   return S;
 }
 
-void NoColorInPlace(const TolvWare& tw, std::string& S) {
+void NoColorInPlace(const TolvWare& tw, std::string& S, Codes codes) {
   if (S.size() > runtime::kMaxString) S.resize(runtime::kMaxString);
   if (tw.UseLordColors) Lord2KDCInPlace(S);
   std::size_t p;
   std::size_t from = 0;  // nothing before the last code removed is a tilde
   while ((p = S.find(kTilde, from)) != std::string::npos) {
-    S.erase(p, CodeLength(S, p));
+    S.erase(p, CodeLength(S, p, codes));
     from = p;
   }
 }
 
-void Cwrite(TolvWare& tw, const std::string& s) {
-  tw.scr.Write(KDC(tw, s));
+void Cwrite(TolvWare& tw, const std::string& s, Codes codes) {
+  tw.scr.Write(KDC(tw, s, codes));
 }
 
-void Cwriteln(TolvWare& tw, const std::string& s) {
-  Cwrite(tw, s);
+void Cwriteln(TolvWare& tw, const std::string& s, Codes codes) {
+  Cwrite(tw, s, codes);
   tw.scr.NewLine();
 }
 
 // Centred on column 40 of the 80-column screen. With 80 or more visible
 // characters the column is 0 or less, which the screen ignores.
-void CWritelnC(TolvWare& tw, const std::string& s) {
-  const int w = static_cast<int>(NoColor(tw, s).size());
+void CWritelnC(TolvWare& tw, const std::string& s, Codes codes) {
+  const int w = static_cast<int>(NoColor(tw, s, codes).size());
   tw.scr.GotoXY(40 - w / 2, tw.scr.WhereY());
-  Cwriteln(tw, s);
+  Cwriteln(tw, s, codes);
 }
 
-void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s) {
+void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s, Codes codes) {
   CwGotoXY(tw, x, y);
-  Cwrite(tw, s);
+  Cwrite(tw, s, codes);
 }
 
 void CwGotoXY(TolvWare& tw, uint8_t x, uint8_t y) {

@@ -53,10 +53,14 @@ void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions
   for (char c : num) line_.push_back(ui::Cell{static_cast<uint8_t>(c), kPlain});
   Pad(line_, line_.size() + 2);
   const std::size_t real_at = line_.size();
-  for (const ui::Cell& c : st_.Row(editor::Get(r, editor::RealName))) line_.push_back(c);
+  for (const ui::Cell& c :
+       st_.Row(editor::Get(r, editor::RealName), editor::ValueCodes(editor::RealName)))
+    line_.push_back(c);
   Pad(line_, real_at + kRealNameWidth);
   Pad(line_, line_.size() + 1);
-  for (const ui::Cell& c : st_.Row(editor::Get(r, editor::LordName))) line_.push_back(c);
+  for (const ui::Cell& c :
+       st_.Row(editor::Get(r, editor::LordName), editor::ValueCodes(editor::LordName)))
+    line_.push_back(c);
 
   if (!ansi_) {
     AppendCells(out, line_, enc_);

@@ -14,15 +14,15 @@ ScreenText::ScreenText() : tw_(scr_, kbd_) {
   tw_.UseLordColors = true;  // as the editor writes every text
 }
 
-const std::vector<ui::Cell>& ScreenText::Row(const std::string& text) {
+const std::vector<ui::Cell>& ScreenText::Row(const std::string& text, tolvware::Codes codes) {
   scr_.SetAttr(kPlain);
   scr_.GotoXY(1, 1);
   scr_.ClrEol();
-  tolvware::Cwrite(tw_, text);
+  tolvware::Cwrite(tw_, text, codes);
   int end = scr_.WhereY() == 1 ? scr_.WhereX() - 1 : 0;
-  // Without a tilde of its own, the text holds colour codes at most, and
-  // writing ended at its last cell.
-  const bool moves = text.find('~') != std::string::npos;
+  // Without a tilde of its own, or as a name, the text holds colour codes
+  // at most, and writing ended at its last cell.
+  const bool moves = codes == tolvware::Codes::All && text.find('~') != std::string::npos;
   for (int x = ui::TextScreen::kCols; moves && x > end; --x) {
     if (!Blank(scr_.At(x, 1))) {
       end = x;

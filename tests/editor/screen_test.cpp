@@ -275,6 +275,37 @@ TEST_F(ScreenTest, EachRedrawCountsTheFileAfresh) {
             "        There are 5 records in the database file.");
 }
 
+// A player picks his own names: the codes in them that would clear the
+// screen or move the cursor show as text, and every label and value of
+// the screen stays where the operator reads it.
+TEST_F(ScreenTest, NamesCannotMoveOrClearAnythingOnTheScreen) {
+  const Potions_Info hostile = RecordBuilder()
+                                   .Real("~Y13~X5699,999")
+                                   .Lord("~W~Y05~X01FAKE")
+                                   .Set(Fld::PlayNum, 7)
+                                   .Set(Fld::Strength, 12);
+  h.LoadDatabase({hostile});
+  ShowMenu(h.e);
+  EXPECT_EQ(h.scr.RowText(1), RowOf({{22, "**  Vask Shop Player Editor v1.00 **"}}));
+  EXPECT_EQ(h.scr.RowText(2), RowOf({{23, "EXPTRADE.DAT Record Number: 1 of 1"}}));
+  EXPECT_EQ(h.scr.RowText(4), RowOf({{3, "(1) Real Name       : Y13X5699,999"}}));
+  EXPECT_EQ(h.scr.RowText(5),
+            RowOf({{3, "(2) LORD Name       : WY05X01FAKE"}, {48, "(3) Player #: 7"}}));
+  EXPECT_EQ(h.scr.RowText(13),
+            RowOf({{3, "(H) Max Hit-Points  : None"}, {35, "(I) Strength Points: 12"}}));
+  EXPECT_EQ(ui::AttrFg(h.scr.At(25, 4).attr), kLightCyan);
+  EXPECT_EQ(ui::AttrFg(h.scr.At(25, 5).attr), kYellow);
+  EXPECT_EQ(testing::Row(h.scr, screen::kCountLine.row),
+            "        There are 1 records in the database file.");
+
+  // The repaint after an edit writes the name the same way.
+  h.kbd.Type("\x1b");
+  EditField(h.e, LordName);
+  EXPECT_EQ(h.scr.RowText(5),
+            RowOf({{3, "(2) LORD Name       : WY05X01FAKE"}, {48, "(3) Player #: 7"}}));
+  EXPECT_EQ(h.scr.RowText(4), RowOf({{3, "(1) Real Name       : Y13X5699,999"}}));
+}
+
 TEST_F(ScreenTest, CountsBeyond255Records) {
   h.LoadDatabase(testing::TestPlayers(300));
   h.e.RecordNum = 299;

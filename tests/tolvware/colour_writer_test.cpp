@@ -341,6 +341,84 @@ TEST_F(ColourWriter, NoColorRemovesExactlyTheCodes) {
   }
 }
 
+// ----- Names ------------------------------------------------------------------
+
+// A player's name, written as a name, shows its own characters one after
+// another from where it starts and changes no other cell: the codes that
+// clear or move are dropped as a tilde before an unknown letter is, so
+// their letter and arguments show as text. Colours still act.
+struct NameCase {
+  const char* name;
+  const char* shown;
+  uint8_t last_attr;  // of the last character shown
+};
+
+const NameCase kHostileNames[] = {
+    {"~Y13~X5699,999", "Y13X5699,999", MakeAttr(11, 0)},
+    {"~W~Y05~X01FAKE", "WY05X01FAKE", MakeAttr(11, 0)},
+    {"~w~y05~x01fake", "wy05x01fake", MakeAttr(11, 0)},
+    {"Bob~Z", "BobZ", MakeAttr(11, 0)},
+    {"~x 7A~Y", "x 7AY", MakeAttr(11, 0)},
+    {"~~X10", "X10", MakeAttr(11, 0)},
+    {"`~X10", "X10", MakeAttr(11, 0)},
+    {"~X1", "X1", MakeAttr(11, 0)},
+    {"~C1FB~Y01ob", "BY01ob", MakeAttr(15, 1)},
+    {"`@Ann~X01`%Z", "AnnX01Z", MakeAttr(15, 0)},
+    {"~B4~W~F2x", "Wx", MakeAttr(2, 4)},
+    {"~Qabc~", "Qabc", MakeAttr(11, 0)},
+};
+
+TEST_F(ColourWriter, ANameWritesOnlyItsOwnCharactersAndKeepsItsColours) {
+  tw.UseLordColors = true;
+  for (const NameCase& c : kHostileNames) {
+    SCOPED_TRACE(c.name);
+    for (int y = 1; y <= ui::TextScreen::kRows; ++y)
+      for (int x = 1; x <= ui::TextScreen::kCols; ++x)
+        scr.Put(x, y, ui::Cell{static_cast<uint8_t>('a' + (x + y) % 26), MakeAttr(y % 8, 1)});
+    const ui::TextScreen before = scr;
+    const std::string name = std::string("`!") + c.name;  // as the record screen writes it
+    const std::string shown = c.shown;
+    const int len = static_cast<int>(shown.size());
+    EXPECT_EQ(tolvware::NoColor(tw, name, tolvware::Codes::Name), shown);
+
+    CwriteXY(tw, 25, 4, name, tolvware::Codes::Name);
+    EXPECT_EQ(Shown(25, 4, len), shown);
+    EXPECT_EQ(scr.At(25 + len - 1, 4).attr, c.last_attr);
+    ExpectCursor(25 + len, 4);
+    for (int y = 1; y <= ui::TextScreen::kRows; ++y)
+      for (int x = 1; x <= ui::TextScreen::kCols; ++x)
+        if (y != 4 || x < 25 || x >= 25 + len)
+          ASSERT_EQ(scr.At(x, y), before.At(x, y)) << "cell " << x << "," << y;
+  }
+}
+
+TEST_F(ColourWriter, ANameCentredOrEndingItsLineMovesOnlyAsItsWidthSays) {
+  tw.UseLordColors = true;
+  scr.GotoXY(1, 7);
+  CWritelnC(tw, "~X01~Y01Zed", tolvware::Codes::Name);  // 9 shown: from column 36
+  EXPECT_EQ(Shown(36, 7, 9), "X01Y01Zed");
+  ExpectCursor(1, 8);
+  ExpectRowBlank(1);
+  Cwriteln(tw, "~Zx", tolvware::Codes::Name);
+  EXPECT_EQ(Shown(1, 8, 2), "Zx");
+  ExpectCursor(1, 9);
+  // KDC as a name hands a text without tildes back, as it does any text,
+  // and writes the others itself.
+  EXPECT_EQ(tolvware::KDC(tw, "Plain", tolvware::Codes::Name), "Plain");
+  EXPECT_EQ(tolvware::KDC(tw, "~X01q", tolvware::Codes::Name), "");
+  EXPECT_EQ(Shown(1, 9, 4), "X01q");
+}
+
+TEST_F(ColourWriter, OutsideANameEveryCodeStillActs) {
+  tw.UseLordColors = true;
+  scr.GotoXY(1, 3);
+  Cwrite(tw, "A~X10B~Y05C");
+  EXPECT_EQ(Shown(1, 3, 1), "A");
+  EXPECT_EQ(Shown(10, 3, 1), "B");
+  EXPECT_EQ(Shown(11, 5, 1), "C");
+  EXPECT_EQ(tolvware::NoColor(tw, "~Y13~X5699,999"), "99,999");
+}
+
 // ----- Line writers ------------------------------------------------------------
 
 TEST_F(ColourWriter, CwritelnEndsTheLineAndScrollsAtTheBottom) {

@@ -67,17 +67,26 @@ void ScreenDefaults(TolvWare& tw);
 void ReadBadWords(TolvWare& tw, const std::string& path);
 
 // --- Colour writer -------------------------------------------------------
+// Which tilde codes a text may use. A player picks his own name, so in a
+// name only the colour codes (~B, ~C, ~F) act: the codes that clear or move
+// the cursor (~W, ~X, ~Y, ~Z) are dropped as a tilde before any other
+// letter is, their letter and arguments shown as text. A name then writes
+// only its own characters, one after another, and cannot put false values
+// beside the labels around it.
+enum class Codes : uint8_t { All, Name };
+
 std::string Lord2KDC(std::string S);
 void Lord2KDCInPlace(std::string& S);
-std::string KDC(TolvWare& tw, std::string S);
-void Cwrite(TolvWare& tw, const std::string& s);
-void Cwriteln(TolvWare& tw, const std::string& s);
-void CWritelnC(TolvWare& tw, const std::string& s);
-void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s);
+std::string KDC(TolvWare& tw, std::string S, Codes codes = Codes::All);
+void Cwrite(TolvWare& tw, const std::string& s, Codes codes = Codes::All);
+void Cwriteln(TolvWare& tw, const std::string& s, Codes codes = Codes::All);
+void CWritelnC(TolvWare& tw, const std::string& s, Codes codes = Codes::All);
+void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s, Codes codes = Codes::All);
 void CwGotoXY(TolvWare& tw, uint8_t x, uint8_t y);
-std::string NoColor(const TolvWare& tw, std::string S);
+// What KDC would show of S with the same codes.
+std::string NoColor(const TolvWare& tw, std::string S, Codes codes = Codes::All);
 // NoColor on `S` itself: with room enough in `S`, nothing is allocated.
-void NoColorInPlace(const TolvWare& tw, std::string& S);
+void NoColorInPlace(const TolvWare& tw, std::string& S, Codes codes = Codes::All);
 void SetColor(TolvWare& tw, const std::string& Color);
 uint8_t H2N(char Hex);
 

@@ -19,10 +19,11 @@ class ScreenText {
   ScreenText(const ScreenText&) = delete;
   ScreenText& operator=(const ScreenText&) = delete;
 
-  // The cells `text` shows when written from column 1 of an empty row 1 in
-  // light grey on black: up to where writing ended or the last cell that
-  // shows something, whichever is further right.
-  const std::vector<ui::Cell>& Row(const std::string& text);
+  // The cells `text` shows when written with `codes` from column 1 of an
+  // empty row 1 in light grey on black: up to where writing ended or the
+  // last cell that shows something, whichever is further right.
+  const std::vector<ui::Cell>& Row(const std::string& text,
+                                   tolvware::Codes codes = tolvware::Codes::All);
 
   // The screen itself, for drawing several items at their positions.
   ui::TextScreen& screen() { return scr_; }
