@@ -24,6 +24,10 @@ RunError::RunError(int code, std::string place, std::string path, std::string re
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
+std::string RunError::Report(const std::string& shown_path) const {
+  return Compose(code_, place_, path_.empty() ? path_ : shown_path, reason_);
+}
+
 int ErrorCodeForErrno(int err, Op op) {
   switch (err) {
     case ENOENT:

@@ -106,4 +106,8 @@ std::string NameToCp437(std::string_view name) {
   return out;
 }
 
+std::string NameForMessage(std::string_view name) {
+  return Cp437ToUtf8(NameToCp437(name));
+}
+
 }  // namespace ui

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "playerdb/record.h"
+#include "ui/cp437.h"
 
 namespace vaskdb {
 
@@ -43,8 +44,10 @@ const char* NameOf(Format f) {
   return "";
 }
 
+// An argument as the editor would show it: nothing in it acts on the
+// terminal the message goes to.
 std::string Quoted(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + ui::NameForMessage(s) + "'";
 }
 
 // Takes the value of an option given as `--name=VALUE` or `--name VALUE`.

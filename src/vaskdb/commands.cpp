@@ -5,6 +5,7 @@
 #include "playerdb/config.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
+#include "ui/cp437.h"
 #include "vaskdb/check.h"
 #include "vaskdb/formats.h"
 #include "vaskdb/values.h"
@@ -37,7 +38,8 @@ std::string DatabaseFor(const Invocation& inv) {
     igm_dir = playerdb::ReadIGMDir(playerdb::CfgName);
   }
   const std::string path = playerdb::DatabasePath(igm_dir);
-  if (!tolvware::Exist(path)) throw UsageError("no database: " + path + " was not found");
+  if (!tolvware::Exist(path))
+    throw UsageError("no database: " + ui::NameForMessage(path) + " was not found");
   return path;
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "ui/cp437.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
 
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
   // Only the character type: numbers stay as the C locale writes them.
   std::setlocale(LC_CTYPE, "");
 
-  vaskdb::Output out(STDOUT_FILENO), err(STDERR_FILENO);
+  vaskdb::Output out(STDOUT_FILENO), err(STDERR_FILENO, vaskdb::Output::Kind::Messages);
   const vaskdb::Encoding enc = vaskdb::Encoding::FromLocale();
   runtime::SystemClock clock;
   vaskdb::Context ctx{clock, out, err, enc};
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   } catch (const runtime::RunError& e) {
     lordlock::ReleaseHeldLock();
     Finish(out);
-    Say(err, e.Report());
+    Say(err, e.Report(ui::NameForMessage(e.path())));
     return e.code();
   } catch (const runtime::Signalled& s) {
     lordlock::ReleaseHeldLock();

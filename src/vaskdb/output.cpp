@@ -6,8 +6,19 @@
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "ui/cp437.h"
 
 namespace vaskdb {
+
+void Output::AppendShown(std::string_view s) {
+  for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    if ((b < 0x20 && c != '\n') || b == 0x7F)
+      runtime::AppendUtf8(buf_, ui::Cp437ToUnicode(b));
+    else
+      buf_ += c;
+  }
+}
 
 void Output::Flush() {
   std::size_t done = 0;

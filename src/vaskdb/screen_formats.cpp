@@ -20,10 +20,10 @@ void Pad(std::vector<ui::Cell>& line, std::size_t to) {
 }
 
 // A byte that a terminal acts on cannot stand in an ANSI file as a glyph:
-// NUL shows as the PC shows it, a blank; the rest as "?".
+// NUL shows as the PC shows it, a blank; the rest, DEL included, as "?".
 char AnsiSafe(uint8_t ch) {
   if (ch == 0) return ' ';
-  if (ch < 0x20) return '?';
+  if (ch < 0x20 || ch == 0x7F) return '?';
   return static_cast<char>(ch);
 }
 

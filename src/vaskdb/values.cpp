@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "runtime/pstring.h"
+#include "ui/cp437.h"
 #include "vaskdb/args.h"
 
 namespace vaskdb {
@@ -37,12 +38,10 @@ bool ParseFlag(std::string_view s, int32_t& out) {
   return false;
 }
 
-// The value as given, fit for a terminal: control characters would act on it.
+// The text as given, fit for a terminal: control characters would act on
+// it, so they show as the PC's glyphs.
 std::string Printable(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
+  return ui::NameForMessage(s);
 }
 
 }  // namespace
@@ -64,11 +63,12 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
   playerdb::FieldSet seen;
   for (const std::string& arg : args) {
     const std::size_t eq = arg.find('=');
-    if (eq == std::string::npos) throw UsageError("set: '" + arg + "' is not FIELD=VALUE");
+    if (eq == std::string::npos)
+      throw UsageError("set: '" + Printable(arg) + "' is not FIELD=VALUE");
     const std::string field = arg.substr(0, eq);
     const std::string value = arg.substr(eq + 1);
     const FieldLayout* layout = playerdb::FieldByName(field);
-    if (layout == nullptr) throw UsageError("set: no field named '" + field + "'");
+    if (layout == nullptr) throw UsageError("set: no field named '" + Printable(field) + "'");
     const auto bit = static_cast<std::size_t>(layout->fld);
     if (seen.test(bit)) throw UsageError(std::string("set: ") + layout->name + " given twice");
     seen.set(bit);

@@ -114,6 +114,26 @@ TEST(Cp437, NamesShowConvertedOrByteForByte) {
     EXPECT_EQ(NameToCp437(name), shown) << ::testing::PrintToString(name);
 }
 
+// In a message for the terminal nothing of a name acts on it: C0 controls,
+// DEL and NUL as the PC's glyphs, C1 controls and bidirectional overrides
+// (which CP437 lacks) as "?", bytes that are not UTF-8 as their CP437 glyphs.
+TEST(Cp437, NamesForMessagesHoldNothingATerminalActsOn) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/srv/bbs/igm/", "/srv/bbs/igm/"},
+      {"\x1b]0;OWNED\x07\x1b[2J", "\u2190]0;OWNED\u2022\u2190[2J"},
+      {std::string("a\0b\x7F\r\n", 6), "a b\u2302\u266A\u25D9"},
+      {"\xC2\x9B"
+       "2J \xE2\x80\xAEtxt",
+       "?2J ?txt"},
+      {"\x9B"
+       "2J\x1b",
+       "\u00A22J\u2190"},
+      {"Str\xC3\xB6m ~`4", "Str\u00F6m ~`4"},
+  };
+  for (const auto& [name, shown] : cases)
+    EXPECT_EQ(NameForMessage(name), shown) << ::testing::PrintToString(name);
+}
+
 TEST(Cp437, EveryGlyphIsOneColumnWide) {
   const char* old = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = old ? old : "C";

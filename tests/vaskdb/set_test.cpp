@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"BadFlag", {"Naughty=2"}, 1, {}, "Naughty takes 0, 1, yes or no"},
         SetCase{"TooLong", {"LordName=" + std::string(21, 'l')}, 1, {}, "at most 20 characters"},
         SetCase{"NotInCp437", {"RealName=Zoë 中"}, 1, {}, "CP437 has no U+4E2D"},
-        SetCase{"ControlCharacter", {"RealName=a\x1b[2Jb"}, 1, {}, "RealName=a?[2Jb refused"},
+        SetCase{"ControlCharacter", {"RealName=a\x1b[2Jb"}, 1, {}, "RealName=a\u2190[2Jb refused"},
         SetCase{"DisplayOnly", {"PlayNum=5"}, 1, {}, "PlayNum is display-only"},
         SetCase{"UnknownField", {"Luck=5"}, 2, {}, "no field named 'Luck'"},
         SetCase{"NoEquals", {"Strength"}, 2, {}, "not FIELD=VALUE"},

@@ -39,6 +39,9 @@ class RunError : public std::runtime_error {
   const std::string& reason() const { return reason_; }
   // "Runtime error N at PLACE: PATH: REASON"
   std::string Report() const { return what(); }
+  // The same with `shown_path` for the path: the path as the caller shows
+  // it, so that no byte of it reaches a terminal raw.
+  std::string Report(const std::string& shown_path) const;
 
  private:
   int code_;

@@ -31,4 +31,10 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // not valid UTF-8 is shown byte for byte.
 std::string NameToCp437(std::string_view name);
 
+// A file system name, or a text typed for one, in a message for the
+// terminal: as the screen shows it (NameToCp437), in UTF-8. Control bytes
+// and DEL become the PC's glyphs and a NUL a blank, so nothing in it acts
+// on the terminal and nothing cuts the message short.
+std::string NameForMessage(std::string_view name);
+
 }  // namespace ui

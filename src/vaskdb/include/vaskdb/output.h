@@ -2,6 +2,7 @@
 // and quiet about a reader that went away.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,12 @@ struct ClosedPipe {};
 
 class Output {
  public:
-  explicit Output(int fd) : fd_(fd) { buf_.reserve(kFlushAt + 4096); }
+  // Data goes out byte for byte; messages are lines for the operator's
+  // terminal.
+  enum class Kind : uint8_t { Data, Messages };
+  explicit Output(int fd, Kind kind = Kind::Data) : fd_(fd), kind_(kind) {
+    buf_.reserve(kFlushAt + 4096);
+  }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
@@ -21,8 +27,14 @@ class Output {
   void Written() {
     if (buf_.size() >= kFlushAt) Flush();
   }
+  // Into messages, a control byte other than the line end, or DEL, goes as
+  // the PC's glyph for it: whatever a message quotes, the terminal only
+  // shows it.
   void Put(std::string_view s) {
-    buf_ += s;
+    if (kind_ == Kind::Messages)
+      AppendShown(s);
+    else
+      buf_ += s;
     Written();
   }
   // Writes out what is buffered. A closed pipe throws ClosedPipe; another
@@ -31,8 +43,11 @@ class Output {
   void Flush();
 
  private:
+  void AppendShown(std::string_view s);
+
   static constexpr std::size_t kFlushAt = 1 << 16;
   int fd_;
+  Kind kind_;
   std::string buf_;
 };
 

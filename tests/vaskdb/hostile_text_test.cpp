@@ -1,0 +1,149 @@
+// What others put in a name or a path cannot act on the operator's
+// terminal or move what vaskdb shows: a name's codes only colour it, and
+// paths and arguments reach standard error as the editor shows them.
+#include <filesystem>
+
+#include "support/fixture.h"
+
+namespace vaskdb_test {
+namespace {
+
+// A player's names that would move the cursor or clear the screen.
+const char* const kMovingReal = "~Y13~X5699,999";
+const char* const kClearingLord = "~W~Y05~X01FAKE";
+
+// Whether `s` holds a byte a terminal acts on: a control byte other than
+// the line end, or DEL.
+bool HasControlBytes(const std::string& s) {
+  for (unsigned char c : s)
+    if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+  return false;
+}
+
+class HostileTextTest : public VaskdbTest {};
+
+TEST_F(HostileTextTest, ShowKeepsEveryLabelAndValueInItsPlace) {
+  box.WriteDb({Record(kMovingReal, kClearingLord).U8(off::PlayNum, 7).S16(off::Strength, 12)});
+  const Result r = V({"show", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string want =
+      "EXPTRADE.DAT Record Number: 1 of 1\n\n" + At({{3, "(1) Real Name       : Y13X5699,999"}}) +
+      "\n" + At({{3, "(2) LORD Name       : WY05X01FAKE"}, {48, "(3) Player #: 7"}}) + "\n";
+  EXPECT_EQ(r.out.substr(0, want.size()), want);
+  EXPECT_NE(
+      r.out.find(At({{3, "(H) Max Hit-Points  : None"}, {35, "(I) Strength Points: 12"}}) + "\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(HostileTextTest, ListShowsTheCodesThatWouldMoveAsText) {
+  box.WriteDb({Record(kMovingReal, kClearingLord), Record("`%Bob~Z", "~x 7A")});
+  const Result text = V({"list"});
+  ASSERT_EQ(text.code, 0) << text.err;
+  EXPECT_EQ(text.out, "    1  Y13X5699,999" + std::string(38, ' ') + " WY05X01FAKE\n" +
+                          "    2  BobZ" + std::string(46, ' ') + " x 7A\n");
+
+  const Result ansi = V({"list", "--format=ansi"});
+  ASSERT_EQ(ansi.code, 0) << ansi.err;
+  const std::string grey = "\x1b[0;37;40m", cyan = "\x1b[0;96;40m", white = "\x1b[0;97;40m",
+                    yellow = "\x1b[0;93;40m", reset = "\x1b[0m\r\n";
+  EXPECT_EQ(ansi.out, grey + "    1  " + cyan + "Y13X5699,999" + grey + std::string(39, ' ') +
+                          yellow + "WY05X01FAKE" + reset + grey + "    2  " + white + "BobZ" +
+                          grey + std::string(47, ' ') + yellow + "x 7A" + reset);
+}
+
+TEST_F(HostileTextTest, AnsiListWritesDelAsAQuestionMark) {
+  box.WriteDb(
+      {Record("Del\x7F"
+              "ete",
+              "\x7F")});
+  const Result r = V({"list", "--format=ansi"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.find('\x7F'), std::string::npos);
+  EXPECT_NE(r.out.find("Del?ete"), std::string::npos) << r.out;
+  // The only control byte left is the ESC of each colour, and CR LF.
+  for (std::size_t i = 0; i < r.out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(r.out[i]);
+    if (c == 0x1B) {
+      ASSERT_EQ(r.out[i + 1], '[') << i;
+    } else if (c < 0x20) {
+      ASSERT_TRUE(c == '\r' || c == '\n') << "byte " << static_cast<int>(c) << " at " << i;
+    }
+  }
+  // The text listing shows DEL as the PC does, the house glyph.
+  EXPECT_NE(V({"list"}).out.find("Del\u2302ete"), std::string::npos);
+}
+
+// A module directory whose name would set the terminal's title and clear
+// its screen, and the same with a NUL inside (possible in KORVALIN.CFG).
+const std::string kHostileDir = "\x1b]0;OWNED\x07\x1b[2J";
+const std::string kHostileShown = "\u2190]0;OWNED\u2022\u2190[2J";
+
+TEST_F(HostileTextTest, PathsInMessagesShowAsTheEditorShowsThem) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string config;  // the line of KORVALIN.CFG, when not empty
+    std::string shown;   // what the message must hold
+  };
+  const Case cases[] = {
+      {"--dir",
+       {"--dir", "/nonexistent/" + kHostileDir, "list"},
+       "",
+       "no database: /nonexistent/" + kHostileShown + "/ExpTrade.dat was not found"},
+      {"config",
+       {"list"},
+       "/nonexistent/" + kHostileDir + "/",
+       "no database: /nonexistent/" + kHostileShown + "/ExpTrade.dat was not found"},
+      {"config with a NUL",
+       {"check"},
+       std::string("/nonexistent/a\0b", 16) + kHostileDir + "/",
+       "no database: /nonexistent/a b" + kHostileShown + "/ExpTrade.dat was not found"},
+      {"argument", {"\x1b[2J\x7F"}, "", "unknown command '\u2190[2J\u2302'"},
+      {"option", {"list", "--\x1b[2J"}, "", "list: unknown option '--\u2190[2J'"},
+      {"record", {"show", "1\x1b[2J"}, "", "show: '1\u2190[2J' is no record number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.config.empty()) box.WriteConfigLine(c.config + "\r\n");
+    const Result r = V(c.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_FALSE(HasControlBytes(r.err)) << r.err;
+    EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.back(), '\n');
+    EXPECT_TRUE(box.LockFiles().empty());
+  }
+}
+
+TEST_F(HostileTextTest, ARunTimeErrorShowsItsPathAsTheEditorShowsIt) {
+  // The database is a directory inside a module directory with a hostile
+  // name: opening it fails, and the report names the path.
+  const std::string dir = box.root() + "/" + kHostileDir;
+  std::filesystem::create_directories(dir + "/EXPTRADE.DAT");
+  const Result r = V({"--dir", dir, "list"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  EXPECT_FALSE(HasControlBytes(r.err)) << r.err;
+  EXPECT_NE(r.err.find(kHostileShown + "/EXPTRADE.DAT"), std::string::npos) << r.err;
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+TEST_F(HostileTextTest, ARefusedValueOrFieldShowsItsControlCharactersAsGlyphs) {
+  box.WriteDb({Record("A", "B")});
+  const Result r = V({"set", "1", "Love=\x1b[2J", "RealName=x\x1b"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(HasControlBytes(r.err)) << r.err;
+  EXPECT_NE(r.err.find("Love=\u2190[2J refused"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("RealName=x\u2190 refused"), std::string::npos) << r.err;
+
+  for (const char* arg : {"\x1b[2J=1", "\x1b[2J"}) {
+    const Result f = V({"set", "1", arg});
+    EXPECT_EQ(f.code, 2);
+    EXPECT_FALSE(HasControlBytes(f.err)) << f.err;
+    EXPECT_NE(f.err.find("\u2190[2J"), std::string::npos) << f.err;
+  }
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("A", "B")}));
+}
+
+}  // namespace
+}  // namespace vaskdb_test
