@@ -385,10 +385,12 @@ TEST_F(ColourWriter, ANameWritesOnlyItsOwnCharactersAndKeepsItsColours) {
     EXPECT_EQ(Shown(25, 4, len), shown);
     EXPECT_EQ(scr.At(25 + len - 1, 4).attr, c.last_attr);
     ExpectCursor(25 + len, 4);
-    for (int y = 1; y <= ui::TextScreen::kRows; ++y)
-      for (int x = 1; x <= ui::TextScreen::kCols; ++x)
-        if (y != 4 || x < 25 || x >= 25 + len)
-          ASSERT_EQ(scr.At(x, y), before.At(x, y)) << "cell " << x << "," << y;
+    for (int y = 1; y <= ui::TextScreen::kRows; ++y) {
+      for (int x = 1; x <= ui::TextScreen::kCols; ++x) {
+        if (y == 4 && x >= 25 && x < 25 + len) continue;
+        ASSERT_EQ(scr.At(x, y), before.At(x, y)) << "cell " << x << "," << y;
+      }
+    }
   }
 }
 
