@@ -1,9 +1,9 @@
 // The colour writer over any text: backtick and tilde codes, texts longer
 // than a string holds, codes cut short, any start position and colour.
 //
-// Input: flags (bit 0 UseLordColors, bits 1-3 the operation), the cursor's
-// column, row and attribute before the write, CwriteXY's column and row,
-// then the text.
+// Input: flags (bit 0 UseLordColors, bits 1-3 the operation, bit 4 the
+// text written as a name), the cursor's column, row and attribute before
+// the write, CwriteXY's column and row, then the text.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint8_t xy_x = in.U8(), xy_y = in.U8();
   const std::string text = in.Rest();
   const Op op = static_cast<Op>(((flags >> 1) & 7) % static_cast<int>(Op::kCount));
+  const tw::Codes codes = (flags & 0x10) != 0 ? tw::Codes::Name : tw::Codes::All;
 
   ui::TextScreen scr;
   ui::ScriptedKeyboard kbd;
@@ -92,32 +93,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const ui::TextScreen before = scr;
   const std::string translated = t.UseLordColors ? tw::Lord2KDC(text) : runtime::Cap(text);
-  const std::string visible = tw::NoColor(t, text);
+  const std::string visible = tw::NoColor(t, text, codes);
   const int w = static_cast<int>(visible.size());
+  if (codes == tw::Codes::Name)
+    FUZZ_CHECK(visible.find('~') == std::string::npos, "a tilde survived NoColor of a name");
 
   // Where the text starts, and whether the operation ends the line.
   int from = fuzz::CursorIndex(scr);
   bool line_end = false;
   switch (op) {
     case Op::kCwrite:
-      tw::Cwrite(t, text);
+      tw::Cwrite(t, text, codes);
       break;
     case Op::kCwriteln:
-      tw::Cwriteln(t, text);
+      tw::Cwriteln(t, text, codes);
       line_end = true;
       break;
     case Op::kCWritelnC:
       // Centred on column 40; a column of 0 or less leaves the cursor.
       if (40 - w / 2 >= 1) from = (scr.WhereY() - 1) * ui::TextScreen::kCols + (40 - w / 2 - 1);
-      tw::CWritelnC(t, text);
+      tw::CWritelnC(t, text, codes);
       line_end = true;
       break;
     case Op::kCwriteXY:
       if (OnScreen(xy_x, xy_y)) from = (xy_y - 1) * ui::TextScreen::kCols + (xy_x - 1);
-      tw::CwriteXY(t, xy_x, xy_y, text);
+      tw::CwriteXY(t, xy_x, xy_y, text, codes);
       break;
     case Op::kKDC: {
-      const std::string back = tw::KDC(t, text);
+      const std::string back = tw::KDC(t, text, codes);
       if (translated.find('~') == std::string::npos) {
         // Nothing written: the caller writes what comes back.
         FUZZ_CHECK(back == translated, "KDC returned a different text");
@@ -133,7 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   FUZZ_CHECK(fuzz::CursorOnScreen(scr), "cursor at %d,%d", scr.WhereX(), scr.WhereY());
   CheckSetColor(t, text);
-  if (MayMoveOrClear(translated)) return 0;
+  // A name never moves or clears: whatever it holds, it writes only its own
+  // span of cells.
+  if (codes == tw::Codes::All && MayMoveOrClear(translated)) return 0;
 
   // Nothing moved the cursor: the visible text lies from `from` on, and the
   // cursor right after it (or at the start of the next row after a line

@@ -150,8 +150,9 @@ std::string RowAt(const std::array<std::string, 26>& rows, int x, int y, std::si
   return rows[static_cast<std::size_t>(y)].substr(static_cast<std::size_t>(x - 1), n);
 }
 
-// Without tilde codes in the names nothing on the screen moves: every label
-// and value stands where the operator and the field editors expect it.
+// Whatever the names hold, nothing on the screen moves: every label and
+// value stands where the operator and the field editors expect it, and a
+// name writes only its own span of its row.
 void CheckLayout(const editor::Editor& e) {
   const ui::TextScreen& s = e.scr;
   std::array<std::string, 26> rows;
@@ -164,10 +165,21 @@ void CheckLayout(const editor::Editor& e) {
                d.layout().name);
     FUZZ_CHECK(RowAt(rows, d.label_col, d.row, shown_label.size()) == shown_label,
                "%s's label is not at %d,%d", d.layout().name, d.label_col, d.row);
-    const std::string value = tolvware::NoColor(e.tw, editor::Get(e, d.key));
+    const std::string value =
+        tolvware::NoColor(e.tw, editor::Get(e, d.key), editor::ValueCodes(d.key));
     FUZZ_CHECK(RowAt(rows, d.value_col, d.row, value.size()) == value,
                "%s's value \"%s\" is not at %d,%d", d.layout().name, value.c_str(), d.value_col,
                d.row);
+    if (d.rule != Rule::Name) continue;
+    // After the name, its row is blank up to the next label.
+    int next = ui::TextScreen::kCols + 1;
+    for (const FieldDef& o : editor::kFields)
+      if (o.row == d.row && o.label_col > d.label_col && o.label_col < next) next = o.label_col;
+    const int end = d.value_col + static_cast<int>(value.size());
+    FUZZ_CHECK(end <= next, "%s's value runs to column %d", d.layout().name, end);
+    FUZZ_CHECK(RowAt(rows, end, d.row, static_cast<std::size_t>(next - end)) ==
+                   std::string(static_cast<std::size_t>(next - end), ' '),
+               "%s's row is written after the name", d.layout().name);
   }
   FUZZ_CHECK(rows[2].find("Record Number: 1 of 1") != std::string::npos, "row 2: %s",
              rows[2].c_str());
@@ -209,8 +221,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(e.Max_Records == 1, "counted %u records", e.Max_Records);
   struct stat st;
   FUZZ_CHECK(stat(lordlock::LockName(e.Vask_FN).c_str(), &st) != 0, "the lock file stayed");
-  if (e.TPEdit.Str(Fld::RealName).find('~') == std::string::npos &&
-      e.TPEdit.Str(Fld::LordName).find('~') == std::string::npos)
-    CheckLayout(e);
+  CheckLayout(e);
   return 0;
 }
