@@ -12,6 +12,7 @@
 #include "runtime/errors.h"
 #include "runtime/signals.h"
 #include "tolvware/tolvware.h"
+#include "ui/cp437.h"
 #include "ui/terminal.h"
 #include "ui/text_screen.h"
 
@@ -37,7 +38,9 @@ int main() {  // command-line arguments are ignored
   } catch (const runtime::RunError& err) {
     lordlock::ReleaseHeldLock();
     terminal->Shutdown(false);
-    std::fprintf(stderr, "%s\n", err.Report().c_str());
+    // The path may come from KORVALIN.CFG: shown as the screen shows it, so
+    // that nothing in it acts on the terminal just given back.
+    std::fprintf(stderr, "%s\n", err.Report(ui::NameForMessage(err.path())).c_str());
     return err.code();
   } catch (const ui::QuitFromNotice&) {
     // No key is read under the lock; released all the same, as on every

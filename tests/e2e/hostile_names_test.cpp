@@ -3,6 +3,8 @@
 // every label and value stays where the operator reads it, on the first
 // screen, after a move and after an edit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "support/editor_fixture.h"
 
@@ -75,6 +77,26 @@ TEST_F(HostileNamesTest, NamesShowTheirCodesAsTextAndMoveNothing) {
   Record want = Hostile();
   want.RealName("~W~Z~X56~Y139 ok");
   EXPECT_TRUE(DatabaseIs(Concat({want, Record("Plain", "Name")})));
+}
+
+// A module directory whose name would set the terminal's title and clear its
+// screen: the run-time error's report after the terminal is given back
+// shows it as the screen would, its control bytes as glyphs.
+TEST_F(HostileNamesTest, ARunTimeErrorShowsAHostilePathAsGlyphs) {
+  const std::string dir = box.root() + "/\x1b]0;OWNED\x07\x1b[2J";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  box.WriteConfigLine(dir + "/\r\n");
+  Sandbox::WriteFile(dir + "/EXPTRADE.DAT", Concat({Record("A", "B"), Record("C", "D")}));
+  Start(Options());
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  ASSERT_EQ(unlink((dir + "/EXPTRADE.DAT").c_str()), 0);
+  s->Type("]");
+  ASSERT_TRUE(ExitsWith(2));
+  EXPECT_TRUE(TerminalGivenBack());
+  const int row = s->FindRow("Runtime error 2");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_NE(s->Line(row).find("\u2190]0;OWNED\u2022\u2190[2J/"), std::string::npos) << s->Dump();
+  EXPECT_EQ(s->RawOutput().find("OWNED\x07"), std::string::npos);
 }
 
 }  // namespace

@@ -237,6 +237,39 @@ TEST(FieldEditorsTest, LordNameEditor) {
   EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
 }
 
+// The name dialogs show their default as the field holds it, codes and all,
+// inside the field: a hostile name there changes nothing outside the dialog.
+TEST(FieldEditorsTest, ANameDialogShowsAHostileDefaultAsItIsStored) {
+  const struct {
+    char key;
+    Fld fld;
+    const char* name;
+    const char* prompt;
+  } cases[] = {
+      {RealName, Fld::RealName, "~W~Y13~X5699,999~Z", "Enter REAL name for player"},
+      {LordName, Fld::LordName, "~W~Y05~X01FAKE", "Enter LORD Name for player"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorHarness h;
+    h.StartUnits();
+    h.LoadDatabase({RecordBuilder().Str(c.fld, c.name).Set(Fld::Strength, 12)});
+    ShowMenu(h.e);
+    const ui::TextScreen before = h.scr;
+    h.RecordScreensAtRead();
+    h.kbd.Type("\x1b");
+    EditField(h.e, c.key);
+    ASSERT_FALSE(h.screens_at_read.empty());
+    const ui::TextScreen& dialog = h.screens_at_read[0];
+    EXPECT_NE(FieldRowUnder(dialog, c.prompt).find(c.name), std::string::npos)
+        << FieldRowUnder(dialog, c.prompt);
+    for (int y : {1, 2, 3, 4, 5, 21, 22, 23, 24, 25}) {
+      if (dialog.RowText(y).find(c.prompt) != std::string::npos) continue;
+      EXPECT_EQ(dialog.RowText(y), before.RowText(y)) << "row " << y;
+    }
+  }
+}
+
 // A record written elsewhere may hold a length byte beyond the capacity;
 // Escape must leave the whole field as it was in the file.
 TEST(FieldEditorsTest, EscapeLeavesADamagedNameByteForByte) {
