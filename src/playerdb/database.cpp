@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "lordlock/lordlock.h"
 #include "runtime/errors.h"
@@ -117,9 +118,10 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     Potions_Info r;
     f.Seek(n);
     f.Read(r.raw.data());
+    const Potions_Info was = r;
     change(r);
     f.Seek(n);
-    f.Write(r.raw.data());
+    f.Write(r.raw.data(), was.raw.data());
     out = r;
   });
   return out;
@@ -183,19 +185,31 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
 bool Database::UpdateWalk(uint64_t first,
                           const std::function<bool(uint64_t, Potions_Info&)>& change,
                           const std::function<bool()>& between) {
-  BatchBuffer buf = NewBatchBuffer(kUpdateBatchRecords);
+  // `was` holds the batch as read; `now` the span from the first changed
+  // record to the last, unchanged ones in between as they were, written in
+  // one system call.
+  BatchBuffer was = NewBatchBuffer(kUpdateBatchRecords), now = NewBatchBuffer(kUpdateBatchRecords);
+  std::vector<uint8_t> changed(kUpdateBatchRecords);
   return Batches(
       first, kUpdateBatchRecords, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
-        const uint64_t got = f.ReadRecords(next, want, buf.get());
+        const uint64_t got = f.ReadRecords(next, want, was.get());
+        uint64_t lo = got, hi = 0;
         Potions_Info r;
         for (uint64_t i = 0; i < got; ++i) {
-          std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
-          if (!change(next + i, r)) continue;
-          // One system call per record, as every record write is.
-          f.Seek(next + i);
-          f.Write(r.raw.data());
+          std::memcpy(r.raw.data(), was.get() + i * kRecordSize, kRecordSize);
+          changed[i] = change(next + i, r) ? 1 : 0;
+          if (!changed[i]) continue;
+          std::memcpy(now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
+          lo = std::min(lo, i);
+          hi = i;
         }
+        if (lo == got) return got;  // nothing changed: nothing written
+        for (uint64_t i = lo; i < hi; ++i)
+          if (!changed[i])
+            std::memcpy(now.get() + i * kRecordSize, was.get() + i * kRecordSize, kRecordSize);
+        f.WriteRecords(next + lo, hi - lo + 1, now.get() + lo * kRecordSize,
+                       was.get() + lo * kRecordSize);
         return got;
       },
       [](uint64_t, uint64_t got) -> std::optional<uint64_t> { return got; });

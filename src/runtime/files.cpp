@@ -250,22 +250,47 @@ void RecordFile::Read(void* buf) {
   ++pos_;
 }
 
-void RecordFile::Write(const void* buf) {
+void RecordFile::Write(const void* buf, const void* was) {
+  WriteRecords(pos_, 1, buf, was);
+}
+
+void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was) {
   if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
   // The system would say "bad descriptor" (error 6); what the caller did is
   // write a file it opened for reading only.
   if (read_only_) ThrowRunError(kAccessDenied, "write", path_, "file open for reading only");
-  const off_t at = static_cast<off_t>(pos_ * record_size_);
-  // One system call for the whole record, so a reader on another node never
-  // sees half of it. EINTR means nothing was written: try again.
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (n == 0) return;
+  if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
+    ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  const std::size_t want = static_cast<std::size_t>(n * record_size_);
+  const off_t at = static_cast<off_t>(first * record_size_);
+  // One system call for all of it, so a reader on another node never sees
+  // half a record. EINTR means nothing was written: try again.
   ssize_t w;
   do {
-    w = ::pwrite(fd_, buf, record_size_, at);
+    w = ::pwrite(fd_, buf, want, at);
   } while (w < 0 && errno == EINTR);
   if (w < 0) ThrowErrno(errno, Op::kWrite, "write", path_);
-  if (static_cast<std::size_t>(w) != record_size_)
-    ThrowRunError(kDiskWriteError, "write", path_, "not all bytes could be written");
-  ++pos_;
+  if (static_cast<std::size_t>(w) != want) {
+    // A file size limit or a full disk stopped it part way: what did reach
+    // the file goes back as it was. That space is already the file's, so
+    // putting it back does not meet the same limit.
+    bool restored;
+    if (was == nullptr) {
+      restored = ::ftruncate(fd_, at) == 0;
+    } else {
+      ssize_t r;
+      do {
+        r = ::pwrite(fd_, was, static_cast<std::size_t>(w), at);
+      } while (r < 0 && errno == EINTR);
+      restored = r == w;
+    }
+    ThrowRunError(kDiskWriteError, "write", path_,
+                  restored ? "not all bytes could be written"
+                           : "not all bytes could be written, nor the old ones put back");
+  }
+  pos_ = first + n;
 }
 
 uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {

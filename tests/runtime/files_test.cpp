@@ -251,9 +251,10 @@ TEST_F(FilesTest, RecordsReadAndWriteInPlaceAndThePositionAdvances) {
   EXPECT_EQ(buf, Record('c'));
 
   const std::string x = Record('x');
+  const std::string b = Record('b'), c = Record('c');
   f.Seek(1);
-  f.Write(x.data());
-  f.Write(x.data());  // record 2 in turn
+  f.Write(x.data(), b.data());
+  f.Write(x.data(), c.data());  // record 2 in turn
   f.Seek(0);
   f.Read(buf.data());
   EXPECT_EQ(buf, Record('a'));
@@ -267,7 +268,7 @@ TEST_F(FilesTest, WritingAtTheEndAddsARecord) {
   f.Open(Path("db"));
   const std::string n = Record('n');
   f.Seek(f.Size());
-  f.Write(n.data());
+  f.Write(n.data(), nullptr);
   EXPECT_EQ(f.Size(), 2u);
   f.Close();
   EXPECT_EQ(Get("db"), Record('a') + Record('n'));
@@ -335,35 +336,64 @@ TEST_F(FilesTest, UseOfAClosedRecordFileIsError103) {
   EXPECT_EQ(CodeOf([&] { f.Read(buf.data()); }), 103);
   f.Open(Path("db"));
   f.Close();
-  EXPECT_EQ(CodeOf([&] { f.Write(buf.data()); }), 103);
+  EXPECT_EQ(CodeOf([&] { f.Write(buf.data(), buf.data()); }), 103);
   EXPECT_EQ(CodeOf([&] { f.Close(); }), 103);
 }
 
 // With the file size limit set, a write that would pass it is error 101,
 // whether nothing or only part of the record fits, and the process lives on
-// (SIGXFSZ would otherwise kill it).
-TEST_F(FilesTest, WritePastTheFileSizeLimitIsError101) {
-  for (const rlim_t limit : {rlim_t{2 * kRec}, rlim_t{2 * kRec + 50}}) {
-    Put("db", Record('a') + Record('b'));
-    const pid_t pid = test_support::Spawn([&] {
-      std::signal(SIGXFSZ, SIG_DFL);
-      IgnoreFileSizeSignal();  // what every program does at start-up
-      rlimit rl{limit, limit};
-      setrlimit(RLIMIT_FSIZE, &rl);
-      const int code = CodeOf([&] {
-        RecordFile f(kRec);
-        f.Open(Path("db"));
-        const std::string c = Record('c');
-        f.Seek(2);
-        f.Write(c.data());
-      });
-      return code < 0 ? 0 : code;
-    });
-    const test_support::ExitStatus status = test_support::WaitChild(pid);
-    ASSERT_TRUE(status.exited) << status.ToString();
-    EXPECT_EQ(status.code, 101) << "limit " << limit;
-  }
+// (SIGXFSZ would otherwise kill it). What part of the record did reach the
+// file is put back: the file ends as it was, an appended record cut off
+// again.
+struct ShortWriteCase {
+  const char* name;
+  uint64_t first, n;  // the records written
+  std::size_t limit;  // bytes
+};
+
+void PrintTo(const ShortWriteCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class ShortWriteTest : public FilesTest, public ::testing::WithParamInterface<ShortWriteCase> {};
+
+TEST_P(ShortWriteTest, LeavesTheFileAsItWasAndIsError101) {
+  const ShortWriteCase& c = GetParam();
+  const std::string old = Record('a') + Record('b') + Record('c') + Record('d');
+  Put("db", old);
+  const pid_t pid = test_support::Spawn([&] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    IgnoreFileSizeSignal();  // what every program does at start-up
+    const rlimit rl{c.limit, c.limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    const int code = CodeOf([&] {
+      RecordFile f(kRec);
+      f.Open(Path("db"));
+      std::string mine;
+      for (uint64_t i = 0; i < c.n; ++i) mine += Record(static_cast<char>('p' + i));
+      const bool appended = c.first * kRec >= old.size();
+      if (c.n == 1) {
+        f.Seek(c.first);
+        f.Write(mine.data(), appended ? nullptr : old.data() + c.first * kRec);
+      } else {
+        f.WriteRecords(c.first, c.n, mine.data(), old.data() + c.first * kRec);
+      }
+    });
+    return code < 0 ? 0 : code;
+  });
+  const test_support::ExitStatus status = test_support::WaitChild(pid);
+  ASSERT_TRUE(status.exited) << status.ToString();
+  EXPECT_EQ(status.code, 101);
+  EXPECT_EQ(Get("db"), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, ShortWriteTest,
+    ::testing::Values(ShortWriteCase{"AppendNothingFits", 4, 1, 4 * kRec},
+                      ShortWriteCase{"AppendPartFits", 4, 1, 4 * kRec + 50},
+                      ShortWriteCase{"InsideOneRecord", 2, 1, 2 * kRec + 30},
+                      ShortWriteCase{"InsideABatch", 1, 3, 2 * kRec + 7}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace runtime

@@ -30,9 +30,8 @@ inline constexpr uint64_t kBatchRecords = 8192;
 // than one poll interval of a waiting node, with a fifth to spare for the
 // node's own lateness.
 inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5;
-// Records an updating walk reads, changes and writes under one hold: each
-// changed record is its own write, so the batch is smaller than a reading
-// walk's.
+// Records an updating walk reads, changes and writes under one hold: one
+// read, and one write from the first changed record to the last.
 inline constexpr uint64_t kUpdateBatchRecords = 128;
 
 // The database path: `igm_dir` + VaskPlayer_FN, or, when no file of exactly
@@ -101,6 +100,8 @@ class Database {
   // record for which it returns true is written back. `between` runs before
   // every batch, and so once after the last, with no lock held; false from
   // it stops the walk. Returns true when the walk reached the end of the file.
+  // A write that falls short puts the batch back as it was before the
+  // run-time error, as every write here does.
   bool UpdateWalk(uint64_t first, const std::function<bool(uint64_t n, Potions_Info&)>& change,
                   const std::function<bool()>& between = {});
 

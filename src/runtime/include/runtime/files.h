@@ -63,8 +63,15 @@ class RecordFile {
   // Reads one record at the current position (error 100 past the end).
   void Read(void* buf);
   // Writes one record at the current position (error 101 if not all of it
-  // could be written).
-  void Write(const void* buf);
+  // could be written). `was` is what the record holds now: a write that
+  // falls short puts back the bytes it wrote before the error, so no record
+  // is ever left half new. Null for a record appended at the end: the file
+  // is then cut back to where it began.
+  void Write(const void* buf, const void* was);
+  // Writes `n` records from record `first` in one system call, as Write
+  // does; `was` holds what they hold now, so they must lie within the file.
+  // Leaves the position after them.
+  void WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was);
   // Reads up to `n` whole records from record `first` into `buf` (room for
   // n records), in one system call as a rule; returns how many it read
   // (fewer at the end of the file), and leaves the position after them.
