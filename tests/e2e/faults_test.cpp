@@ -99,14 +99,17 @@ TEST_P(FileSizeLimitTest, WriteBeyondTheLimitEndsWithDiskWriteError) {
   ASSERT_TRUE(ExitsWith(101));
   EXPECT_TRUE(TerminalGivenBack());
   EXPECT_NE(s->FindRow("Runtime error 101"), 0) << s->Dump();
-  // Whatever part of the record did reach the file held the same bytes.
+  // Whatever part of the record did reach the file is as it was.
   EXPECT_TRUE(DatabaseIs(Concat(ThreePlayers())));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FileSizeLimitTest,
     ::testing::Values(LimitCase{"AtTheRecordsStart", 238},  // nothing can be written
-                      LimitCase{"InsideTheRecord", 250}),   // only 12 bytes can be
+                      LimitCase{"InsideTheRecord", 250},    // only 12 bytes can be
+                      // up to the edited Strength's low byte, which the
+                      // write would leave new: it is put back
+                      LimitCase{"InsideTheChangedField", 238 + 94}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FaultsTest, StaleLockIsTakenOverAfterAboutThreeSeconds) {
