@@ -52,10 +52,18 @@ std::string Potions_Info::Str(Fld f) const {
 
 void Potions_Info::SetStr(Fld f, std::string_view s) {
   const FieldLayout& d = FieldOf(f);
+  if (d.kind != Kind::Str) return;
   uint8_t* p = raw.data() + d.offset;
   const std::size_t len = s.size() > d.cap ? d.cap : s.size();
+  s = s.substr(0, len);
+  // The same name again is no change: its bytes, tail included, stay, so a
+  // record read and written back is the same byte for byte.
+  if (p[0] == len && StrView(f) == s) return;
+  // An operator who erases a name expects it gone from the file, not left
+  // readable after the new length.
   p[0] = static_cast<uint8_t>(len);
   std::memcpy(p + 1, s.data(), len);
+  std::memset(p + 1 + len, 0, d.cap - len);
 }
 
 FieldSet Differing(const Potions_Info& a, const Potions_Info& b) {

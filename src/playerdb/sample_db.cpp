@@ -1,6 +1,8 @@
 #include "playerdb/sample_db.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -65,11 +67,15 @@ constexpr std::array<const char*, 16> kLordNames = {
     "`2Moss`0Back",   "Tinker",        "`4Ember`%Jack", "`3Tide`!Runner",
 };
 
-// Stores `s` after filling the field with other text, so the bytes beyond
-// the length hold a leftover tail, as a renamed player's record does.
+// Stores `s` over `old` (the longer), so the bytes beyond the length hold a
+// leftover tail, as a record renamed by an older program does. The length
+// byte and the characters go in directly: SetStr would clear the tail.
 void SetWithTail(Potions_Info& r, Fld f, const std::string& s, const std::string& old) {
   r.SetStr(f, old);
-  r.SetStr(f, s);
+  uint8_t* p = r.raw.data() + FieldOf(f).offset;
+  const std::size_t len = std::min<std::size_t>(s.size(), FieldOf(f).cap);
+  p[0] = static_cast<uint8_t>(len);
+  std::memcpy(p + 1, s.data(), len);
 }
 
 Potions_Info FullPlayer() {

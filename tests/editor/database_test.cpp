@@ -129,7 +129,7 @@ TEST_F(DatabaseTest, WriteBackKeepsWhatTheGameChangedMeanwhile) {
   testing::PutRecordAt(h.DatabaseFile(), 1, game);
 
   h.e.TPEdit.SetNum(Fld::Strength, 500);
-  h.e.TPEdit.SetStr(Fld::RealName, "New");  // shorter: the old tail stays
+  h.e.TPEdit.SetStr(Fld::RealName, "New");  // shorter: the old tail is cleared
   WRITE_SHOP_FILE(h.e);
 
   Potions_Info expected = RecordBuilder(game).Set(Fld::Strength, 500).Build();

@@ -191,10 +191,10 @@ TEST(FieldEditorsTest, RealNameEditor) {
   EXPECT_NE(FieldRowUnder(h.screens_at_read[0], "Enter REAL name for player").find("Old Name"),
             std::string::npos);
   EXPECT_EQ(h.e.TPEdit.Str(Fld::RealName), "Al");
-  // The length byte and the new characters; the rest of the field's bytes
-  // keep what they held.
+  // The length byte and the new characters; nothing of the old name is
+  // left after them.
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()).substr(0, 51),
-            std::string("\x02") + "Ald Name" + std::string(42, '#'));
+            std::string("\x02") + "Al" + std::string(48, '\0'));
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), "Al" + std::string(48, ' ') + "X");
   EXPECT_EQ(ui::AttrFg(h.scr.At(25, 4).attr), 11);
 
@@ -211,6 +211,20 @@ TEST(FieldEditorsTest, RealNameEditor) {
   EditField(h.e, RealName);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), "");
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), std::string(50, ' ') + "X");
+}
+
+// Enter on the name as it is changes no byte of the field, its leftover
+// tail included: the record round-trips exactly.
+TEST(FieldEditorsTest, TheSameNameConfirmedKeepsEveryByte) {
+  EditorHarness h;
+  h.StartUnits();
+  h.LoadDatabase({RecordBuilder().StrWithTail(Fld::RealName, "Old Name", '#')});
+  ShowMenu(h.e);
+  const std::string before = testing::ReadFileBytes(h.DatabaseFile());
+  h.kbd.Type("\r");
+  EditField(h.e, RealName);
+  EXPECT_TRUE(h.e.gold.Accepted);
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
 
 TEST(FieldEditorsTest, LordNameEditor) {

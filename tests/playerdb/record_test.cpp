@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -57,6 +58,39 @@ TEST(RecordTest, DamagedLengthByteReadsAsTheCapacity) {
   EXPECT_EQ(r.Num(Fld::LordName), 20);
   r.SetNum(Fld::PlayNum, 5);
   EXPECT_EQ(r.Str(Fld::PlayNum), "");  // not a string: no characters
+}
+
+// A name set to something else leaves zeros after its new length, up to
+// the capacity; the same name again leaves every byte, tail included.
+struct SetStrCase {
+  const char* what;
+  std::string set;
+  std::string field;  // the field's bytes afterwards, length byte first
+};
+
+TEST(RecordTest, AChangedNameLeavesNoTraceOfTheOld) {
+  // "Old" with a leftover tail of '#', as an older program left it.
+  const std::string old = std::string("\x03") + "Old" + std::string(17, '#');
+  const SetStrCase cases[] = {
+      {"shorter", "Ne", std::string("\x02") + "Ne" + std::string(18, '\0')},
+      {"longer", "Longer name", std::string("\x0b") + "Longer name" + std::string(9, '\0')},
+      {"empty", "", std::string(21, '\0')},
+      {"full", std::string(25, 'f'), std::string("\x14") + std::string(20, 'f')},
+      {"same", "Old", old},
+      {"same length, other text", "Odd", std::string("\x03") + "Odd" + std::string(17, '\0')},
+  };
+  for (const SetStrCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Potions_Info r;
+    r.raw.fill(0x5A);
+    std::copy(old.begin(), old.end(), r.raw.begin() + FieldOf(Fld::LordName).offset);
+    const Potions_Info before = r;
+    r.SetStr(Fld::LordName, c.set);
+    EXPECT_EQ(std::string(r.raw.begin() + 51, r.raw.begin() + 72), c.field);
+    FieldSet only;
+    only.set(static_cast<std::size_t>(Fld::LordName));
+    EXPECT_EQ(Differing(r, before) & ~only, FieldSet{}) << "a byte outside the field changed";
+  }
 }
 
 TEST(RecordTest, PutInTakesWholeFieldsStringTailsIncluded) {

@@ -1,5 +1,7 @@
 // set: values the editor takes are written in one hold, every other byte
 // kept; a refused value leaves the file byte for byte as it was.
+#include <algorithm>
+
 #include "support/fixture.h"
 
 namespace vaskdb_test {
@@ -18,6 +20,19 @@ Record Before() {
   Record r = Record("Zed Zimmerman", "`2Zed").S16(off::Strength, 7).S32(off::Wisdom, -9);
   r.b[off::RealName + 40] = 'Q';
   return r;
+}
+
+// `r` with a name field's characters all zero, as a changed name leaves
+// them before its new characters go in.
+Record Cleared(Record r, std::size_t at, std::size_t cap) {
+  std::fill_n(r.b.begin() + static_cast<std::ptrdiff_t>(at + 1), cap, 0);
+  return r;
+}
+Record ClearedReal(Record r) {
+  return Cleared(std::move(r), off::RealName, 50);
+}
+Record ClearedLord(Record r) {
+  return Cleared(std::move(r), off::LordName, 20);
 }
 
 class SetTest : public VaskdbTest, public ::testing::WithParamInterface<SetCase> {};
@@ -53,18 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
                 Before().U8(off::Naughty, 1).U8(off::PotionsBan, 1),
                 ""},
         SetCase{"FlagOff", {"Naughty=No"}, 0, Before().U8(off::Naughty, 0), ""},
-        // é and ô are CP437 bytes 0x82 and 0x93; the tail of the old name stays.
+        // é and ô are CP437 bytes 0x82 and 0x93; nothing of the old name
+        // stays after the new one, not even the leftover 'Q'.
         SetCase{"Name",
                 {"RealName=Jérôme", "LordName=`%Bob"},
                 0,
-                Before().RealName("J\x82r\x93me").LordName("`%Bob"),
+                ClearedLord(ClearedReal(Before())).RealName("J\x82r\x93me").LordName("`%Bob"),
                 ""},
+        // The same name again is no change: every byte stays, the 'Q' too.
+        SetCase{"SameName", {"RealName=Zed Zimmerman"}, 0, Before(), ""},
         SetCase{"FullName",
                 {"RealName=" + std::string(50, 'n')},
                 0,
                 Before().RealName(std::string(50, 'n')),
                 ""},
-        SetCase{"EmptyName", {"LordName="}, 0, Before().LordName(""), ""},
+        SetCase{"EmptyName", {"LordName="}, 0, ClearedLord(Before()).LordName(""), ""},
         SetCase{"AboveLimit",
                 {"Visits=21"},
                 1,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,9 +35,13 @@ RecordBuilder& RecordBuilder::Str(Fld f, const std::string& s) {
 }
 
 RecordBuilder& RecordBuilder::StrWithTail(Fld f, const std::string& s, char filler) {
+  // The length byte and the characters over a full field of `filler`:
+  // SetStr would clear the tail.
   const FieldLayout& d = playerdb::FieldOf(f);
   rec_.SetStr(f, std::string(d.cap, filler));
-  rec_.SetStr(f, s);
+  const std::size_t len = std::min<std::size_t>(s.size(), d.cap);
+  rec_.raw[d.offset] = static_cast<uint8_t>(len);
+  std::memcpy(rec_.raw.data() + d.offset + 1, s.data(), len);
   return *this;
 }
 

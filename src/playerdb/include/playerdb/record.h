@@ -150,8 +150,9 @@ struct Potions_Info {
   // that is no string.
   std::string Str(Fld f) const;
   std::string_view StrView(Fld f) const;
-  // Sets the length byte and the characters, cut to the capacity; the bytes
-  // beyond the new length keep what they held.
+  // Sets the length byte and the characters, cut to the capacity. A changed
+  // name leaves no trace of the old one: the bytes after its new length, up
+  // to the capacity, are zero. The same name again changes no byte.
   void SetStr(Fld f, std::string_view s);
   bool operator==(const Potions_Info&) const = default;
 };
