@@ -59,8 +59,10 @@ int Run(const Invocation& inv, Context& ctx) {
     case Command::Check:
       return Check(ctx, path);
     case Command::Set:
+      ctx.out.DeferFailures();
       return Set(ctx, path, inv.records.front(), inv.assignments);
     case Command::NewDay:
+      ctx.out.DeferFailures();
       return NewDay(ctx, path, inv);
     case Command::Help:
       break;

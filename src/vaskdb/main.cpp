@@ -40,7 +40,8 @@ void Say(vaskdb::Output& err, const std::string& line) {
 int main(int argc, char** argv) {
   runtime::InstallSignalHandlers();
   // A closed pipe comes back as EPIPE from the write, and ends the program
-  // quietly once the lock is given back.
+  // quietly once the lock is given back; a changing command first finishes
+  // its change.
   std::signal(SIGPIPE, SIG_IGN);
   // Only the character type: numbers stay as the C locale writes them.
   std::setlocale(LC_CTYPE, "");
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     const vaskdb::Invocation inv =
         vaskdb::ParseArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     const int rc = vaskdb::Run(inv, ctx);
-    out.Flush();
+    out.End();
     Finish(err);
     return rc;
   } catch (const vaskdb::UsageError& e) {

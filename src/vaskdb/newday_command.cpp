@@ -1,5 +1,7 @@
 // New Day for players: the rules of the editor's key *, each record read,
-// reset and written in one lock hold.
+// reset and written in one lock hold; every record number is checked
+// before any is written.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,19 +44,50 @@ void AppendReset(std::string& out, const Reset& x) {
   out += " (was " + std::to_string(x.old) + ")\n";
 }
 
+// A signal stopped the command between two holds, with the lock free:
+// standard error tells which records were changed before it.
+void SayStopped(Context& ctx, const std::string& what) {
+  ctx.err.Put("vaskdb: stopped by a signal: " + what + "\n");
+}
+
+std::string Numbers(const std::vector<uint64_t>& numbers, std::size_t from, std::size_t to) {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) out += (i == from ? "" : ", ") + std::to_string(numbers[i]);
+  return out;
+}
+
 }  // namespace
 
 int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
   playerdb::Database db(ctx.clock, path);
   std::vector<Reset> resets;
   if (!inv.all) {
+    // Every number is checked before anything is written: one not in the
+    // file leaves every record as it was.
+    const uint64_t count = db.Count();
     int rc = kDone;
     for (uint64_t number : inv.records) {
-      runtime::ThrowIfSignalled();
+      if (number <= count) continue;
+      ctx.err.Put("vaskdb: " + NoRecord(number) + "\n");
+      rc = kUsage;
+    }
+    if (rc != kDone) return rc;
+    const std::vector<uint64_t>& numbers = inv.records;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      const uint64_t number = numbers[i];
+      try {
+        runtime::ThrowIfSignalled();
+      } catch (const runtime::Signalled&) {
+        SayStopped(ctx, i == 0 ? "no record reset"
+                               : "records " + Numbers(numbers, 0, i) + " reset; " +
+                                     Numbers(numbers, i, numbers.size()) + " left as they were");
+        throw;
+      }
       resets.clear();
       const auto done =
           db.Update(number - 1, [&](Potions_Info& r) { ResetRecord(number, r, resets); });
       if (!done) {
+        // The game cut the file short since the count.
         ctx.out.Flush();
         ctx.err.Put("vaskdb: " + NoRecord(number) + "\n");
         ctx.err.Flush();
@@ -69,21 +102,31 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
     return rc;
   }
 
+  // The count the stop message tells the walk's progress against; the walk
+  // itself follows the file as it grows or shrinks.
+  const uint64_t count = db.Count();
   uint64_t records = 0, changed = 0;
-  db.UpdateWalk(
-      0,
-      [&](uint64_t n, Potions_Info& r) {
-        ++records;
-        const bool c = ResetRecord(n + 1, r, resets);
-        changed += c ? 1 : 0;
-        return c;
-      },
-      [&] {
-        for (const Reset& x : resets) AppendReset(ctx.out.buf(), x);
-        resets.clear();
-        ctx.out.Written();
-        return true;
-      });
+  try {
+    db.UpdateWalk(
+        0,
+        [&](uint64_t n, Potions_Info& r) {
+          ++records;
+          const bool c = ResetRecord(n + 1, r, resets);
+          changed += c ? 1 : 0;
+          return c;
+        },
+        [&] {
+          for (const Reset& x : resets) AppendReset(ctx.out.buf(), x);
+          resets.clear();
+          ctx.out.Written();
+          return true;
+        });
+  } catch (const runtime::Signalled&) {
+    const std::string of = " of " + std::to_string(std::max(count, records));
+    SayStopped(ctx, records == 0 ? "no record" + of + " reset"
+                                 : "records 1-" + std::to_string(records) + of + " reset");
+    throw;
+  }
   ctx.out.Put("newday: " + std::to_string(records) + " records, " + std::to_string(changed) +
               " changed\n");
   return kDone;

@@ -1,4 +1,13 @@
-// newday: the New Day rules of key *, and what they reset.
+// newday: the New Day rules of key *, and what they reset; every number
+// checked first, and a change that a closed output, a signal or a short
+// write cannot leave half done.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "playerdb/database.h"
 #include "support/fixture.h"
 
 namespace vaskdb_test {
@@ -57,13 +66,133 @@ TEST_F(NewDayTest, AllWorksThroughEveryBatch) {
   EXPECT_EQ(V({"newday", "--all"}).out, "newday: 1000 records, 0 changed\n");
 }
 
-TEST_F(NewDayTest, MissingRecordIsReportedAndTheOthersAreStillReset) {
-  box.WriteDb({Record("A", "A").U8(off::Love, 1)});
-  const Result r = V({"newday", "5", "1"});
+// Every record number is checked before anything is written: one that is
+// not in the file leaves the whole file as it was, each such number told.
+struct MissingCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string err;
+};
+
+class NewDayMissingTest : public VaskdbTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(NewDayMissingTest, NothingIsWritten) {
+  std::vector<Record> five;
+  for (int i = 0; i < 5; ++i) five.push_back(Record("A", "A").U8(off::Love, 1));
+  box.WriteDb(five);
+  const Bytes before = box.ReadDb();
+  std::vector<std::string> args = {"newday"};
+  args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+  const Result r = V(args);
   EXPECT_EQ(r.code, 2);
-  EXPECT_EQ(r.err, "vaskdb: no record 5 in the database\n");
-  EXPECT_EQ(r.out, "record 1: Resetting the Love Potions field to 0. (was 1)\n");
-  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("A", "A")}));
+  EXPECT_EQ(r.err, GetParam().err);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(box.ReadDb(), before);
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, NewDayMissingTest,
+    ::testing::Values(MissingCase{"LastMissing", {"2", "41"}, "vaskdb: no record 41 in the database\n"},
+                      MissingCase{"FirstMissing", {"6", "1"}, "vaskdb: no record 6 in the database\n"},
+                      MissingCase{"Several",
+                                  {"1", "7", "5", "9"},
+                                  "vaskdb: no record 7 in the database\n"
+                                  "vaskdb: no record 9 in the database\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records that New Day changes, one line of output each, over many batches.
+std::vector<Record> Lovers(std::size_t n) {
+  return std::vector<Record>(n, Record("Lee Lover", "Lee").U8(off::Love, 1));
+}
+
+// A reader that goes away does not stop the change: every record is reset,
+// nothing more is written, and the end is quiet with 141.
+TEST_F(NewDayTest, ClosedOutputFinishesTheChangeThenEnds141) {
+  const std::size_t n = playerdb::kUpdateBatchRecords * 40 + 3;
+  box.WriteDb(Lovers(n));
+  RunOptions opt;
+  opt.read_limit = 100;
+  const Result r = V({"newday", "--all"}, opt);
+  EXPECT_EQ(r.code, 128 + SIGPIPE);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(std::vector<Record>(n, Record("Lee Lover", "Lee"))));
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// Another failed output, a full disk, is told after the change is done,
+// with its run-time error.
+TEST_F(NewDayTest, FullOutputFinishesTheChangeThenEnds101) {
+  const std::size_t n = playerdb::kUpdateBatchRecords * 10;
+  box.WriteDb(Lovers(n));
+  const std::string err = box.root() + "/err.txt";
+  const int status = std::system(("cd " + box.run() + " && " + VASKDB_BINARY +
+                                  " newday --all >/dev/full 2>" + err)
+                                     .c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 101);
+  const Bytes said = e2e::Sandbox::ReadFile(err);
+  EXPECT_EQ(std::string(said.begin(), said.end()).substr(0, 44),
+            "vaskdb: Runtime error 101 at write: standard");
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(std::vector<Record>(n, Record("Lee Lover", "Lee"))));
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// A signal stops the walk between two batches, with the lock free, and
+// standard error says how far it got: those records are reset, the rest
+// untouched. The output is never read until then, so the walk stalls on
+// its full pipe long before the end and the signal comes before it.
+TEST_F(NewDayTest, ASignalStopsBetweenBatchesAndSaysHowFar) {
+  const std::size_t n = playerdb::kUpdateBatchRecords * 150;
+  box.WriteDb(Lovers(n));
+  const Bytes before = box.ReadDb();
+  RunOptions opt;
+  opt.cwd = box.run();
+  Child c({"newday", "--all"}, opt);
+  // The first batch is written before the signal.
+  for (int i = 0; i < 5000 && box.ReadDb()[off::Love] != 0; ++i) usleep(1000);
+  ASSERT_EQ(box.ReadDb()[off::Love], 0) << "the walk never started";
+  kill(c.pid(), SIGTERM);
+  const Result r = c.Finish();
+  EXPECT_EQ(r.code, 128 + SIGTERM) << r.err;
+  const std::string head = "vaskdb: stopped by a signal: records 1-";
+  ASSERT_EQ(r.err.substr(0, head.size()), head) << r.err;
+  const std::size_t done = std::stoul(r.err.substr(head.size()));
+  EXPECT_EQ(r.err, head + std::to_string(done) + " of " + std::to_string(n) + " reset\n");
+  EXPECT_EQ(done % playerdb::kUpdateBatchRecords, 0u) << "stopped inside a batch";
+  ASSERT_LT(done, n);
+  const Bytes after = box.ReadDb();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    ASSERT_EQ(Record::FromBytes(after, i).GetU8(off::Love), i < done ? 0 : 1);
+  }
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// A write cut short by the file size limit: the batches before it are
+// reset, its own batch and those after are as they were, and the end is
+// the disk write error with no lock left.
+TEST_F(NewDayTest, AShortWriteLeavesItsBatchAsItWas) {
+  const std::size_t batch = playerdb::kUpdateBatchRecords, n = batch * 4;
+  box.WriteDb(Lovers(n));
+  const Bytes before = box.ReadDb();
+  RunOptions opt;
+  opt.file_size_limit = (batch * 2 + batch / 2) * playerdb::kRecordSize + 50;
+  const Result r = V({"newday", "--all"}, opt);
+  EXPECT_EQ(r.code, 101) << r.err;
+  EXPECT_EQ(r.err.substr(0, 26), "vaskdb: Runtime error 101 ") << r.err;
+  const Bytes after = box.ReadDb();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    ASSERT_EQ(Record::FromBytes(after, i).GetU8(off::Love), i < batch * 2 ? 0 : 1);
+  }
+  EXPECT_EQ(Bytes(after.begin() + static_cast<std::ptrdiff_t>(batch * 2 * playerdb::kRecordSize),
+                  after.end()),
+            Bytes(before.begin() + static_cast<std::ptrdiff_t>(batch * 2 * playerdb::kRecordSize),
+                  before.end()));
+  EXPECT_TRUE(box.LockFiles().empty());
 }
 
 }  // namespace

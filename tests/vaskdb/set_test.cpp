@@ -2,6 +2,7 @@
 // kept; a refused value leaves the file byte for byte as it was.
 #include <algorithm>
 
+#include "playerdb/record.h"
 #include "support/fixture.h"
 
 namespace vaskdb_test {
@@ -109,6 +110,24 @@ TEST_F(SetTest, RecordNotInTheFileIsNotWritten) {
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "vaskdb: no record 2 in the database\n");
   EXPECT_EQ(box.ReadDb(), before);
+}
+
+// A file size limit inside record 431: the write falls short after the new
+// length byte and 29 characters, which are put back. The record is as it
+// was, and the end is the disk write error with no lock left.
+TEST_F(SetTest, AShortWriteLeavesTheRecordAsItWas) {
+  std::vector<Record> records(500, Before());
+  box.WriteDb(records);
+  const Bytes before = box.ReadDb();
+  RunOptions opt;
+  opt.file_size_limit = 430 * playerdb::kRecordSize + 30;
+  const Result r = V({"set", "431", "RealName=" + std::string(48, 'N'), "LordName=`4Newcomer",
+                      "HitMax=1"},
+                     opt);
+  EXPECT_EQ(r.code, 101) << r.err;
+  EXPECT_EQ(r.err.substr(0, 26), "vaskdb: Runtime error 101 ") << r.err;
+  EXPECT_EQ(box.ReadDb(), before) << e2e::DescribeDifference(before, box.ReadDb());
+  EXPECT_TRUE(box.LockFiles().empty());
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ Child::Child(const std::vector<std::string>& args, const RunOptions& opt)
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(251);
     if (opt.as_other_user && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
       _exit(250);
+    if (opt.file_size_limit != RLIM_INFINITY) {
+      const rlimit rl{opt.file_size_limit, opt.file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(249);
+    }
     std::vector<char*> cargv;
     for (std::string& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);

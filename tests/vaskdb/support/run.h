@@ -2,6 +2,7 @@
 // standard error and exit code out. No terminal.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -21,6 +22,7 @@ struct RunOptions {
   std::string binary;              // another copy of vaskdb; empty: the built one
   bool as_other_user = false;      // as root: run as nobody (65534)
   std::size_t read_limit = 0;      // close standard output after this many bytes
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
 };
 
 // A vaskdb process that runs while the test goes on.
@@ -30,6 +32,7 @@ class Child {
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
+  pid_t pid() const { return pid_; }
   // Whether it has ended, without waiting.
   bool Ended();
   // Reads its output to the end and waits for it (at most 60 s).

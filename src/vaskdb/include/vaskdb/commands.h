@@ -30,7 +30,8 @@ std::string DatabaseFor(const Invocation& inv);
 std::string NoRecord(uint64_t number);
 
 // Runs the command and returns its exit code. Throws UsageError,
-// runtime::RunError, runtime::Signalled and ClosedPipe.
+// runtime::RunError, runtime::Signalled and ClosedPipe. A changing command
+// does not stop for a failed output: ctx.out.End() throws it afterwards.
 int Run(const Invocation& inv, Context& ctx);
 
 // The commands, each on the database at `path`.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ class Output {
   // a write short throws runtime::Signalled.
   void Flush();
 
+  // For a command that changes the database: from now on a failed write
+  // (a closed pipe, a full disk) does not stop it half way. What is written
+  // after it is dropped, and End() throws the failure once the change is
+  // done. A signal still throws at once.
+  void DeferFailures() { defer_ = true; }
+  // Flushes, then throws the failure that was deferred, if any.
+  void End();
+
  private:
   void AppendShown(std::string_view s);
 
@@ -49,6 +58,8 @@ class Output {
   int fd_;
   Kind kind_;
   std::string buf_;
+  bool defer_ = false;
+  std::exception_ptr failure_;
 };
 
 }  // namespace vaskdb
