@@ -197,7 +197,8 @@ Changing commands:
                   that field (numbers within limits, names within capacity
                   and in CP437, flags 0/1/yes/no); PlayNum is display-only
   newday N [N ...] | newday --all
-                  New Day For Player (key *), printing what it reset
+                  New Day For Player (key *), printing what it reset;
+                  nothing is written if any N is not in the database
 
 Exit codes: 0 done; 1 a value refused, or check found a problem; 2 a usage
 error, or no database; otherwise the editor's run-time error numbers.

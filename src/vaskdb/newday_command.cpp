@@ -52,7 +52,8 @@ void SayStopped(Context& ctx, const std::string& what) {
 
 std::string Numbers(const std::vector<uint64_t>& numbers, std::size_t from, std::size_t to) {
   std::string out;
-  for (std::size_t i = from; i < to; ++i) out += (i == from ? "" : ", ") + std::to_string(numbers[i]);
+  for (std::size_t i = from; i < to; ++i)
+    out += (i == from ? "" : ", ") + std::to_string(numbers[i]);
   return out;
 }
 

@@ -95,11 +95,12 @@ TEST_F(ShortWriteTest, UpdateWalkLeavesTheBatchAsItWas) {
 TEST_F(ShortWriteTest, UpdateWalkWritesNoUnchangedBatch) {
   WriteRecords(kUpdateBatchRecords * 2 + 1);
   const std::string before = Bytes();
-  EXPECT_EQ(UnderLimit(1,
-                       [](Database& db) {
-                         EXPECT_TRUE(db.UpdateWalk(0, [](uint64_t, Potions_Info&) { return false; }));
-                       }),
-            0);
+  EXPECT_EQ(
+      UnderLimit(1,
+                 [](Database& db) {
+                   EXPECT_TRUE(db.UpdateWalk(0, [](uint64_t, Potions_Info&) { return false; }));
+                 }),
+      0);
   EXPECT_EQ(Bytes(), before);
 }
 

@@ -387,13 +387,12 @@ TEST_P(ShortWriteTest, LeavesTheFileAsItWasAndIsError101) {
   EXPECT_EQ(Get("db"), old);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, ShortWriteTest,
-    ::testing::Values(ShortWriteCase{"AppendNothingFits", 4, 1, 4 * kRec},
-                      ShortWriteCase{"AppendPartFits", 4, 1, 4 * kRec + 50},
-                      ShortWriteCase{"InsideOneRecord", 2, 1, 2 * kRec + 30},
-                      ShortWriteCase{"InsideABatch", 1, 3, 2 * kRec + 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, ShortWriteTest,
+                         ::testing::Values(ShortWriteCase{"AppendNothingFits", 4, 1, 4 * kRec},
+                                           ShortWriteCase{"AppendPartFits", 4, 1, 4 * kRec + 50},
+                                           ShortWriteCase{"InsideOneRecord", 2, 1, 2 * kRec + 30},
+                                           ShortWriteCase{"InsideABatch", 1, 3, 2 * kRec + 7}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace runtime

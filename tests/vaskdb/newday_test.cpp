@@ -93,12 +93,13 @@ TEST_P(NewDayMissingTest, NothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, NewDayMissingTest,
-    ::testing::Values(MissingCase{"LastMissing", {"2", "41"}, "vaskdb: no record 41 in the database\n"},
-                      MissingCase{"FirstMissing", {"6", "1"}, "vaskdb: no record 6 in the database\n"},
-                      MissingCase{"Several",
-                                  {"1", "7", "5", "9"},
-                                  "vaskdb: no record 7 in the database\n"
-                                  "vaskdb: no record 9 in the database\n"}),
+    ::testing::Values(
+        MissingCase{"LastMissing", {"2", "41"}, "vaskdb: no record 41 in the database\n"},
+        MissingCase{"FirstMissing", {"6", "1"}, "vaskdb: no record 6 in the database\n"},
+        MissingCase{"Several",
+                    {"1", "7", "5", "9"},
+                    "vaskdb: no record 7 in the database\n"
+                    "vaskdb: no record 9 in the database\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records that New Day changes, one line of output each, over many batches.
@@ -126,9 +127,8 @@ TEST_F(NewDayTest, FullOutputFinishesTheChangeThenEnds101) {
   const std::size_t n = playerdb::kUpdateBatchRecords * 10;
   box.WriteDb(Lovers(n));
   const std::string err = box.root() + "/err.txt";
-  const int status = std::system(("cd " + box.run() + " && " + VASKDB_BINARY +
-                                  " newday --all >/dev/full 2>" + err)
-                                     .c_str());
+  const int status = std::system(
+      ("cd " + box.run() + " && " + VASKDB_BINARY + " newday --all >/dev/full 2>" + err).c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 101);
   const Bytes said = e2e::Sandbox::ReadFile(err);

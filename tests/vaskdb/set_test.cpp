@@ -121,9 +121,8 @@ TEST_F(SetTest, AShortWriteLeavesTheRecordAsItWas) {
   const Bytes before = box.ReadDb();
   RunOptions opt;
   opt.file_size_limit = 430 * playerdb::kRecordSize + 30;
-  const Result r = V({"set", "431", "RealName=" + std::string(48, 'N'), "LordName=`4Newcomer",
-                      "HitMax=1"},
-                     opt);
+  const Result r =
+      V({"set", "431", "RealName=" + std::string(48, 'N'), "LordName=`4Newcomer", "HitMax=1"}, opt);
   EXPECT_EQ(r.code, 101) << r.err;
   EXPECT_EQ(r.err.substr(0, 26), "vaskdb: Runtime error 101 ") << r.err;
   EXPECT_EQ(box.ReadDb(), before) << e2e::DescribeDifference(before, box.ReadDb());

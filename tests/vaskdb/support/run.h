@@ -17,11 +17,11 @@ struct Result {
 };
 
 struct RunOptions {
-  std::string cwd;                 // the working directory
-  std::string locale = "C.UTF-8";  // LC_ALL
-  std::string binary;              // another copy of vaskdb; empty: the built one
-  bool as_other_user = false;      // as root: run as nobody (65534)
-  std::size_t read_limit = 0;      // close standard output after this many bytes
+  std::string cwd;                         // the working directory
+  std::string locale = "C.UTF-8";          // LC_ALL
+  std::string binary;                      // another copy of vaskdb; empty: the built one
+  bool as_other_user = false;              // as root: run as nobody (65534)
+  std::size_t read_limit = 0;              // close standard output after this many bytes
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
 };
 
