@@ -74,31 +74,35 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
     }
     if (rc != kDone) return rc;
     const std::vector<uint64_t>& numbers = inv.records;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-      const uint64_t number = numbers[i];
-      try {
+    std::size_t done = 0;  // of the numbers, those dealt with
+    try {
+      while (done < numbers.size()) {
         runtime::ThrowIfSignalled();
-      } catch (const runtime::Signalled&) {
-        SayStopped(ctx, i == 0 ? "no record reset"
-                               : "records " + Numbers(numbers, 0, i) + " reset; " +
-                                     Numbers(numbers, i, numbers.size()) + " left as they were");
-        throw;
+        const uint64_t number = numbers[done];
+        resets.clear();
+        const auto r =
+            db.Update(number - 1, [&](Potions_Info& x) { ResetRecord(number, x, resets); });
+        ++done;
+        if (!r) {
+          // The game cut the file short since the count.
+          ctx.out.Flush();
+          ctx.err.Put("vaskdb: " + NoRecord(number) + "\n");
+          ctx.err.Flush();
+          rc = kUsage;
+          continue;
+        }
+        for (const Reset& x : resets) AppendReset(ctx.out.buf(), x);
+        if (resets.empty())
+          ctx.out.buf() += "record " + std::to_string(number) + ": nothing to reset\n";
+        ctx.out.Written();
       }
-      resets.clear();
-      const auto done =
-          db.Update(number - 1, [&](Potions_Info& r) { ResetRecord(number, r, resets); });
-      if (!done) {
-        // The game cut the file short since the count.
-        ctx.out.Flush();
-        ctx.err.Put("vaskdb: " + NoRecord(number) + "\n");
-        ctx.err.Flush();
-        rc = kUsage;
-        continue;
-      }
-      for (const Reset& x : resets) AppendReset(ctx.out.buf(), x);
-      if (resets.empty())
-        ctx.out.buf() += "record " + std::to_string(number) + ": nothing to reset\n";
-      ctx.out.Written();
+    } catch (const runtime::Signalled&) {
+      std::string what = done == 0 ? "no record" : "records " + Numbers(numbers, 0, done);
+      what += " reset";
+      if (done > 0 && done < numbers.size())
+        what += "; " + Numbers(numbers, done, numbers.size()) + " left as they were";
+      SayStopped(ctx, what);
+      throw;
     }
     return rc;
   }

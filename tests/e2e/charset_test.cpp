@@ -3,6 +3,8 @@
 // when CP437 has none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/editor_fixture.h"
 #include "ui/cp437.h"
 
@@ -68,7 +70,9 @@ TEST_F(CharsetTest, TypedCharactersAreStoredAsCp437BytesOrRefused) {
   ASSERT_TRUE(s->WaitForText(" Player Real Name Change "));
   s->Type("Zo\u00EB \u2591\r");  // ë is 0x89, ░ is 0xB0
   ASSERT_TRUE(s->WaitFor([&] { return ValueAt(25, 4, 50) == "Zo\u00EB \u2591"; }, "Zoë ░"));
+  // A changed name leaves nothing of the old one after its new length.
   Record want = r;
+  std::fill_n(want.b.begin() + off::RealName + 1, 50, 0);
   want.RealName("Zo\x89 \xB0");
   EXPECT_TRUE(DatabaseIs(Concat({want})));
 
@@ -78,6 +82,7 @@ TEST_F(CharsetTest, TypedCharactersAreStoredAsCp437BytesOrRefused) {
   s->Type("A\u20ACB\r");  // CP437 has no euro sign
   ASSERT_TRUE(s->WaitFor([&] { return ValueAt(25, 4, 50) == "AB"; }, "AB"));
   EXPECT_GT(s->Bells(), bells) << "the refused character beeps";
+  std::fill_n(want.b.begin() + off::RealName + 1, 50, 0);
   want.RealName("AB");
   EXPECT_TRUE(DatabaseIs(Concat({want})));
   QuitNormally();

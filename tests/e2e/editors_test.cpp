@@ -2,6 +2,8 @@
 // refuses, Escape, and the file after every change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/editor_fixture.h"
 
 namespace e2e {
@@ -102,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"E", " Poison Counter Change ", "Enter Poison Count (0-5)?", 56, 11, "5",
                    "5    ", off::Poison_Count, 1, 5}));
 
-TEST_F(EditorsTest, NameEditorKeepsTheOldTailBytesAndClearsTheOldText) {
+// A changed name leaves nothing of the old one after its new length.
+TEST_F(EditorsTest, NameEditorLeavesNoTraceOfTheOldNameAndClearsTheOldText) {
   s->Type("1");
   ASSERT_TRUE(s->WaitForAll({" Player Real Name Change ", "Enter REAL name for player"}));
   s->Type("Zed\r");
@@ -113,9 +116,8 @@ TEST_F(EditorsTest, NameEditorKeepsTheOldTailBytesAndClearsTheOldText) {
       "the new real name on row 4"));
   EXPECT_EQ(s->Cell(25, 4).fg, 11);
   Record want = Base();
-  want.RealName("Zed");  // the length byte and three characters; the rest stays
-  EXPECT_EQ(want.GetStr(off::RealName), "Zed");
-  EXPECT_EQ(want.b[4], 'c');
+  std::fill_n(want.b.begin() + off::RealName + 1, 50, 0);  // not "Zedce Jones-Smithson"
+  want.RealName("Zed");
   EXPECT_TRUE(DatabaseIs(Concat({want, Players()[1]})));
 
   // A LORD name keeps its colour codes in the file and shows their colours.
@@ -125,6 +127,7 @@ TEST_F(EditorsTest, NameEditorKeepsTheOldTailBytesAndClearsTheOldText) {
   ASSERT_TRUE(s->WaitFor([&] { return ValueAt(25, 5, 20) == "RedDog"; }, "RedDog on row 5"));
   EXPECT_EQ(s->Cell(25, 5).fg, 4);
   EXPECT_EQ(s->Cell(28, 5).fg, 2);
+  std::fill_n(want.b.begin() + off::LordName + 1, 20, 0);
   want.LordName("`4Red`2Dog");
   EXPECT_TRUE(DatabaseIs(Concat({want, Players()[1]})));
   QuitNormally();

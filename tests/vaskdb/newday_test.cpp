@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "playerdb/database.h"
@@ -163,6 +164,41 @@ TEST_F(NewDayTest, ASignalStopsBetweenBatchesAndSaysHowFar) {
   ASSERT_LT(done, n);
   const Bytes after = box.ReadDb();
   ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    ASSERT_EQ(Record::FromBytes(after, i).GetU8(off::Love), i < done ? 0 : 1);
+  }
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// The same for records given by number: standard error names those reset
+// and those left, in the order given.
+TEST_F(NewDayTest, ASignalStopsAListAndSaysWhichWereReset) {
+  const std::size_t n = 3000;  // far more output than a pipe holds
+  box.WriteDb(Lovers(n));
+  std::vector<std::string> args = {"newday"};
+  for (std::size_t i = 1; i <= n; ++i) args.push_back(std::to_string(i));
+  RunOptions opt;
+  opt.cwd = box.run();
+  Child c(args, opt);
+  for (int i = 0; i < 5000 && box.ReadDb()[off::Love] != 0; ++i) usleep(1000);
+  ASSERT_EQ(box.ReadDb()[off::Love], 0) << "newday never started";
+  kill(c.pid(), SIGTERM);
+  const Result r = c.Finish();
+  EXPECT_EQ(r.code, 128 + SIGTERM) << r.err.substr(0, 200);
+  const std::size_t semicolon = r.err.find("; ");
+  ASSERT_NE(semicolon, std::string::npos) << r.err.substr(0, 200);
+  const std::size_t done =
+      static_cast<std::size_t>(std::count(r.err.begin(), r.err.begin() + semicolon, ',')) + 1;
+  ASSERT_GT(done, 0u);
+  ASSERT_LT(done, n);
+  std::string reset, left;
+  for (std::size_t i = 1; i <= done; ++i) reset += (i == 1 ? "" : ", ") + std::to_string(i);
+  for (std::size_t i = done + 1; i <= n; ++i)
+    left += (i == done + 1 ? "" : ", ") + std::to_string(i);
+  EXPECT_EQ(r.err, "vaskdb: stopped by a signal: records " + reset + " reset; " + left +
+                       " left as they were\n");
+  const Bytes after = box.ReadDb();
   for (std::size_t i = 0; i < n; ++i) {
     SCOPED_TRACE("record " + std::to_string(i + 1));
     ASSERT_EQ(Record::FromBytes(after, i).GetU8(off::Love), i < done ? 0 : 1);
