@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fields.h"
@@ -38,6 +39,9 @@ struct Editor {
   uint32_t Max_Records = 0;
   std::string IGMDir;   // capacity 80
   std::string Vask_FN;  // capacity 255
+  // The module directory given on the command line (--dir): it stands in
+  // for KORVALIN.CFG, which is then neither read nor written.
+  std::optional<std::string> DirOption;
 
   // The record as last read from or written to the file, for the merge
   // that keeps the game's changes to fields the editor did not touch.

@@ -1,13 +1,17 @@
-// KORVALIN: the Vask Shop's player editor. main builds the real terminal,
-// keyboard and clock, starts the units and runs the program; every way out
-// gives the terminal back and removes a lock file this process holds.
+// KORVALIN: the Vask Shop's player editor. main reads the options, builds
+// the real terminal, keyboard and clock, starts the units and runs the
+// program; every way out gives the terminal back and removes a lock file
+// this process holds.
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "editor.h"
 #include "lordlock/lordlock.h"
+#include "options.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
@@ -16,7 +20,36 @@
 #include "ui/terminal.h"
 #include "ui/text_screen.h"
 
-int main() {  // command-line arguments are ignored
+namespace {
+
+// --help and --version go to standard output; a failed write (a full disk,
+// a closed pipe) is a failure, as in other GNU programs.
+int Print(const std::string& text) {
+  const bool ok = std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+  if (ok) return 0;
+  std::fputs("korvalin: write error\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The options are answered before the terminal, the signals or any file.
+  const editor::StartOptions opts =
+      editor::ParseStartOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (opts.action) {
+    case editor::StartOptions::Action::Help:
+      return Print(editor::StartHelpText());
+    case editor::StartOptions::Action::Version:
+      return Print(editor::StartVersionText());
+    case editor::StartOptions::Action::Usage:
+      std::fprintf(stderr, "korvalin: %s\n%sTry 'korvalin --help' for more information.\n",
+                   opts.error.c_str(), editor::StartUsageText());
+      return 2;
+    case editor::StartOptions::Action::Run:
+      break;
+  }
+
   runtime::InstallSignalHandlers();
   ui::TextScreen screen;
   std::unique_ptr<ui::Terminal> terminal;
@@ -28,6 +61,7 @@ int main() {  // command-line arguments are ignored
   }
   runtime::SystemClock clock;
   editor::Editor e(screen, terminal->keyboard(), clock);
+  e.DirOption = opts.dir;
 
   try {
     tolvware::StartUnit(e.tw);

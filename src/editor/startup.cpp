@@ -33,6 +33,12 @@ void MakeConfig(Editor& e) {
 }
 
 void ReadConfig(Editor& e) {
+  if (e.DirOption) {
+    // Not capped to the configuration's 80: the option was checked to
+    // leave room for the database's name.
+    e.IGMDir = tolvware::AddBack(*e.DirOption);
+    return;
+  }
   if (!tolvware::Exist(CfgName)) MakeConfig(e);
   e.IGMDir = playerdb::ReadIGMDir(CfgName);
 }
@@ -48,7 +54,9 @@ void ShowErrorScreen(Editor& e) {
       "    `$",  // then the path
       " ",
       "  `!Terminating `0KORVALIN `!immediately.  ",
-      "  `!The directory comes from `%./KORVALIN.CFG`!; delete that file to be asked again.",
+      e.DirOption
+          ? "  `!The directory was given with `%--dir`!."
+          : "  `!The directory comes from `%./KORVALIN.CFG`!; delete that file to be asked again.",
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     tolvware::Cwrite(e.tw, lines[i]);

@@ -1,9 +1,11 @@
 #include "vaskdb/args.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <string_view>
 
+#include "korvalin/version.h"
 #include "playerdb/record.h"
 #include "ui/cp437.h"
 
@@ -17,16 +19,19 @@ struct CommandDef {
   // The formats it takes, the first being its default; none for a command
   // without --format.
   std::vector<Format> formats;
+  // The options of its own that take no value; the parse below says what
+  // each means.
+  std::vector<std::string_view> flags;
 };
 
 const std::array<CommandDef, 6>& Commands() {
   static const std::array<CommandDef, 6> kCommands = {{
-      {"list", Command::List, {Format::Text, Format::Json, Format::Csv, Format::Ansi}},
-      {"show", Command::Show, {Format::Text, Format::Json}},
-      {"export", Command::Export, {Format::Json, Format::Csv}},
-      {"check", Command::Check, {}},
-      {"set", Command::Set, {}},
-      {"newday", Command::NewDay, {}},
+      {"list", Command::List, {Format::Text, Format::Json, Format::Csv, Format::Ansi}, {}},
+      {"show", Command::Show, {Format::Text, Format::Json}, {}},
+      {"export", Command::Export, {Format::Json, Format::Csv}, {}},
+      {"check", Command::Check, {}, {}},
+      {"set", Command::Set, {}, {}},
+      {"newday", Command::NewDay, {}, {"--all"}},
   }};
   return kCommands;
 }
@@ -66,9 +71,20 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, std::strin
   return false;
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 Format ParseFormat(const CommandDef& def, const std::string& value) {
   for (const FormatName& n : kFormatNames) {
-    if (value != n.name) continue;
+    if (!SameIgnoringCase(value, n.name)) continue;
     for (Format f : def.formats)
       if (f == n.format) return f;
   }
@@ -102,46 +118,67 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
 
 Invocation ParseArgs(const std::vector<std::string>& args) {
   Invocation inv;
-  for (const std::string& a : args)
+  // --help and --version answer whatever else the line holds, up to `--`;
+  // an option's value is no option.
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") break;
     if (a == "--help" || a == "-h") return inv;  // Command::Help
+    if (a == "--version") {
+      inv.command = Command::Version;
+      return inv;
+    }
+    if (a == "--dir" || a == "--format") ++i;
+  }
 
-  std::size_t i = 0;
+  // The options go before or after the command and its operands, until
+  // `--`; --dir belongs to every command, the others to their command.
   const CommandDef* def = nullptr;
-  for (; i < args.size() && def == nullptr; ++i) {
+  std::vector<std::string> operands;
+  bool format_given = false, options_ended = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string where = def != nullptr ? std::string(def->name) + ": " : "";
     std::string value;
-    if (TakeOption(args, i, "--dir", value)) {
-      if (value.empty()) throw UsageError("--dir needs a directory");
-      inv.dir = value;
+    if (!options_ended) {
+      if (a == "--") {
+        options_ended = true;
+        continue;
+      }
+      if (TakeOption(args, i, "--dir", value)) {
+        // A second one would silently win over the first.
+        if (inv.dir) throw UsageError("--dir given twice");
+        if (value.empty()) throw UsageError("--dir needs a directory");
+        inv.dir = value;
+        continue;
+      }
+      if (def != nullptr && !def->formats.empty() && TakeOption(args, i, "--format", value)) {
+        if (format_given) throw UsageError(where + "--format given twice");
+        inv.format = ParseFormat(*def, value);
+        format_given = true;
+        continue;
+      }
+      if (def != nullptr &&
+          std::find(def->flags.begin(), def->flags.end(), a) != def->flags.end()) {
+        if (a == "--all") inv.all = true;
+        continue;
+      }
+      // Before the command any dash starts an option; after it one dash may
+      // start an operand.
+      if (a.size() > 1 && a[0] == '-' && (def == nullptr || a[1] == '-'))
+        throw UsageError(where + "unknown option " + Quoted(a));
+    }
+    if (def == nullptr) {
+      for (const CommandDef& d : Commands())
+        if (a == d.name) def = &d;
+      if (def == nullptr) throw UsageError("unknown command " + Quoted(a));
+      inv.command = def->command;
+      if (!def->formats.empty()) inv.format = def->formats.front();
       continue;
     }
-    for (const CommandDef& d : Commands())
-      if (args[i] == d.name) def = &d;
-    if (def == nullptr) {
-      if (!args[i].empty() && args[i][0] == '-')
-        throw UsageError("unknown option " + Quoted(args[i]));
-      throw UsageError("unknown command " + Quoted(args[i]));
-    }
+    operands.push_back(a);
   }
   if (def == nullptr) throw UsageError("no command given");
-  inv.command = def->command;
-  if (!def->formats.empty()) inv.format = def->formats.front();
-
-  std::vector<std::string> operands;
-  bool format_given = false;
-  for (; i < args.size(); ++i) {
-    std::string value;
-    if (!def->formats.empty() && TakeOption(args, i, "--format", value)) {
-      if (format_given) throw UsageError(std::string(def->name) + ": --format given twice");
-      inv.format = ParseFormat(*def, value);
-      format_given = true;
-    } else if (def->command == Command::NewDay && args[i] == "--all") {
-      inv.all = true;
-    } else if (args[i].size() > 1 && args[i][0] == '-' && args[i][1] == '-') {
-      throw UsageError(std::string(def->name) + ": unknown option " + Quoted(args[i]));
-    } else {
-      operands.push_back(args[i]);
-    }
-  }
 
   const std::string name = def->name;
   switch (def->command) {
@@ -166,18 +203,40 @@ Invocation ParseArgs(const std::vector<std::string>& args) {
       for (const std::string& s : operands) inv.records.push_back(RecordArg(*def, s));
       break;
     case Command::Help:
+    case Command::Version:
       break;
   }
   return inv;
 }
 
+std::vector<CommandSyntax> CommandSyntaxes() {
+  std::vector<CommandSyntax> all;
+  for (const CommandDef& d : Commands()) {
+    CommandSyntax c{d.name, {}, {}};
+    for (Format f : d.formats) c.formats.emplace_back(NameOf(f));
+    for (std::string_view flag : d.flags) c.flags.emplace_back(flag);
+    all.push_back(std::move(c));
+  }
+  return all;
+}
+
+std::string VersionText() {
+  return std::string("vaskdb (KORVALIN) ") + KORVALIN_VERSION +
+         "\n"
+         "Copyright (C) 2026 The KORVALIN developers\n"
+         "License: MIT.\n";
+}
+
 const char* HelpText() {
   return R"(Usage: vaskdb [--dir DIR] COMMAND ...
+       vaskdb --help | --version
 The Vask Shop's player database (EXPTRADE.DAT) from the shell, under the
 lock convention of the game and of korvalin. Records count from 1.
 
 DIR is the module directory; without --dir it is read from KORVALIN.CFG in
-the current directory, as korvalin reads it.
+the current directory, as korvalin reads it. The options may come before or
+after the command; `--` ends them. A format is named in any letter case.
+-h, --help prints this text, --version the version.
 
 Reading commands (they open the database read-only):
   list [--format=text|json|csv|ansi]

@@ -48,6 +48,10 @@ int Run(const Invocation& inv, Context& ctx) {
     ctx.out.Put(HelpText());
     return kDone;
   }
+  if (inv.command == Command::Version) {
+    ctx.out.Put(VersionText());
+    return kDone;
+  }
   const std::string path = DatabaseFor(inv);
   switch (inv.command) {
     case Command::List:
@@ -65,6 +69,7 @@ int Run(const Invocation& inv, Context& ctx) {
       ctx.out.DeferFailures();
       return NewDay(ctx, path, inv);
     case Command::Help:
+    case Command::Version:
       break;
   }
   return kDone;

@@ -37,7 +37,15 @@ TEST_P(ExitTest, EndsWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     Codes, ExitTest,
     ::testing::Values(
-        ExitCase{"Help", {"--help"}, 0, ""}, ExitCase{"Done", {"list"}, 0, ""},
+        ExitCase{"Help", {"--help"}, 0, ""}, ExitCase{"ShortHelp", {"-h"}, 0, ""},
+        ExitCase{"Version", {"--version"}, 0, ""}, ExitCase{"Done", {"list"}, 0, ""},
+        ExitCase{"FormatInCapitals", {"list", "--format=CSV"}, 0, ""},
+        ExitCase{"DirAfterTheCommand", {"check", "--dir", "../igm"}, 1, "", false},
+        ExitCase{"DirTwice",
+                 {"--dir=../igm", "list", "--dir=/elsewhere"},
+                 2,
+                 "vaskdb: --dir given twice"},
+        ExitCase{"OptionsEnded", {"list", "--", "--format=csv"}, 2, "vaskdb: list: unexpected"},
         ExitCase{"Refused", {"set", "1", "Love=101"}, 1, "vaskdb: Love=101 refused"},
         ExitCase{"CheckFound", {"check"}, 1, ""},
         ExitCase{"NoCommand", {}, 2, "vaskdb: no command given"},
@@ -52,6 +60,15 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"DirIsGiven", {"--dir=../igm", "check"}, 1, "", false},
         ExitCase{"NewDayBoth", {"newday", "1", "--all"}, 2, "vaskdb: newday: give record"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --version and -h answer on standard output, as --help does.
+TEST_F(ExitTest, VersionAndShortHelpPrint) {
+  const Result v = V({"--version"});
+  EXPECT_EQ(v.out.substr(0, v.out.find('\n') + 1),
+            std::string("vaskdb (KORVALIN) ") + KORVALIN_VERSION_TEXT + "\n");
+  EXPECT_EQ(V({"-h"}).out, V({"--help"}).out);
+  EXPECT_EQ(V({"-h"}).out.substr(0, 29), "Usage: vaskdb [--dir DIR] COM");
+}
 
 TEST_F(ExitTest, RunTimeErrorGivesTheEditorsNumber) {
   // A directory where the database should be: open fails, access denied.

@@ -15,7 +15,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command : uint8_t { Help, List, Show, Export, Check, Set, NewDay };
+enum class Command : uint8_t { Help, Version, List, Show, Export, Check, Set, NewDay };
 enum class Format : uint8_t { Text, Json, Csv, Ansi };
 
 struct Invocation {
@@ -35,5 +35,16 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s);
 
 // What `vaskdb --help` prints.
 const char* HelpText();
+// What `vaskdb --version` prints.
+std::string VersionText();
+
+// A command as the shell completion offers it: its name, the formats its
+// --format takes (the default first) and its options without a value.
+struct CommandSyntax {
+  std::string name;
+  std::vector<std::string> formats;
+  std::vector<std::string> flags;
+};
+std::vector<CommandSyntax> CommandSyntaxes();
 
 }  // namespace vaskdb
