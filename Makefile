@@ -2,10 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+PKG_BUILD  ?= build-pkg
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO       := $(CURDIR)/demo
 
-.PHONY: all deps build run demo test asan-test fuzz-build fuzz fuzz-smoke install package format clean bench
+.PHONY: all deps configure build run-build run demo test asan-test fuzz-build fuzz fuzz-smoke install package package-check format clean bench
 
 all: build
 
@@ -13,14 +14,20 @@ deps:
 	@sh tools/install-deps.sh
 
 # Configure quietly, but show everything configure said when it fails.
-build: deps
+configure: deps
 	@mkdir -p $(BUILD) && cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >$(BUILD)/configure.log 2>&1 || \
 	  { cat $(BUILD)/configure.log; exit 1; }
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# `make run` needs only the editor and the sample generator, not the tests.
+run-build: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin mkplayers
 
 # The demo module directory: a generated database and a configuration file
 # pointing at it (one line, ending in the separator, CR LF).
-demo: build
+demo: run-build
 	mkdir -p $(DEMO)/igm
 	[ -f $(DEMO)/igm/EXPTRADE.DAT ] || $(BUILD)/mkplayers $(DEMO)/igm/EXPTRADE.DAT 40
 	printf '%s/\r\n' "$(DEMO)/igm" > $(DEMO)/KORVALIN.CFG
@@ -57,12 +64,21 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
-# A Debian package of korvalin and vaskdb with their manual pages, in $(BUILD).
-package: build
-	cd $(BUILD) && cpack -G DEB
+# A Debian package of korvalin and vaskdb with their manual pages and
+# vaskdb's completion, from a Release build of its own, in $(PKG_BUILD).
+package:
+	@sh tools/install-deps.sh package
+	@mkdir -p $(PKG_BUILD) && cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVALIN_TESTS=OFF \
+	  -DKORVALIN_BENCH=OFF >$(PKG_BUILD)/configure.log 2>&1 || { cat $(PKG_BUILD)/configure.log; exit 1; }
+	cmake --build $(PKG_BUILD) -j $(JOBS)
+	cd $(PKG_BUILD) && cpack -G DEB
+
+# The package unpacked and tried: its programs, its manual pages, lintian.
+package-check: package
+	sh tools/package-check.sh $(PKG_BUILD)
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PKG_BUILD)

@@ -1,10 +1,18 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when they are
-# missing; with the argument "fuzz", also what the fuzz build needs (clang
-# and its libFuzzer runtime). Without root or apt-get it names them and stops.
+# missing. With the argument "fuzz", also what the fuzz build needs (clang
+# and its libFuzzer runtime); with "package", what the package and its check
+# need (dpkg-shlibdeps, lintian, man). Without root or apt-get it names them
+# and stops.
 set -e
 PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev"
-[ "${1:-}" = fuzz ] && PKGS="$PKGS clang libclang-rt-14-dev"
+for extra in "$@"; do
+  case $extra in
+    fuzz) PKGS="$PKGS clang libclang-rt-14-dev" ;;
+    package) PKGS="$PKGS dpkg-dev lintian man-db" ;;
+    *) echo "install-deps.sh: unknown set '$extra' (fuzz, package)" >&2; exit 2 ;;
+  esac
+done
 missing=""
 for p in $PKGS; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
