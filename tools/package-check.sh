@@ -34,6 +34,12 @@ for f in usr/bin/korvalin usr/bin/vaskdb usr/share/man/man1/korvalin.1.gz \
   [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 
+# The copyright file's licence is LICENSE, word for word.
+awk 'p { sub(/^ /, ""); if ($0 == ".") $0 = ""; print } /^License: / { if (++n == 2) p = 1 }' \
+  "$root/usr/share/doc/korvalin/copyright" >"$scratch/licence.txt"
+cmp -s "$scratch/licence.txt" "$(dirname "$0")/../LICENSE" ||
+  fail "the copyright file's licence differs from LICENSE"
+
 for program in korvalin vaskdb; do
   first=$("$root/usr/bin/$program" --version </dev/null | head -n 1)
   [ "$first" = "$program (KORVALIN) $version" ] ||

@@ -175,14 +175,25 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuitTest,
                                                     [](PtySession& s) { s.Press(Key::PageDown); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StartupTest, ArgumentsChangeNothing) {
+// Arguments are no longer ignored: --help answers in the terminal without
+// the record screen, and a stray argument is a usage error.
+TEST_F(StartupTest, ArgumentsAreAnsweredBeforeTheScreen) {
   box.WriteConfig();
   box.WriteDb(TwoPlayers());
+  const Bytes config = Sandbox::ReadFile(box.run() + "/KORVALIN.CFG");
   Launch l = Options();
   l.args = {"--help", "/nonexistent"};
   Start(l);
-  ASSERT_TRUE(ShowsRecordScreen(1, 2));
-  QuitNormally();
+  ASSERT_TRUE(ExitsWith(0));
+  EXPECT_NE(s->FindRow("Usage: korvalin [--dir DIR]"), 0) << s->Dump();
+  EXPECT_EQ(s->FindRow(kFooter), 0) << s->Dump();
+
+  l.args = {"/nonexistent"};
+  Start(l);
+  ASSERT_TRUE(ExitsWith(2));
+  EXPECT_NE(s->FindRow("korvalin: unexpected argument '/nonexistent'"), 0) << s->Dump();
+  EXPECT_EQ(Sandbox::ReadFile(box.run() + "/KORVALIN.CFG"), config);
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
 }
 
 // Without a terminal the program says so and ends, and writes no terminal
