@@ -44,6 +44,9 @@ namespace lordlock {
 
 namespace {
 
+// The lock holds no data: every user may see it.
+constexpr mode_t kLockMode = 0644;
+
 // 55 ticks of the 18.2065 Hz BIOS clock, in microseconds (3 020 899).
 constexpr int64_t kStaleUs = static_cast<int64_t>(kStaleTicks * 1e6 / runtime::kTicksPerSecond);
 
@@ -143,8 +146,8 @@ bool TryCreate(const std::string& lock) {
   // the file exists.
   g_holding = 0;
   std::memcpy(g_held_path, lock.c_str(), lock.size() + 1);
-  const int fd =
-      ::open(lock.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd = ::open(lock.c_str(),
+                        O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kLockMode);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     // With O_CREAT a missing entry can only be a missing directory.
@@ -152,6 +155,13 @@ bool TryCreate(const std::string& lock) {
       runtime::ThrowRunError(runtime::kPathNotFound, "create", lock, std::strerror(errno));
     runtime::ThrowErrno(errno, runtime::Op::kCreate, "create", lock);
   }
+  // A game node of another user tests for the lock by opening it for
+  // reading: under a umask of 077 it would see none. The mode is the
+  // create's own, whatever the umask. A file system without modes (FAT)
+  // refuses the change; the lock still works there, as it always has.
+  (void)::fchmod(fd, kLockMode);
+  // After the change of mode, which moves the change time the give-back
+  // compares.
   if (::fstat(fd, &g_held_stat) != 0) g_held_stat = {};
   g_holding = 1;
   if (::close(fd) != 0 && errno != EINTR)

@@ -23,7 +23,9 @@ namespace {
 
 using testing::AsNobody;
 using testing::CodeOf;
+using testing::Join;
 using testing::LockDirTest;
+using testing::Spawn;
 
 constexpr int64_t kTickUs = 54'925;      // one tick, rounded up
 constexpr int64_t kStaleUs = 3'020'899;  // 55 ticks
@@ -198,6 +200,27 @@ TEST_F(LockTest, OwnLockGoesEvenWhenAUmaskMadeItUnreadable) {
               return Entry("dX") ? 2 : 0;
             }),
             0);
+}
+
+// A node of another user tests for the lock by opening it for reading: it
+// must see it whatever umask the holder runs under.
+TEST_F(LockTest, LockIsReadableByEveryUserWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{077}, mode_t{027}, mode_t{0477}, mode_t{0}}) {
+    SCOPED_TRACE(mask);
+    // Taken in a child, so the umask stays there; its exit leaves the file.
+    ASSERT_EQ(Join(Spawn([&] {
+                umask(mask);
+                LockFile(clock_, Path("db"));
+                return 0;
+              })),
+              0);
+    struct stat st {};
+    ASSERT_EQ(lstat(Path("dX").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(AsNobody([&] { return Exist(Path("dX")) ? 0 : 1; }), 0);
+    // The child left it behind; the next case starts free.
+    ASSERT_EQ(unlink(Path("dX").c_str()), 0);
+  }
 }
 
 TEST_F(LockTest, GivingBackNeverDeletesALockThatReplacedOurs) {
