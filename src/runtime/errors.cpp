@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/signals.h"
+
 namespace runtime {
 
 namespace {
@@ -76,6 +78,9 @@ int ErrorCodeForErrno(int err, Op op) {
 }
 
 void ThrowErrno(int err, Op op, const std::string& place, const std::string& path) {
+  // A call that a signal broke off failed for no fault of the file: the
+  // program ends for the signal (128 + n), not with a hardware failure.
+  if (err == EINTR) ThrowIfSignalled();
   throw RunError(ErrorCodeForErrno(err, op), place, path, std::strerror(err));
 }
 

@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "runtime/errors.h"
+#include "runtime/signals.h"
 
 namespace runtime {
 
@@ -50,7 +53,12 @@ void CheckedClose(int& fd, const std::string& path) {
 // `out`, when given, receives the file's status.
 int OpenFile(const std::string& path, int flags, const char* place, Op op,
              struct stat* out = nullptr) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  // A named pipe blocks the open until a writer comes: a signal then breaks
+  // it off and ends the program; any other one (a resize) is no reason to.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
   if (fd < 0) ThrowOpenError(errno, op, place, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -64,6 +72,136 @@ int OpenFile(const std::string& path, int flags, const char* place, Op op,
   }
   if (out != nullptr) *out = st;
   return fd;
+}
+
+// What a directory entry is, for the message that refuses it.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Owns a descriptor for the length of one open.
+struct Descriptor {
+  int fd = -1;
+  Descriptor() = default;
+  explicit Descriptor(int f) : fd(f) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { CloseQuietly(fd); }
+  void Reset(int f) {
+    CloseQuietly(fd);
+    fd = f;
+  }
+  int Release() {
+    const int f = fd;
+    fd = -1;
+    return f;
+  }
+};
+
+// As many links in a row as the kernel follows.
+constexpr int kMaxLinks = 40;
+
+// `name` split at its last '/': the directory (".", "/" or with no trailing
+// '/') and the last component ("." for a name ending in '/').
+std::pair<std::string, std::string> SplitName(const std::string& name) {
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos) return {".", name};
+  std::string dir = slash == 0 ? "/" : name.substr(0, slash);
+  std::string last = name.substr(slash + 1);
+  return {std::move(dir), last.empty() ? "." : std::move(last)};
+}
+
+// Opens the file of records at `path`, which must be a regular file. The
+// database lies in a directory that other users may be able to write: an
+// entry there that is a named pipe would block the open for ever with the
+// lock held, a device could act on being opened, and a symbolic link could
+// lead a program run as root to a file it must not show or overwrite. So the
+// open never blocks and never follows a final symbolic link by itself. A
+// link is followed only when it belongs to the user who runs the program or
+// to root, the rule the kernel's protected_symlinks applies: each link is
+// opened as itself (O_PATH), its owner judged and its target read from that
+// one descriptor, and each step is taken from the directory descriptor of
+// the one before, so nothing can be swapped in between the judging and the
+// opening. An entry is looked at (O_PATH opens nothing) before it is
+// opened, and what is opened must be the entry that was looked at.
+int OpenRegular(const std::string& path, int flags, struct stat& st) {
+  // Every system call would see the name cut at the NUL.
+  if (path.find('\0') != std::string::npos)
+    ThrowRunError(kFileNotFound, "open", path, "a NUL byte in the name, so no file has it");
+  const auto [first_dir, first_name] = SplitName(path);
+  Descriptor dir(::open(first_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+      ThrowRunError(kPathNotFound, "open", path, std::strerror(err));
+    ThrowErrno(err, Op::kOpen, "open", path);
+  }
+  std::string name = first_name;
+  std::string via;  // the last link's target, for the messages
+  for (int step = 0;; ++step) {
+    if (step > kMaxLinks) ThrowErrno(ELOOP, Op::kOpen, "open", path);
+    Descriptor entry(::openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.fd < 0) {
+      const int err = errno;
+      if (err == ENOENT && !via.empty())
+        ThrowRunError(kFileNotFound, "open", path,
+                      "a symbolic link to " + via + ", which is not there");
+      ThrowErrno(err, Op::kOpen, "open", path);
+    }
+    struct stat seen {};
+    if (::fstat(entry.fd, &seen) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+    if (S_ISLNK(seen.st_mode)) {
+      if (seen.st_uid != ::geteuid() && seen.st_uid != 0)
+        ThrowRunError(kAccessDenied, "open", path,
+                      "a symbolic link owned by another user (uid " + std::to_string(seen.st_uid) +
+                          "), not followed");
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(entry.fd, "", target, sizeof target);
+      if (n < 0) ThrowErrno(errno, Op::kOpen, "open", path);
+      if (static_cast<std::size_t>(n) >= sizeof target)
+        ThrowErrno(ENAMETOOLONG, Op::kOpen, "open", path);
+      via.assign(target, static_cast<std::size_t>(n));
+      auto [target_dir, target_name] = SplitName(via);
+      if (via.find('/') != std::string::npos) {
+        const int next = ::openat(dir.fd, target_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) {
+          const int err = errno;
+          if (err == ENOENT || err == ENOTDIR)
+            ThrowRunError(kPathNotFound, "open", path,
+                          "a symbolic link to " + via + ", whose directory is not there");
+          ThrowErrno(err, Op::kOpen, "open", path);
+        }
+        dir.Reset(next);
+      }
+      name = std::move(target_name);
+      continue;
+    }
+    const std::string what = via.empty() ? "" : "a symbolic link to " + via + ", ";
+    if (!S_ISREG(seen.st_mode))
+      ThrowRunError(kAccessDenied, "open", path,
+                    what + KindOf(seen.st_mode) + ", not a regular file");
+    // O_NONBLOCK does nothing to a regular file; it keeps the open from
+    // blocking on a pipe put there since the look.
+    int fd;
+    do {
+      fd = ::openat(dir.fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
+    if (fd < 0) {
+      // Replaced by a link since the look: judge that one.
+      if (errno == ELOOP) continue;
+      ThrowErrno(errno, Op::kOpen, "open", path);
+    }
+    Descriptor opened(fd);
+    if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+    // Replaced since the look: look again.
+    if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) continue;
+    return opened.Release();
+  }
 }
 
 // Writes all of `data` (a text line); a write that makes no progress is a
@@ -225,7 +363,7 @@ void RecordFile::Start(const std::string& path, int flags) {
   pos_ = 0;
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
   struct stat st {};
-  fd_ = OpenFile(path, flags, "open", Op::kOpen, &st);
+  fd_ = OpenRegular(path, flags, st);
   opened_bytes_ = static_cast<uint64_t>(st.st_size);
   opened_size_ = opened_bytes_ / record_size_;
 }

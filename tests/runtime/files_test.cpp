@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -393,6 +399,237 @@ INSTANTIATE_TEST_SUITE_P(Limits, ShortWriteTest,
                                            ShortWriteCase{"InsideOneRecord", 2, 1, 2 * kRec + 30},
                                            ShortWriteCase{"InsideABatch", 1, 3, 2 * kRec + 7}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- What may be opened as a file of records -------------------------------
+
+// The open, in a child with an alarm, so that one that blocks fails the test
+// instead of hanging it: the error number, or 0 when it opened.
+int OpenCodeInChild(const std::string& path, bool read_only) {
+  return test_support::Join(test_support::Spawn([&] {
+    alarm(10);
+    const int code = CodeOf([&] {
+      RecordFile f(kRec);
+      if (read_only)
+        f.OpenReadOnly(path);
+      else
+        f.Open(path);
+    });
+    return code < 0 ? 0 : code;
+  }));
+}
+
+// What opening `path` says: empty when it opened and its first record is
+// `want`.
+std::string OpenAndRead(const std::string& path, bool read_only, const std::string& want) {
+  try {
+    RecordFile f(kRec);
+    if (read_only)
+      f.OpenReadOnly(path);
+    else
+      f.Open(path);
+    std::string buf(kRec, '\0');
+    f.Seek(0);
+    f.Read(buf.data());
+    f.Close();
+    return buf == want ? "" : "read another file's bytes";
+  } catch (const RunError& e) {
+    return e.Report();
+  }
+}
+
+class OpenEntryTest : public FilesTest {
+ public:
+  using FilesTest::Path;
+  // The entries the cases point at.
+  void SetUp() override {
+    FilesTest::SetUp();
+    Put("data", Record('d'));
+    mkdir(Path("dir").c_str(), 0755);
+    mkdir(Path("sub").c_str(), 0755);
+    mkfifo(Path("fifo").c_str(), 0644);
+  }
+  bool Link(const std::string& target, const std::string& name) const {
+    return symlink(target.c_str(), Path(name).c_str()) == 0;
+  }
+  bool Socket(const std::string& name) const {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string p = Path(name);
+    if (fd < 0 || p.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    const bool made = bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return made;
+  }
+  // A symbolic link owned by user nobody (only root can make one).
+  bool ForeignLink(const std::string& target, const std::string& name) const {
+    return Link(target, name) &&
+           lchown(Path(name).c_str(), test_support::kNobody, test_support::kNogroup) == 0;
+  }
+};
+
+struct EntryCase {
+  const char* name;                                // the entry opened
+  std::function<bool(const OpenEntryTest&)> make;  // false: cannot be made here
+  int code;                                        // 0: it opens
+  std::string says;                                // a part of the report
+};
+
+// Only a regular file is a file of records. The rest is refused at the open,
+// without blocking, with the path and what it is; a symbolic link of our
+// own (or root's) is followed to whatever it leads to, and judged there.
+TEST_F(OpenEntryTest, OnlyARegularFileIsOpenedAndALinkOfOurOwnIsFollowed) {
+  using T = const OpenEntryTest&;
+  const std::vector<EntryCase> cases = {
+      {"data", [](T) { return true; }, 0, ""},
+      {"fifo", [](T) { return true; }, 5, ": a named pipe (FIFO), not a regular file"},
+      {"dir", [](T) { return true; }, 5, ": a directory, not a regular file"},
+      {"socket", [](T t) { return t.Socket("socket"); }, 5, ": a socket, not a regular file"},
+      {"chardev",
+       [](T t) { return mknod(t.Path("chardev").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; }, 5,
+       ": a character device, not a regular file"},
+      {"missing", [](T) { return true; }, 2, ""},
+      {"link", [](T t) { return t.Link("data", "link"); }, 0, ""},
+      {"chain", [](T t) { return t.Link(t.Path("data"), "abs") && t.Link("abs", "chain"); }, 0, ""},
+      {"sub/up", [](T t) { return t.Link("../data", "sub/up"); }, 0, ""},
+      {"to-fifo", [](T t) { return t.Link("fifo", "to-fifo"); }, 5,
+       ": a symbolic link to fifo, a named pipe (FIFO), not a regular file"},
+      {"to-null", [](T t) { return t.Link("/dev/null", "to-null"); }, 5,
+       ": a symbolic link to /dev/null, a character device, not a regular file"},
+      {"to-dir", [](T t) { return t.Link("dir", "to-dir"); }, 5,
+       ": a symbolic link to dir, a directory, not a regular file"},
+      {"dangling", [](T t) { return t.Link("nowhere", "dangling"); }, 2,
+       ": a symbolic link to nowhere, which is not there"},
+      {"astray", [](T t) { return t.Link("none/data", "astray"); }, 3,
+       ": a symbolic link to none/data, whose directory is not there"},
+      {"loop", [](T t) { return t.Link("loop", "loop"); }, 3, ""},
+  };
+  for (const EntryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.make(*this)) {
+      // mknod needs root; the device behind /dev/null is refused anyway.
+      std::cout << "[ SKIPPED  ] case " << c.name << ": cannot be made here\n";
+      continue;
+    }
+    const std::string path = Path(c.name);
+    for (const bool read_only : {false, true}) {
+      SCOPED_TRACE(read_only ? "read only" : "read and write");
+      ASSERT_EQ(OpenCodeInChild(path, read_only), c.code) << "255: the open blocked";
+      const std::string report = OpenAndRead(path, read_only, Record('d'));
+      if (c.code == 0) {
+        EXPECT_EQ(report, "");
+        continue;
+      }
+      EXPECT_EQ(report.rfind("Runtime error " + std::to_string(c.code) + " at open: " + path, 0),
+                0u)
+          << report;
+      EXPECT_NE(report.find(c.says), std::string::npos) << report;
+    }
+  }
+  EXPECT_EQ(Get("data"), Record('d'));
+}
+
+// Run as root, the program must not be led by another user's link to a file
+// only root may read or write; a link of root's is followed by anyone.
+TEST_F(OpenEntryTest, ALinkOfAnotherUserIsNotFollowed) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root: only root can give a link to another user (lchown)";
+  Put("secret", Record('s'));
+  chmod(Path("secret").c_str(), 0600);
+  ASSERT_TRUE(ForeignLink(Path("secret"), "theirs"));
+  for (const bool read_only : {false, true}) {
+    const std::string report = OpenAndRead(Path("theirs"), read_only, Record('s'));
+    EXPECT_EQ(report.rfind("Runtime error 5 at open: " + Path("theirs") + ": ", 0), 0u) << report;
+    EXPECT_NE(report.find("a symbolic link owned by another user (uid 65534), not followed"),
+              std::string::npos)
+        << report;
+  }
+  // Nor when the foreign link is one step of a chain that starts with ours.
+  ASSERT_TRUE(Link("theirs", "ours"));
+  EXPECT_EQ(OpenCodeInChild(Path("ours"), true), 5);
+  EXPECT_EQ(Get("secret"), Record('s'));
+
+  // Root's own link, opened by nobody, is followed.
+  ASSERT_TRUE(Link("data", "roots"));
+  EXPECT_EQ(AsNobody([&] { return OpenAndRead(Path("roots"), true, Record('d')).empty() ? 0 : 1; }),
+            0);
+}
+
+// The look at the entry and its open are two steps: an entry swapped in
+// between is judged again, never opened unjudged.
+TEST_F(OpenEntryTest, AnEntrySwappedDuringTheOpenIsNeverFollowedUnjudged) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: only root can give a link to another user";
+  Put("secret", Record('s'));
+  Put("plain", Record('d'));
+  // A child swaps "db" between the plain file and the foreign link as fast
+  // as it can; every open of "db" must read the plain file or be refused.
+  const pid_t swapper = test_support::Spawn([&] {
+    for (;;) {
+      link(Path("plain").c_str(), Path("db.new").c_str());
+      rename(Path("db.new").c_str(), Path("db").c_str());
+      if (ForeignLink(Path("secret"), "db.lnk")) rename(Path("db.lnk").c_str(), Path("db").c_str());
+    }
+    return 0;
+  });
+  int opened = 0, refused = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string report = OpenAndRead(Path("db"), true, Record('d'));
+    if (report.empty())
+      ++opened;
+    else if (report.find("owned by another user") != std::string::npos ||
+             report.find("Runtime error 2 ") == 0)
+      ++refused;
+    else
+      ADD_FAILURE() << report;
+  }
+  kill(swapper, SIGKILL);
+  test_support::WaitChild(swapper);
+  EXPECT_GT(opened + refused, 0);
+}
+
+// An open that blocks (a text file that is a named pipe, waiting for a
+// writer) and is broken off by an ending signal ends the program for the
+// signal, 128 + n, as every other wait does; not with error 162.
+TEST_F(FilesTest, ASignalDuringABlockingOpenEndsForTheSignal) {
+  mkfifo(Path("fifo").c_str(), 0644);
+  for (const int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signo);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = test_support::Spawn([&] {
+      InstallSignalHandlers();
+      alarm(10);
+      close(ready[0]);
+      close(ready[1]);  // the handlers are in place
+      try {
+        TextFile f;
+        f.Reset(Path("fifo"));
+        return 0;
+      } catch (const Signalled& s) {
+        return 128 + s.signo;
+      } catch (const RunError& e) {
+        return e.code();
+      }
+    });
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 0);
+    close(ready[0]);
+    // A signal that comes before the open only marks itself pending: send
+    // it until one breaks the open off.
+    int status = 0;
+    pid_t reaped = 0;
+    for (int i = 0; i < 200 && (reaped = waitpid(pid, &status, WNOHANG)) == 0; ++i) {
+      kill(pid, signo);
+      usleep(50'000);
+    }
+    const test_support::ExitStatus got =
+        reaped == pid ? test_support::ExitStatus::Of(status) : test_support::WaitChild(pid);
+    EXPECT_TRUE(got.exited) << got.ToString();
+    EXPECT_EQ(got.code, 128 + signo) << got.ToString();
+  }
+}
 
 }  // namespace
 }  // namespace runtime

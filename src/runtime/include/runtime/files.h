@@ -49,6 +49,9 @@ class TextFile {
 
 // An existing file of fixed-size records, opened for reading and writing;
 // never created, never truncated. Each record moves in one system call.
+// Only a regular file opens: the open never blocks, and a symbolic link is
+// followed only when it belongs to the user who runs the program or to root.
+// Anything else is error 5 (access denied), the report saying what it is.
 class RecordFile {
  public:
   explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
