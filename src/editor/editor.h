@@ -37,7 +37,10 @@ struct Editor {
   Potions_Info TSearch;
   uint32_t RecordNum = 0;
   uint32_t Max_Records = 0;
-  std::string IGMDir;   // capacity 80
+  std::string IGMDir;  // capacity 80
+  // KORVALIN.CFG's line was longer than IGMDir holds: the error screen says
+  // so when the database is then not found.
+  bool IGMDirCut = false;
   std::string Vask_FN;  // capacity 255
   // The module directory given on the command line (--dir): it stands in
   // for KORVALIN.CFG, which is then neither read nor written.

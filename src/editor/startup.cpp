@@ -17,6 +17,8 @@ namespace {
 using playerdb::kIGMDirCap;
 
 constexpr const char* kMakerNotice = " Player editor for The Vask Shop IGM.";
+constexpr const char* kCutLine =
+    "  `!The line in `%KORVALIN.CFG `!has more than 80 characters: the path above is cut.";
 constexpr const char* kDedication = " For every sysop who keeps a board running.";
 
 }  // namespace
@@ -40,7 +42,9 @@ void ReadConfig(Editor& e) {
     return;
   }
   if (!tolvware::Exist(CfgName)) MakeConfig(e);
-  e.IGMDir = playerdb::ReadIGMDir(CfgName);
+  const playerdb::ConfigLine line = playerdb::ReadConfigLine(CfgName);
+  e.IGMDir = line.dir;
+  e.IGMDirCut = line.cut;
 }
 
 void ShowErrorScreen(Editor& e) {
@@ -62,6 +66,11 @@ void ShowErrorScreen(Editor& e) {
     tolvware::Cwrite(e.tw, lines[i]);
     // Plain text: a tilde or a backtick in a path is no colour code.
     if (i == 6) e.scr.Write(ui::NameToCp437(e.Vask_FN));
+    e.scr.NewLine();
+  }
+  // A path that did not fit the line may be why nothing was found.
+  if (e.IGMDirCut) {
+    tolvware::Cwrite(e.tw, kCutLine);
     e.scr.NewLine();
   }
 }

@@ -5,13 +5,16 @@
 
 namespace playerdb {
 
-std::string ReadIGMDir(const std::string& cfg_path) {
+ConfigLine ReadConfigLine(const std::string& cfg_path) {
   runtime::TextFile cfg;
   cfg.Reset(cfg_path);
   std::string line;
   if (!cfg.ReadLn(line)) line.clear();
   cfg.Close();
-  return runtime::CapCharacters(line, kIGMDirCap);
+  ConfigLine out;
+  out.dir = runtime::CapCharacters(line, kIGMDirCap);
+  out.cut = out.dir.size() != line.size();
+  return out;
 }
 
 }  // namespace playerdb

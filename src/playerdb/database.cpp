@@ -73,6 +73,10 @@ void Database::Access(Transfer&& transfer) {
 Potions_Info Database::Read(uint64_t n) {
   Potions_Info r;
   Access([&](runtime::RecordFile& f) {
+    // A new install, before any player came: "read past end of file" would
+    // sound like damage.
+    if (f.OpenedBytes() == 0)
+      runtime::ThrowRunError(runtime::kDiskReadError, "read", path_, kEmptyDatabase);
     f.Seek(n);
     f.Read(r.raw.data());
   });

@@ -55,7 +55,9 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 
 std::string CapCharacters(const std::string& text, std::size_t cap) {
   const auto chars = DecodeUtf8(text);
-  if (!chars || chars->size() <= cap) return Cap(text, cap);
+  if (!chars) return Cap(text, cap);
+  // Characters, not bytes: 80 of them may take more than 80 bytes.
+  if (chars->size() <= cap) return text;
   std::string out;
   for (std::size_t i = 0; i < cap; ++i) AppendUtf8(out, (*chars)[i]);
   return out;

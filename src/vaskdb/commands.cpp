@@ -27,6 +27,7 @@ std::string NoRecord(uint64_t number) {
 
 std::string DatabaseFor(const Invocation& inv) {
   std::string igm_dir;
+  bool cut = false;
   if (inv.dir) {
     // Room for the separator within the old 255-character path.
     if (inv.dir->size() >= runtime::kMaxString) throw UsageError("--dir: the name is too long");
@@ -35,13 +36,33 @@ std::string DatabaseFor(const Invocation& inv) {
     if (!tolvware::Exist(playerdb::CfgName))
       throw UsageError(std::string("no ") + playerdb::CfgName +
                        " in the current directory: give --dir DIR");
-    igm_dir = playerdb::ReadIGMDir(playerdb::CfgName);
+    const playerdb::ConfigLine line = playerdb::ReadConfigLine(playerdb::CfgName);
+    igm_dir = line.dir;
+    cut = line.cut;
   }
   const std::string path = playerdb::DatabasePath(igm_dir);
   if (!tolvware::Exist(path))
-    throw UsageError("no database: " + ui::NameForMessage(path) + " was not found");
+    throw UsageError("no database: " + ui::NameForMessage(path) + " was not found" +
+                     (cut ? std::string(" (the line in ") + playerdb::CfgName + " has more than " +
+                                std::to_string(playerdb::kIGMDirCap) +
+                                " characters: the path is cut)"
+                          : ""));
   return path;
 }
+
+namespace {
+
+// An empty database is a new install, not damage: a command that names a
+// record says why there is none, and the others go on over no records with
+// a word on standard error.
+void TellIfEmpty(const Invocation& inv, Context& ctx, const std::string& path) {
+  if (Database(ctx.clock, path, OpenMode::ReadOnly).Bytes() != 0) return;
+  const std::string why = ui::NameForMessage(path) + ": " + playerdb::kEmptyDatabase;
+  if (!inv.records.empty()) throw UsageError(NoRecord(inv.records.front()) + ": " + why);
+  ctx.err.Put("vaskdb: " + why + "\n");
+}
+
+}  // namespace
 
 int Run(const Invocation& inv, Context& ctx) {
   if (inv.command == Command::Help) {
@@ -53,6 +74,7 @@ int Run(const Invocation& inv, Context& ctx) {
     return kDone;
   }
   const std::string path = DatabaseFor(inv);
+  TellIfEmpty(inv, ctx, path);
   switch (inv.command) {
     case Command::List:
       return List(ctx, path, inv.format);

@@ -8,6 +8,7 @@
 #include "editor.h"
 #include "editor/support/editor_harness.h"
 #include "playerdb/sample_db.h"
+#include "runtime/errors.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
@@ -108,6 +109,7 @@ struct ConfigCase {
   const char* name;
   std::string file;
   std::string igm_dir;
+  bool cut = false;  // the line had more than 80 characters
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os) {
@@ -121,24 +123,25 @@ TEST_P(ReadConfigTest, TakesAtMost80CharactersOfTheFirstLine) {
   WriteCfg(c.file);
   ReadConfig(h.e);  // an existing file is never asked for: no key is read
   EXPECT_EQ(h.e.IGMDir, c.igm_dir);
+  EXPECT_EQ(h.e.IGMDirCut, c.cut);
   EXPECT_EQ(ReadFileBytes(Cfg()), c.file) << "the file is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ReadConfigTest,
-    ::testing::Values(ConfigCase{"OneLine", "/srv/vask/\r\n", "/srv/vask/"},
-                      ConfigCase{"FurtherLinesIgnored", "/a/b/\r\n/c/d/\r\n", "/a/b/"},
-                      ConfigCase{"LineFeedOnly", "/lf/\n", "/lf/"},
-                      ConfigCase{"NoLineEnd", "/none/", "/none/"}, ConfigCase{"EmptyFile", "", ""},
-                      ConfigCase{"EmptyFirstLine", "\r\n/x/\r\n", ""},
-                      ConfigCase{"Long", std::string(79, 'd') + "ef/\r\n",
-                                 std::string(79, 'd') + "e"},
-                      // 80 characters of UTF-8 take more bytes, and are not
-                      // cut inside one.
-                      ConfigCase{"LongUtf8", std::string(78, 'd') + "\xC3\xB6\xC3\xB6/\r\n",
-                                 std::string(78, 'd') + "\xC3\xB6\xC3\xB6"},
-                      ConfigCase{"LongNotUtf8", std::string(78, 'd') + "\x94\x94\x94/\r\n",
-                                 std::string(78, 'd') + "\x94\x94"}),
+    ::testing::Values(
+        ConfigCase{"OneLine", "/srv/vask/\r\n", "/srv/vask/"},
+        ConfigCase{"FurtherLinesIgnored", "/a/b/\r\n/c/d/\r\n", "/a/b/"},
+        ConfigCase{"LineFeedOnly", "/lf/\n", "/lf/"}, ConfigCase{"NoLineEnd", "/none/", "/none/"},
+        ConfigCase{"EmptyFile", "", ""}, ConfigCase{"EmptyFirstLine", "\r\n/x/\r\n", ""},
+        ConfigCase{"Long", std::string(79, 'd') + "ef/\r\n", std::string(79, 'd') + "e", true},
+        ConfigCase{"Exactly80", std::string(79, 'd') + "/\r\n", std::string(79, 'd') + "/"},
+        // 80 characters of UTF-8 take more bytes, and are not
+        // cut inside one.
+        ConfigCase{"LongUtf8", std::string(78, 'd') + "\xC3\xB6\xC3\xB6/\r\n",
+                   std::string(78, 'd') + "\xC3\xB6\xC3\xB6", true},
+        ConfigCase{"LongNotUtf8", std::string(78, 'd') + "\x94\x94\x94/\r\n",
+                   std::string(78, 'd') + "\x94\x94", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
@@ -209,6 +212,67 @@ TEST_F(StartupTest, ErrorScreenSaysWhereTheDirectoryCameFrom) {
   EXPECT_EQ(ui::AttrFg(h.scr.At(3, 10).attr), 11);
   EXPECT_EQ(ui::AttrFg(h.scr.At(28, 10).attr), 15) << "the file's name white";
   for (int y = 11; y <= ui::TextScreen::kRows; ++y) EXPECT_EQ(Row(h.scr, y), "") << "row " << y;
+}
+
+// A hand-edited line longer than 80 characters loses its end; when the
+// database is then not found, the screen says that the path is cut.
+TEST_F(StartupTest, ErrorScreenTellsOfAConfigurationLineCutAt80) {
+  const std::string cut_line =
+      "  The line in KORVALIN.CFG has more than 80 characters: the path above is cut.";
+  const std::string from =
+      "  The directory comes from ./KORVALIN.CFG; delete that file to be asked again.";
+  // The directory as the operator meant it, with the database in it.
+  const std::string meant = h.ModuleDir() + std::string(90, 'd') + "/";
+  ASSERT_EQ(mkdir(meant.c_str(), 0755), 0);
+  testing::WriteDatabase(meant + VaskPlayer_FN, playerdb::SampleRecords(2, 1));
+  struct Case {
+    std::string line;
+    bool told;
+  };
+  const Case cases[] = {
+      {meant, true},
+      // 80 characters that name nothing: not found, but nothing was cut.
+      {(h.ModuleDir() + std::string(80, 'e')).substr(0, 80), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteCfg(c.line + "\r\n");
+    h.scr.ClrScr();
+    EXPECT_EQ(Program(h.e), 2);
+    EXPECT_EQ(h.e.Vask_FN, c.line.substr(0, 80) + VaskPlayer_FN);
+    // The long path takes two rows.
+    int y = 1;
+    while (y <= ui::TextScreen::kRows && Row(h.scr, y) != from) ++y;
+    ASSERT_LE(y, ui::TextScreen::kRows) << testing::ScreenText(h.scr);
+    if (c.told) {
+      EXPECT_EQ(Row(h.scr, y + 1), cut_line);
+      EXPECT_EQ(ui::AttrFg(h.scr.At(3, y + 1).attr), 11);
+      EXPECT_EQ(ui::AttrFg(h.scr.At(15, y + 1).attr), 15) << "the file's name white";
+      EXPECT_EQ(ui::AttrFg(h.scr.At(28, y + 1).attr), 11);
+      EXPECT_EQ(h.scr.WhereY(), y + 2) << "the line ends its row";
+    } else {
+      EXPECT_EQ(Row(h.scr, y + 1), "");
+      EXPECT_EQ(h.scr.WhereY(), y + 1);
+    }
+  }
+}
+
+// A new install has an empty database: the run-time error (100) says so and
+// names the file, instead of "read past end of file", and leaves no lock.
+TEST_F(StartupTest, EmptyDatabaseIsToldAsSuchWithError100) {
+  WriteFileBytes(h.DatabaseFile(), "");
+  WriteCfg(h.ModuleDir() + "\r\n");
+  try {
+    Program(h.e);
+    ADD_FAILURE() << "an empty database was read";
+  } catch (const runtime::RunError& e) {
+    EXPECT_EQ(e.code(), 100);
+    EXPECT_EQ(e.path(), h.DatabaseFile());
+    EXPECT_EQ(e.Report(), "Runtime error 100 at read: " + h.DatabaseFile() +
+                              ": the database is empty (0 bytes): no player has entered The Vask "
+                              "Shop yet");
+  }
+  EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{VaskPlayer_FN, CfgName})) << "no lock left";
 }
 
 // A NUL byte cuts a name short for every system call; the module directory

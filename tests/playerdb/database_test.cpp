@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
+#include <iostream>
+#include <vector>
 
 #include "playerdb_test.h"
 #include "runtime/errors.h"
@@ -282,6 +285,92 @@ TEST_F(DatabaseTest, PathIsFoundInAnyLetterCaseAndKeptWhileItIsThere) {
   EXPECT_EQ(DatabasePath(Dir(), found), Dir() + "exptrade.dat") << "gone: looked up again";
   { std::ofstream(Dir() + "ExpTrade.dat") << ""; }
   EXPECT_EQ(DatabasePath(Dir()), Dir() + "ExpTrade.dat") << "the exact name first";
+}
+
+// Every access opens the file as one: an entry that is no regular file, or
+// a link of another user's, is refused by each of them in either mode, at
+// once, and the lock is given back.
+TEST_F(DatabaseTest, EveryAccessRefusesWhatIsNoDatabaseFileAndLeavesNoLock) {
+  WriteRecords(1);
+  const std::string real = Dir() + "real.dat";
+  std::filesystem::rename(DbPath(), real);
+  const std::string before = test_support::ReadFile(real);
+  struct Case {
+    const char* what;
+    std::function<bool()> make;  // makes DbPath(); false: not possible here
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [&] { return ::mkfifo(DbPath().c_str(), 0666) == 0; }, runtime::kAccessDenied},
+      {"directory", [&] { return ::mkdir(DbPath().c_str(), 0755) == 0; }, runtime::kAccessDenied},
+      {"link to a device", [&] { return ::symlink("/dev/zero", DbPath().c_str()) == 0; },
+       runtime::kAccessDenied},
+      {"dangling link", [&] { return ::symlink("gone.dat", DbPath().c_str()) == 0; },
+       runtime::kFileNotFound},
+      {"another user's link",
+       [&] {
+         return ::geteuid() == 0 && ::symlink(real.c_str(), DbPath().c_str()) == 0 &&
+                ::lchown(DbPath().c_str(), test_support::kNobody, test_support::kNogroup) == 0;
+       },
+       runtime::kAccessDenied},
+      {"our own link", [&] { return ::symlink("real.dat", DbPath().c_str()) == 0; }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(DbPath());
+    if (!c.make()) {
+      std::cout << "[ SKIPPED  ] case " << c.what << ": needs root (lchown)\n";
+      continue;
+    }
+    for (const OpenMode mode : {OpenMode::ReadWrite, OpenMode::ReadOnly}) {
+      Database db(clock_, DbPath(), mode);
+      const std::vector<std::function<void()>> accesses = {
+          [&] { db.Read(0); },
+          [&] { db.Count(); },
+          [&] { db.Walk(0, [](uint64_t, const Potions_Info&) { return Step::Next; }); },
+      };
+      for (const auto& access : accesses) {
+        // In a child with an alarm: an open that blocks fails the case.
+        const int code = test_support::Join(test_support::Spawn([&] {
+          ::alarm(10);
+          const int got = test_support::CodeOf(access);
+          return got < 0 ? 0 : got;
+        }));
+        EXPECT_EQ(code, c.code) << "255: it blocked";
+        if (code == test_support::kChildKilled) continue;  // here it would hang
+        EXPECT_EQ(test_support::CodeOf(access), c.code == 0 ? -1 : c.code);
+        EXPECT_FALSE(LockPresent());
+      }
+    }
+  }
+  EXPECT_EQ(test_support::ReadFile(real), before);
+}
+
+// A new install: the file is there and empty. A read names it and says so,
+// with the number of a read past the end; the count is 0.
+TEST_F(DatabaseTest, AnEmptyFileIsToldAsEmpty) {
+  WriteRecords(0);
+  Database db(clock_, DbPath());
+  EXPECT_EQ(db.Count(), 0u);
+  EXPECT_FALSE(db.ReadIfPresent(0).has_value());
+  try {
+    db.Read(0);
+    ADD_FAILURE() << "read from an empty file";
+  } catch (const runtime::RunError& e) {
+    EXPECT_EQ(e.code(), runtime::kDiskReadError);
+    EXPECT_EQ(e.path(), DbPath());
+    EXPECT_EQ(e.reason(), kEmptyDatabase);
+  }
+  // A file that is only a partial record is no new install: not "empty".
+  test_support::WriteFile(DbPath(), "partial");
+  try {
+    db.Read(0);
+    ADD_FAILURE() << "read past the end";
+  } catch (const runtime::RunError& e) {
+    EXPECT_EQ(e.code(), runtime::kDiskReadError);
+    EXPECT_NE(e.reason(), kEmptyDatabase);
+  }
+  EXPECT_FALSE(LockPresent());
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ int StatusToCode(int status) {
 }  // namespace
 
 Child::Child(const std::vector<std::string>& args, const RunOptions& opt)
-    : read_limit_(opt.read_limit) {
+    : read_limit_(opt.read_limit), timeout_s_(opt.timeout_s) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
   const std::string binary = opt.binary.empty() ? VASKDB_BINARY : opt.binary;
@@ -78,7 +78,7 @@ bool Child::Ended() {
 
 Result Child::Finish() {
   Result r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s_);
   char buf[65536];
   while (out_fd_ >= 0 || err_fd_ >= 0) {
     pollfd fds[2];

@@ -23,6 +23,7 @@ struct RunOptions {
   bool as_other_user = false;              // as root: run as nobody (65534)
   std::size_t read_limit = 0;              // close standard output after this many bytes
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
+  int timeout_s = 60;                      // Finish gives up on it after this long
 };
 
 // A vaskdb process that runs while the test goes on.
@@ -35,13 +36,14 @@ class Child {
   pid_t pid() const { return pid_; }
   // Whether it has ended, without waiting.
   bool Ended();
-  // Reads its output to the end and waits for it (at most 60 s).
+  // Reads its output to the end and waits for it (at most timeout_s).
   Result Finish();
 
  private:
   pid_t pid_ = -1;
   int out_fd_ = -1, err_fd_ = -1;
   std::size_t read_limit_;
+  int timeout_s_;
   bool reaped_ = false;
   int status_ = 0;
 };

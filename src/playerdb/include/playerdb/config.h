@@ -11,11 +11,19 @@ inline constexpr const char* CfgName = "KORVALIN.CFG";
 // The module directory holds at most 80 characters.
 inline constexpr std::size_t kIGMDirCap = 80;
 
-// The module directory: the first line of `cfg_path`, at most kIGMDirCap
-// characters of it (a UTF-8 name is cut between characters); empty for an
-// empty file. It is a bare prefix of the
-// database name, so it ends in its separator as the editor writes it.
-// A file that cannot be read throws runtime::RunError.
-std::string ReadIGMDir(const std::string& cfg_path = CfgName);
+// The first line of the configuration file, as the module directory.
+struct ConfigLine {
+  // At most kIGMDirCap characters of the line (a UTF-8 name is cut between
+  // characters); empty for an empty file. It is a bare prefix of the
+  // database name, so it ends in its separator as the editor writes it.
+  std::string dir;
+  // The line was longer and lost its end: a database then not found may be
+  // one whose path did not fit, which the operator must be told.
+  bool cut = false;
+};
+
+// Reads the module directory from `cfg_path`. A file that cannot be read
+// throws runtime::RunError.
+ConfigLine ReadConfigLine(const std::string& cfg_path = CfgName);
 
 }  // namespace playerdb

@@ -34,6 +34,10 @@ inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5
 // read, and one write from the first changed record to the last.
 inline constexpr uint64_t kUpdateBatchRecords = 128;
 
+// What an empty database file is: a new install that no player has used.
+inline constexpr const char* kEmptyDatabase =
+    "the database is empty (0 bytes): no player has entered The Vask Shop yet";
+
 // The database path: `igm_dir` + VaskPlayer_FN, or, when no file of exactly
 // that name exists, the entry of the module directory whose name matches it
 // in any letter case (of several, the first in byte order). `last`, a path
@@ -68,7 +72,8 @@ class Database {
   const std::string& path() const { return path_; }
   void SetLockNotice(LockNotice notice) { notice_ = std::move(notice); }
 
-  // Record `n` (0-based); RunError 100 when it is not in the file.
+  // Record `n` (0-based); RunError 100 when it is not in the file, with
+  // kEmptyDatabase as the reason when the file is empty.
   Potions_Info Read(uint64_t n);
   // Record `n`, or nothing when it is not in the file (it was cut off).
   std::optional<Potions_Info> ReadIfPresent(uint64_t n);
