@@ -3,6 +3,7 @@
 // end in a clean message instead of a broken terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -142,6 +143,98 @@ TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
   EXPECT_NE(s->FindRow("KORVALIN looked for this file, which was not found:"), 0) << s->Dump();
   EXPECT_EQ(s->FindRow("Runtime error"), 0) << s->Dump();
   EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers()), "ExpTrade.dat"));
+}
+
+// A database path that is no database file (a named pipe used to block the
+// open for ever, with the lock held; another user's link would lead a root
+// editor to a root-only file): the run-time error names the path and what it
+// is after the terminal is given back, and no lock is left.
+struct EntryCase {
+  const char* name;
+  bool needs_root;  // lchown
+  std::function<bool(const Sandbox&)> make;
+  std::string says;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class DatabaseEntryTest : public EditorTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(DatabaseEntryTest, IsARunTimeErrorSayingWhatItIs) {
+  const EntryCase& c = GetParam();
+  if (c.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "needs root: only root can give a link to another user (lchown)";
+  box.WriteConfig();
+  box.WriteDb(TwoPlayers(), "other.dat");
+  ASSERT_TRUE(c.make(box));
+  Start(Options());
+  ASSERT_TRUE(ExitsWith(5)) << s->Dump();
+  EXPECT_TRUE(TerminalGivenBack());
+  const std::string report = "Runtime error 5 at open: " + box.Db() + ": " + c.says;
+  const int row = s->FindRow("Runtime error 5 at open: ");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Line(row), report) << s->Dump();
+  EXPECT_TRUE(box.LockFiles().empty());
+  EXPECT_EQ(box.ReadDb("other.dat"), Concat(TwoPlayers()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DatabaseEntryTest,
+    ::testing::Values(EntryCase{"Fifo", false,
+                                [](const Sandbox& b) { return mkfifo(b.Db().c_str(), 0666) == 0; },
+                                "a named pipe (FIFO), not a regular file"},
+                      EntryCase{"AnotherUsersLink", true,
+                                [](const Sandbox& b) {
+                                  return symlink(b.Db("other.dat").c_str(), b.Db().c_str()) == 0 &&
+                                         lchown(b.Db().c_str(), test_support::kNobody,
+                                                test_support::kNogroup) == 0;
+                                },
+                                "a symbolic link owned by another user (uid 65534), not followed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The user's own link is the database.
+TEST_F(StartupTest, DatabaseThatIsALinkOfTheUsersOwnIsOpened) {
+  box.WriteConfig();
+  box.WriteDb(TwoPlayers(), "other.dat");
+  ASSERT_EQ(symlink("other.dat", box.Db().c_str()), 0);
+  Start(Options());
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  QuitNormally();
+  EXPECT_TRUE(fs::is_symlink(box.Db()));
+}
+
+// A new install: an empty database ends with error 100, saying so.
+TEST_F(StartupTest, EmptyDatabaseIsToldAsSuch) {
+  box.WriteConfig();
+  box.WriteDb({});
+  Start(Options());
+  ASSERT_TRUE(ExitsWith(100)) << s->Dump();
+  EXPECT_TRUE(TerminalGivenBack());
+  const int row = s->FindRow("Runtime error 100 at read: ");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Line(row),
+            "Runtime error 100 at read: " + box.Db() +
+                ": the database is empty (0 bytes): no player has entered The Vask Shop yet")
+      << s->Dump();
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// A hand-edited configuration line cut at 80 characters: the error screen
+// says so below its lines.
+TEST_F(StartupTest, ErrorScreenTellsOfAConfigurationLineCutAt80) {
+  const std::string meant = box.igm() + "/" + std::string(90, 'd') + "/";
+  fs::create_directories(meant);
+  Sandbox::WriteFile(meant + "EXPTRADE.DAT", Concat(TwoPlayers()));
+  box.WriteConfigLine(meant + "\r\n");
+  Start(Options());
+  ASSERT_TRUE(ExitsWith(2)) << s->Dump();
+  const int row = s->FindRow("  The directory comes from ./KORVALIN.CFG");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Row(row + 1),
+            "  The line in KORVALIN.CFG has more than 80 characters: the path above is cut.")
+      << s->Dump();
 }
 
 struct QuitCase {
