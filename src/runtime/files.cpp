@@ -116,23 +116,15 @@ std::pair<std::string, std::string> SplitName(const std::string& name) {
   return {std::move(dir), last.empty() ? "." : std::move(last)};
 }
 
-// Opens the file of records at `path`, which must be a regular file. The
-// database lies in a directory that other users may be able to write: an
-// entry there that is a named pipe would block the open for ever with the
-// lock held, a device could act on being opened, and a symbolic link could
-// lead a program run as root to a file it must not show or overwrite. So the
-// open never blocks and never follows a final symbolic link by itself. A
-// link is followed only when it belongs to the user who runs the program or
-// to root, the rule the kernel's protected_symlinks applies: each link is
-// opened as itself (O_PATH), its owner judged and its target read from that
-// one descriptor, and each step is taken from the directory descriptor of
-// the one before, so nothing can be swapped in between the judging and the
-// opening. An entry is looked at (O_PATH opens nothing) before it is
-// opened, and what is opened must be the entry that was looked at.
-int OpenRegular(const std::string& path, int flags, struct stat& st) {
-  // Every system call would see the name cut at the NUL.
-  if (path.find('\0') != std::string::npos)
-    ThrowRunError(kFileNotFound, "open", path, "a NUL byte in the name, so no file has it");
+// Opens `path` when it is a symbolic link that may be followed: one that
+// belongs to the user who runs the program or to root, the rule the
+// kernel's protected_symlinks applies. Each link is opened as itself
+// (O_PATH), its owner judged and its target read from that one descriptor,
+// and each step is taken from the directory descriptor of the one before,
+// so nothing can be swapped in between the judging and the following. An
+// entry is looked at (O_PATH opens nothing) before it is opened, and what is
+// opened must be the entry that was looked at.
+int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
   const auto [first_dir, first_name] = SplitName(path);
   Descriptor dir(::open(first_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (dir.fd < 0) {
@@ -202,6 +194,40 @@ int OpenRegular(const std::string& path, int flags, struct stat& st) {
     if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) continue;
     return opened.Release();
   }
+}
+
+// Opens the file of records at `path`, which must be a regular file. The
+// database lies in a directory that other users may be able to write, and
+// the programs are often run as root: a named pipe there would block the
+// open for ever with the lock held, and a symbolic link could lead to a file
+// that must not be shown or overwritten. So the open never blocks and never
+// follows a final symbolic link by itself; a link is followed only as
+// OpenThroughLinks allows. `st` receives the file's status.
+int OpenRegular(const std::string& path, int flags, struct stat& st) {
+  // Every system call would see the name cut at the NUL.
+  if (path.find('\0') != std::string::npos)
+    ThrowRunError(kFileNotFound, "open", path, "a NUL byte in the name, so no file has it");
+  // The common case, a regular file: one open and its status, as ever.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP) return OpenThroughLinks(path, flags, st);
+    // A directory opened for writing, a socket: say what it is.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+      ThrowRunError(kAccessDenied, "open", path,
+                    std::string(KindOf(entry.st_mode)) + ", not a regular file");
+    ThrowOpenError(err, Op::kOpen, "open", path);
+  }
+  Descriptor opened(fd);
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+  if (!S_ISREG(st.st_mode))
+    ThrowRunError(kAccessDenied, "open", path,
+                  std::string(KindOf(st.st_mode)) + ", not a regular file");
+  return opened.Release();
 }
 
 // Writes all of `data` (a text line); a write that makes no progress is a
