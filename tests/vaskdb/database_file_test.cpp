@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "support/fixture.h"
@@ -194,10 +195,21 @@ TEST_F(DatabaseFileTest, AConfigurationLineCutAt80IsToldWhenNothingIsFound) {
 }
 
 // Whether `pid` is asleep in an open (here: of a named pipe, for a writer).
+// Where its system call cannot be read (a ptrace restriction), asleep for a
+// while stands for it: nothing else in vaskdb's start sleeps.
 bool BlockedInOpen(pid_t pid) {
-  std::ifstream f("/proc/" + std::to_string(pid) + "/syscall");
+  const std::string proc = "/proc/" + std::to_string(pid);
   long nr = -1;
-  return f >> nr && nr == SYS_openat;
+  if (std::ifstream(proc + "/syscall") >> nr) return nr == SYS_openat;
+  auto asleep = [&] {
+    std::string stat;
+    std::getline(std::ifstream(proc + "/stat"), stat);
+    const std::size_t paren = stat.rfind(')');
+    return paren != std::string::npos && stat.compare(paren, 3, ") S") == 0;
+  };
+  if (!asleep()) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return asleep();
 }
 
 // A signal while vaskdb waits in an open (KORVALIN.CFG made a named pipe)
