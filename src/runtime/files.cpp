@@ -103,6 +103,15 @@ struct Descriptor {
   }
 };
 
+// A link's target, for a message: whoever made the link chose it, so a
+// control byte in it must not reach the terminal that shows the report.
+std::string Shown(const std::string& target) {
+  std::string out = target;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 // As many links in a row as the kernel follows.
 constexpr int kMaxLinks = 40;
 
@@ -142,7 +151,7 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
       const int err = errno;
       if (err == ENOENT && !via.empty())
         ThrowRunError(kFileNotFound, "open", path,
-                      "a symbolic link to " + via + ", which is not there");
+                      "a symbolic link to " + Shown(via) + ", which is not there");
       ThrowErrno(err, Op::kOpen, "open", path);
     }
     struct stat seen {};
@@ -165,7 +174,7 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
           const int err = errno;
           if (err == ENOENT || err == ENOTDIR)
             ThrowRunError(kPathNotFound, "open", path,
-                          "a symbolic link to " + via + ", whose directory is not there");
+                          "a symbolic link to " + Shown(via) + ", whose directory is not there");
           ThrowErrno(err, Op::kOpen, "open", path);
         }
         dir.Reset(next);
@@ -173,7 +182,7 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
       name = std::move(target_name);
       continue;
     }
-    const std::string what = via.empty() ? "" : "a symbolic link to " + via + ", ";
+    const std::string what = via.empty() ? "" : "a symbolic link to " + Shown(via) + ", ";
     if (!S_ISREG(seen.st_mode))
       ThrowRunError(kAccessDenied, "open", path,
                     what + KindOf(seen.st_mode) + ", not a regular file");

@@ -504,6 +504,9 @@ TEST_F(OpenEntryTest, OnlyARegularFileIsOpenedAndALinkOfOurOwnIsFollowed) {
       {"astray", [](T t) { return t.Link("none/data", "astray"); }, 3,
        ": a symbolic link to none/data, whose directory is not there"},
       {"loop", [](T t) { return t.Link("loop", "loop"); }, 3, ""},
+      // The target is told, but none of its control bytes.
+      {"escape", [](T t) { return t.Link("\x1b]0;OWNED\x07\x7f", "escape"); }, 2,
+       ": a symbolic link to ?]0;OWNED??, which is not there"},
   };
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.name);
