@@ -1,10 +1,12 @@
 #include "ui/terminal.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "terminal_internal.h"
 #include "ui/ansi_text.h"
 #include "ui/cp437.h"
+#include "ui/frame_writer.h"
 #include "ui/text_layout.h"
 
 namespace ui {
@@ -94,10 +97,10 @@ Terminal::Terminal(TextScreen& screen) : impl_(std::make_unique<Impl>(screen)) {
   set_escdelay(kEscDelayMs);
   DisableQuitKey();
 
-  if (has_colors() && start_color() == OK) {
-    use_default_colors();  // the area beyond 80x25 and the notice
-    impl_->colours = COLORS >= 16 ? 16 : 8;
-  }
+  impl_->frame = std::make_unique<FrameWriter>(TerminalCaps());
+  // The frames draw the screen, not curses: nothing of stdscr is to be
+  // sent, so that reading a key never refreshes it over a frame.
+  untouchwin(stdscr);
 }
 
 Terminal::~Terminal() {
@@ -116,6 +119,7 @@ void Terminal::Shutdown(bool keep_screen) {
   Impl& t = *impl_;
   if (!t.active) return;
   t.active = false;
+  if (t.drawn) t.Send(t.frame->Leave());
   // On a terminal that has hung up every write fails; there is nothing to
   // do about that, and endwin still restores what it can.
   endwin();
@@ -157,50 +161,14 @@ void Terminal::Impl::TakeBlindKeys() {
   decoder.Clear();
 }
 
+// Whatever curses drew (the blank screen it resized, the notice) is
+// cleared by curses itself now, so that it never draws over a frame later.
 void Terminal::Impl::OnResize() {
-  shown_valid = false;
+  frame_valid = false;
   notice_shown = false;
-  cursor_shown = -1;
   erase();
   clearok(curscr, TRUE);
-}
-
-short Terminal::Impl::PairFor(int fg, int bg) {
-  if (colours == 8) fg &= 7;
-  const int key = (fg << 3) | bg;
-  if (pairs[key] != 0) return pairs[key];
-  if (next_pair < COLOR_PAIRS &&
-      init_pair(static_cast<short>(next_pair), static_cast<short>(PcToAnsiColor(fg)),
-                static_cast<short>(PcToAnsiColor(bg))) == OK) {
-    pairs[key] = static_cast<short>(next_pair++);
-    return pairs[key];
-  }
-  // Out of pairs (only on terminals with very few): keep the background,
-  // which shapes the screen more than a text colour does.
-  for (int f = 0; f < 16; ++f) {
-    if (pairs[(f << 3) | bg] != 0) return pairs[(f << 3) | bg];
-  }
-  return 0;
-}
-
-void Terminal::Impl::DrawCell(int x, int y, Cell c) {
-  const int fg = AttrFg(c.attr), bg = AttrBg(c.attr);
-  attr_t a = A_NORMAL;
-  short pair = 0;
-  if (colours != 0) {
-    pair = PairFor(fg, bg);
-    if (colours == 8 && fg >= 8) a |= A_BOLD;
-  } else {
-    if (fg >= 8) a |= A_BOLD;
-    if (bg != 0) a |= A_REVERSE;
-  }
-  if (AttrBlink(c.attr)) a |= A_BLINK;
-  const wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(c.ch)), L'\0'};
-  cchar_t cc;
-  setcchar(&cc, text, a, pair, nullptr);
-  // The bottom right cell reports an error (the cursor cannot advance past
-  // it) but is drawn all the same.
-  mvwadd_wch(stdscr, y, x, &cc);
+  refresh();
 }
 
 void Terminal::Impl::DrawNotice() {
@@ -219,62 +187,52 @@ void Terminal::Impl::DrawNotice() {
     mvaddnstr(top + i, std::max(0, (COLS - w) / 2), lines[i].c_str(), COLS);
   }
   curs_set(0);
-  cursor_shown = 0;
   notice_shown = true;
   drawn = true;
-  shown_valid = false;
+  frame_valid = false;
+  clearok(curscr, TRUE);  // curses does not know what the frames left
   refresh();
+}
+
+void Terminal::Impl::Send(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{STDOUT_FILENO, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return;  // hung up: nothing more can be shown
+    }
+  }
 }
 
 void Terminal::Impl::Refresh() {
   if (!active) return;
   const int beeps = screen.Beeps();
-  if (beeps > shown_beeps) {
-    for (int i = 0; i < std::min(beeps - shown_beeps, kMaxBeepsPerRefresh); ++i) beep();
-  }
+  const int ring = std::min(std::max(beeps - shown_beeps, 0), kMaxBeepsPerRefresh);
   shown_beeps = beeps;
 
   if (TooSmall()) {
+    for (int i = 0; i < ring; ++i) beep();
     if (!notice_shown) DrawNotice();
     return;
   }
   if (notice_shown) OnResize();
-
-  bool changed = false;
-  if (!shown_valid || screen.Generation() != shown_generation) {
-    for (int y = 1; y <= TextScreen::kRows; ++y) {
-      for (int x = 1; x <= TextScreen::kCols; ++x) {
-        const Cell c = screen.At(x, y);
-        Cell& old = shown[(y - 1) * TextScreen::kCols + (x - 1)];
-        if (shown_valid && c == old) continue;
-        DrawCell(x - 1, y - 1, c);
-        old = c;
-        changed = true;
-      }
-    }
-    shown_valid = true;
-    shown_generation = screen.Generation();
+  if (!frame_valid) {
+    frame->Invalidate(COLS, LINES);
+    frame_valid = true;
   }
-
-  const int visible = screen.CursorVisible() ? 1 : 0;
-  const int cx = std::clamp(screen.WhereX(), 1, TextScreen::kCols) - 1;
-  const int cy = std::clamp(screen.WhereY(), 1, TextScreen::kRows) - 1;
-  if (visible != cursor_shown) {
-    curs_set(visible);
-    cursor_shown = visible;
-    changed = true;
-  }
-  if (cx != cursor_x || cy != cursor_y) {
-    cursor_x = cx;
-    cursor_y = cy;
-    changed = true;
-  }
-  if (!changed) return;
+  frame->Ring(ring);
+  out.clear();
+  frame->Frame(screen, out);
+  if (out.empty()) return;
   drawn = true;
-  // Where the cursor rests when hidden does not matter; keep it on the
-  // TextScreen cursor so that showing it needs no extra move.
-  wmove(stdscr, cursor_y, cursor_x);
-  wrefresh(stdscr);
+  Send(out);
 }
 
 }  // namespace ui

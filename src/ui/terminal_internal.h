@@ -4,15 +4,21 @@
 
 #include <curses.h>
 
-#include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 
+#include "ui/frame_writer.h"
 #include "ui/key_decoder.h"
 #include "ui/keyboard.h"
 #include "ui/terminal.h"
 #include "ui/text_screen.h"
 
 namespace ui {
+
+// This terminal's control strings (terminal_caps.cpp), once curses has read
+// its description.
+TermCaps TerminalCaps();
 
 struct Terminal::Impl {
   // The key stream of the terminal (terminal_input.cpp).
@@ -39,8 +45,8 @@ struct Terminal::Impl {
   // typed on the notice throws QuitFromNotice.
   void TakeBlindKeys();
   void DrawNotice();
-  void DrawCell(int x, int y, Cell c);
-  short PairFor(int fg, int bg);
+  // Writes all of `bytes` to the terminal in as few calls as it takes.
+  void Send(const std::string& bytes);
 
   // Input (terminal_input.cpp). Reads what the terminal has sent into the
   // decoder, waiting up to wait_ms first when nothing is there (-1: no
@@ -57,18 +63,11 @@ struct Terminal::Impl {
   // Something has been sent to the screen since start.
   bool drawn = false;
 
-  // Colours: 0 none, 8 (bright foregrounds through bold) or 16.
-  int colours = 0;
-  std::array<short, 16 * 8> pairs{};  // (fg << 3 | bg) -> pair, 0: none yet
-  int next_pair = 1;
-
-  // What the terminal shows now.
-  std::array<Cell, TextScreen::kCols * TextScreen::kRows> shown{};
-  bool shown_valid = false;
-  uint64_t shown_generation = 0;
+  // The frames: what the terminal shows, and the bytes of the next one.
+  std::unique_ptr<FrameWriter> frame;
+  bool frame_valid = false;  // false: the next frame starts from nothing
+  std::string out;
   int shown_beeps = 0;
-  int cursor_shown = -1;  // curs_set state: -1 unknown, 0 hidden, 1 visible
-  int cursor_x = 0, cursor_y = 0;
   bool notice_shown = false;
 
   KeyDecoder decoder;

@@ -1,0 +1,212 @@
+#include "ui/frame_writer.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ui {
+namespace {
+
+// A run of blanks at least this long is erased in one sequence rather than
+// written: below it the spaces are shorter than the erase and the move after.
+constexpr int kMinEraseRun = 12;
+// A gap of unchanged cells this short is written again rather than jumped
+// over: a cursor address costs about as much.
+constexpr int kMaxRewrite = 4;
+
+bool IsBlank(uint8_t ch) {
+  return ch == ' ' || ch == 0x00;
+}
+
+}  // namespace
+
+FrameWriter::FrameWriter(TermCaps caps) : caps_(std::move(caps)) {}
+
+void FrameWriter::Invalidate(int cols, int rows) {
+  cols_ = cols;
+  rows_ = rows;
+  valid_ = false;
+  pen_known_ = false;
+  cx_ = cy_ = -1;
+  cursor_visible_ = -1;
+}
+
+FrameWriter::Pen FrameWriter::PenFor(uint8_t attr) const {
+  const int fg = AttrFg(attr), bg = AttrBg(attr);
+  Pen p;
+  if (caps_.colours == 16) {
+    p.fg = fg;
+    p.bg = bg;
+  } else if (caps_.colours == 8) {
+    p.fg = fg & 7;
+    p.bg = bg;
+    p.bold = fg >= 8;
+  } else {
+    p.bold = fg >= 8;
+    p.reverse = bg != 0 && !caps_.reverse.empty();
+  }
+  p.bold = p.bold && !caps_.bold.empty();
+  p.blink = AttrBlink(attr) && !caps_.blink.empty();
+  return p;
+}
+
+// Colours are sent only when they change, the text colour and the
+// background apart; an attribute can only be turned off by a reset, which
+// takes the colours with it.
+void FrameWriter::SetPen(const Pen& want, std::string& out) {
+  if (!pen_known_ || (pen_.bold && !want.bold) || (pen_.blink && !want.blink) ||
+      (pen_.reverse && !want.reverse)) {
+    out += caps_.reset;
+    pen_ = Pen{};
+    pen_known_ = true;
+  }
+  if (want.bold && !pen_.bold) out += caps_.bold;
+  if (want.blink && !pen_.blink) out += caps_.blink;
+  if (want.reverse && !pen_.reverse) out += caps_.reverse;
+  if (want.fg >= 0 && want.fg != pen_.fg) out += caps_.fg(want.fg);
+  if (want.bg >= 0 && want.bg != pen_.bg) out += caps_.bg(want.bg);
+  pen_ = want;
+}
+
+void FrameWriter::SetBackground(int bg, std::string& out) {
+  if (!pen_known_) {
+    out += caps_.reset;
+    pen_ = Pen{};
+    pen_known_ = true;
+  }
+  if (bg != pen_.bg) out += caps_.bg(bg);
+  pen_.bg = bg;
+}
+
+bool FrameWriter::Shown(int x, int y, Cell c) const {
+  if (!valid_) return false;
+  const Cell old = shown_[y * TextScreen::kCols + x];
+  if (old == c) return true;
+  // A blank shows only its background.
+  return IsBlank(c.ch) && IsBlank(old.ch) && AttrBg(c.attr) == AttrBg(old.attr);
+}
+
+void FrameWriter::MoveTo(int x, int y, const TextScreen& screen, std::string& out) {
+  if (cx_ == x && cy_ == y) return;
+  std::string move = caps_.move(y, x);
+  // A few unchanged cells in the pen already set: write them again when
+  // that is shorter than the cursor address.
+  if (cy_ == y && cx_ >= 0 && cx_ < x && x - cx_ <= kMaxRewrite) {
+    std::string again;
+    bool ok = true;
+    for (int i = cx_; i < x && ok; ++i) {
+      const Cell c = screen.At(i + 1, y + 1);
+      const Pen p = PenFor(c.attr);
+      ok = Shown(i, y, c) && p.fg == pen_.fg && p.bg == pen_.bg && p.bold == pen_.bold &&
+           p.blink == pen_.blink && p.reverse == pen_.reverse;
+      again += caps_.glyphs[c.ch];
+    }
+    if (ok && again.size() < move.size()) {
+      out += again;
+      cx_ = x;
+      return;
+    }
+  }
+  out += move;
+  cx_ = x;
+  cy_ = y;
+}
+
+void FrameWriter::Put(int x, int y, Cell c, std::string& out) {
+  SetPen(PenFor(c.attr), out);
+  out += caps_.glyphs[c.ch];
+  shown_[y * TextScreen::kCols + x] = c;
+  // Past the terminal's last column the cursor waits to wrap; where it
+  // then is depends on the terminal.
+  if (++cx_ >= cols_) cx_ = cy_ = -1;
+}
+
+void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
+  const bool visible =
+      screen.CursorVisible() && !caps_.show_cursor.empty() && !caps_.hide_cursor.empty();
+  if (!visible && cursor_visible_ != 0 && !caps_.hide_cursor.empty()) {
+    out += caps_.hide_cursor;
+    cursor_visible_ = 0;
+  }
+  for (; bells_ > 0; --bells_) out += caps_.ring_bell;
+
+  if (!valid_) {
+    // Start from a cleared terminal. Where clearing fills with the
+    // background and the terminal is exactly the screen's size, clear in
+    // the background most cells have, and those need not be sent again.
+    int count[8] = {};
+    for (int y = 1; y <= TextScreen::kRows; ++y)
+      for (int x = 1; x <= TextScreen::kCols; ++x) ++count[AttrBg(screen.At(x, y).attr)];
+    int most = 0;
+    for (int b = 1; b < 8; ++b)
+      if (count[b] > count[most]) most = b;
+    const bool exact = cols_ == TextScreen::kCols && rows_ == TextScreen::kRows;
+    int cleared_bg = -1;  // unknown: every cell is sent
+    out += caps_.reset;
+    pen_ = Pen{};
+    pen_known_ = true;
+    if (caps_.colours == 0) {
+      cleared_bg = 0;  // black is the terminal's own background there
+    } else if (caps_.back_colour_erase && exact) {
+      SetBackground(most, out);
+      cleared_bg = most;
+    }
+    out += caps_.clear;
+    cx_ = cy_ = 0;
+    valid_ = cleared_bg >= 0;
+    if (valid_) shown_.fill(Cell{' ', MakeAttr(7, cleared_bg)});
+  }
+  const bool can_erase = caps_.back_colour_erase && caps_.erase_run && caps_.colours != 0;
+  for (int y = 0; y < TextScreen::kRows; ++y) {
+    for (int x = 0; x < TextScreen::kCols;) {
+      const Cell c = screen.At(x + 1, y + 1);
+      if (Shown(x, y, c)) {
+        ++x;
+        continue;
+      }
+      if (caps_.last_cell_scrolls && x == cols_ - 1 && y == rows_ - 1) {
+        shown_[y * TextScreen::kCols + x] = c;  // left as it is
+        break;
+      }
+      if (can_erase && IsBlank(c.ch)) {
+        int n = 1;
+        while (x + n < TextScreen::kCols) {
+          const Cell d = screen.At(x + n + 1, y + 1);
+          if (!IsBlank(d.ch) || AttrBg(d.attr) != AttrBg(c.attr)) break;
+          ++n;
+        }
+        if (n >= kMinEraseRun) {
+          MoveTo(x, y, screen, out);
+          SetBackground(AttrBg(c.attr), out);
+          out += caps_.erase_run(n);
+          for (int i = 0; i < n; ++i) shown_[y * TextScreen::kCols + x + i] = c;
+          x += n;
+          continue;
+        }
+      }
+      MoveTo(x, y, screen, out);
+      Put(x, y, c, out);
+      ++x;
+    }
+  }
+  // A cleared terminal whose cells were not all known is now known.
+  valid_ = true;
+
+  if (visible) {
+    MoveTo(std::clamp(screen.WhereX(), 1, TextScreen::kCols) - 1,
+           std::clamp(screen.WhereY(), 1, TextScreen::kRows) - 1, screen, out);
+    if (cursor_visible_ != 1) {
+      out += caps_.show_cursor;
+      cursor_visible_ = 1;
+    }
+  }
+}
+
+std::string FrameWriter::Leave() {
+  std::string out = caps_.reset;
+  if (cursor_visible_ != 1) out += caps_.show_cursor;
+  pen_known_ = false;
+  cursor_visible_ = -1;
+  return out;
+}
+
+}  // namespace ui
