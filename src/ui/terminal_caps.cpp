@@ -1,8 +1,6 @@
 // The terminal's control strings, from its terminfo description. Apart from
 // the rest of the terminal because <term.h> names every capability as a
 // macro (lines, bell, ...).
-#include <term.h>
-
 #include <climits>
 #include <cwchar>
 #include <string>
@@ -10,6 +8,11 @@
 #include "terminal_internal.h"
 #include "ui/ansi_text.h"
 #include "ui/cp437.h"
+
+// Last: its macros would rename what the headers above declare.
+// clang-format off
+#include <term.h>
+// clang-format on
 
 namespace ui {
 namespace {
