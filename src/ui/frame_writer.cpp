@@ -13,6 +13,14 @@ constexpr int kMinEraseRun = 12;
 // over: a cursor address costs about as much.
 constexpr int kMaxRewrite = 4;
 
+// ESC [ digits and semicolons m: parameters of such sequences may be joined.
+bool IsSgr(const std::string& s) {
+  if (s.size() < 4 || s[0] != '\x1b' || s[1] != '[' || s.back() != 'm') return false;
+  for (std::size_t i = 2; i + 1 < s.size(); ++i)
+    if ((s[i] < '0' || s[i] > '9') && s[i] != ';') return false;
+  return true;
+}
+
 bool IsBlank(uint8_t ch) {
   return ch == ' ' || ch == 0x00;
 }
@@ -62,8 +70,17 @@ void FrameWriter::SetPen(const Pen& want, std::string& out) {
   if (want.bold && !pen_.bold) out += caps_.bold;
   if (want.blink && !pen_.blink) out += caps_.blink;
   if (want.reverse && !pen_.reverse) out += caps_.reverse;
-  if (want.fg >= 0 && want.fg != pen_.fg) out += caps_.fg(want.fg);
-  if (want.bg >= 0 && want.bg != pen_.bg) out += caps_.bg(want.bg);
+  std::string fg, bg;
+  if (want.fg >= 0 && want.fg != pen_.fg) fg = caps_.fg(want.fg);
+  if (want.bg >= 0 && want.bg != pen_.bg) bg = caps_.bg(want.bg);
+  if (IsSgr(fg) && IsSgr(bg)) {
+    // Both in one sequence: ESC [ 97 ; 44 m.
+    fg.back() = ';';
+    fg.append(bg, 2);
+    bg.clear();
+  }
+  out += fg;
+  out += bg;
   pen_ = want;
 }
 
@@ -88,6 +105,17 @@ bool FrameWriter::Shown(int x, int y, Cell c) const {
 void FrameWriter::MoveTo(int x, int y, const TextScreen& screen, std::string& out) {
   if (cx_ == x && cy_ == y) return;
   std::string move = caps_.move(y, x);
+  // On the same row a relative move or a column address is often shorter.
+  if (cy_ == y && cx_ >= 0) {
+    if (x > cx_ && caps_.move_right) {
+      std::string right = caps_.move_right(x - cx_);
+      if (!right.empty() && right.size() < move.size()) move = std::move(right);
+    }
+    if (caps_.column) {
+      std::string column = caps_.column(x);
+      if (!column.empty() && column.size() < move.size()) move = std::move(column);
+    }
+  }
   // A few unchanged cells in the pen already set: write them again when
   // that is shorter than the cursor address.
   if (cy_ == y && cx_ >= 0 && cx_ < x && x - cx_ <= kMaxRewrite) {
@@ -95,9 +123,7 @@ void FrameWriter::MoveTo(int x, int y, const TextScreen& screen, std::string& ou
     bool ok = true;
     for (int i = cx_; i < x && ok; ++i) {
       const Cell c = screen.At(i + 1, y + 1);
-      const Pen p = PenFor(c.attr);
-      ok = Shown(i, y, c) && p.fg == pen_.fg && p.bg == pen_.bg && p.bold == pen_.bold &&
-           p.blink == pen_.blink && p.reverse == pen_.reverse;
+      ok = Shown(i, y, c) && Fits(c);
       again += caps_.glyphs[c.ch];
     }
     if (ok && again.size() < move.size()) {
@@ -111,8 +137,26 @@ void FrameWriter::MoveTo(int x, int y, const TextScreen& screen, std::string& ou
   cy_ = y;
 }
 
+// A blank shows only its background: the text colour and the attributes
+// that only change letters are left as they are.
+FrameWriter::Pen FrameWriter::PenToShow(Cell c) const {
+  const Pen full = PenFor(c.attr);
+  if (!IsBlank(c.ch) || !pen_known_) return full;
+  Pen p = pen_;
+  p.bg = full.bg;
+  p.reverse = full.reverse;
+  return p;
+}
+
+bool FrameWriter::Fits(Cell c) const {
+  if (!pen_known_) return false;
+  const Pen p = PenToShow(c);
+  return p.fg == pen_.fg && p.bg == pen_.bg && p.bold == pen_.bold && p.blink == pen_.blink &&
+         p.reverse == pen_.reverse;
+}
+
 void FrameWriter::Put(int x, int y, Cell c, std::string& out) {
-  SetPen(PenFor(c.attr), out);
+  SetPen(PenToShow(c), out);
   out += caps_.glyphs[c.ch];
   shown_[y * TextScreen::kCols + x] = c;
   // Past the terminal's last column the cursor waits to wrap; where it
@@ -177,7 +221,10 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
         if (n >= kMinEraseRun) {
           MoveTo(x, y, screen, out);
           SetBackground(AttrBg(c.attr), out);
-          out += caps_.erase_run(n);
+          // To the end of the row, on a terminal as wide as the screen:
+          // the shorter erase to the end of the line does the same.
+          const bool to_end = x + n == TextScreen::kCols && cols_ == TextScreen::kCols;
+          out += to_end && !caps_.clear_to_end.empty() ? caps_.clear_to_end : caps_.erase_run(n);
           for (int i = 0; i < n; ++i) shown_[y * TextScreen::kCols + x + i] = c;
           x += n;
           continue;
@@ -186,6 +233,24 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
       MoveTo(x, y, screen, out);
       Put(x, y, c, out);
       ++x;
+      // The same character in the same colours again (a frame's border):
+      // one repeat instead of each copy.
+      if (caps_.repeat && cx_ == x) {
+        int n = 0;
+        while (x + n < TextScreen::kCols && screen.At(x + n + 1, y + 1) == c &&
+               !(caps_.last_cell_scrolls && x + n == cols_ - 1 && y == rows_ - 1))
+          ++n;
+        if (n > 0) {
+          const std::string rep = caps_.repeat(n);
+          if (!rep.empty() && rep.size() < n * caps_.glyphs[c.ch].size()) {
+            out += rep;
+            for (int i = 0; i < n; ++i) shown_[y * TextScreen::kCols + x + i] = c;
+            x += n;
+            cx_ = x;
+            if (cx_ >= cols_) cx_ = cy_ = -1;
+          }
+        }
+      }
     }
   }
   // A cleared terminal whose cells were not all known is now known.

@@ -45,6 +45,19 @@ TermCaps TerminalCaps() {
   TermCaps caps;
   const char* cup = Cap("cup");
   caps.move = [cup](int row, int col) { return Expanded(tiparm(cup, row, col)); };
+  if (const char* cuf = Cap("cuf"))
+    caps.move_right = [cuf](int n) { return Expanded(tiparm(cuf, n)); };
+  if (const char* hpa = Cap("hpa"))
+    caps.column = [hpa](int col) { return Expanded(tiparm(hpa, col)); };
+  caps.clear_to_end = Expanded(Cap("el"));
+  // rep writes a character and repeats it; a glyph of several bytes cannot
+  // go through it, so only a rep that writes the character and then a
+  // repeat of the last one (ESC [ n b) is used, for its repeat.
+  if (const char* rep = Cap("rep")) {
+    const std::string probe = Expanded(tiparm(rep, 'x', 3));
+    if (probe == "x\x1b[2b")
+      caps.repeat = [rep](int n) { return Expanded(tiparm(rep, 'x', n + 1)).substr(1); };
+  }
   const int colors = tigetnum(const_cast<char*>("colors"));
   const char *setaf = Cap("setaf"), *setab = Cap("setab");
   const char *setf = Cap("setf"), *setb = Cap("setb");

@@ -17,13 +17,18 @@ namespace ui {
 // terminal lacks it.
 struct TermCaps {
   std::function<std::string(int row, int col)> move;  // 0-based, absolute
+  std::function<std::string(int n)> move_right;       // n columns on the row
+  std::function<std::string(int col)> column;         // to a column of the row
   // A PC colour (0-15; 0-7 on an 8-colour terminal) as a text or
   // background colour.
   std::function<std::string(int pc)> fg, bg;
   // Blanks `n` cells from the cursor in the current background, the cursor
   // staying where it is (only of use with back_colour_erase).
   std::function<std::string(int n)> erase_run;
-  std::string reset;  // every attribute and colour back to the default
+  // Writes the character just written `n` more times.
+  std::function<std::string(int n)> repeat;
+  std::string clear_to_end;  // of the line, in the current background
+  std::string reset;         // every attribute and colour back to the default
   std::string bold, blink, reverse;
   std::string clear;  // the whole screen, cursor to the top left
   std::string hide_cursor, show_cursor, ring_bell;
@@ -59,6 +64,9 @@ class FrameWriter {
     bool bold = false, blink = false, reverse = false;
   };
   Pen PenFor(uint8_t attr) const;
+  Pen PenToShow(Cell c) const;
+  // Cell c shows as it should in the pen now set.
+  bool Fits(Cell c) const;
   void SetPen(const Pen& want, std::string& out);
   void SetBackground(int bg, std::string& out);
   void MoveTo(int x, int y, const TextScreen& screen, std::string& out);
