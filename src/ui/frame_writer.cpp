@@ -266,6 +266,12 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
   }
 }
 
+void FrameWriter::Show(const TextScreen& screen, const Sink& write) {
+  buf_.clear();
+  Frame(screen, buf_);
+  if (!buf_.empty()) write(buf_);
+}
+
 std::string FrameWriter::Leave() {
   std::string out = caps_.reset;
   if (cursor_visible_ != 1) out += caps_.show_cursor;

@@ -228,11 +228,10 @@ void Terminal::Impl::Refresh() {
     frame_valid = true;
   }
   frame->Ring(ring);
-  out.clear();
-  frame->Frame(screen, out);
-  if (out.empty()) return;
-  drawn = true;
-  Send(out);
+  frame->Show(screen, [this](const std::string& bytes) {
+    drawn = true;
+    Send(bytes);
+  });
 }
 
 }  // namespace ui

@@ -63,10 +63,9 @@ struct Terminal::Impl {
   // Something has been sent to the screen since start.
   bool drawn = false;
 
-  // The frames: what the terminal shows, and the bytes of the next one.
+  // The frames: what the terminal shows.
   std::unique_ptr<FrameWriter> frame;
   bool frame_valid = false;  // false: the next frame starts from nothing
-  std::string out;
   int shown_beeps = 0;
   bool notice_shown = false;
 

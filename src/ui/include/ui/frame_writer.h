@@ -51,6 +51,10 @@ class FrameWriter {
   void Invalidate(int cols, int rows);
   // Bells to ring with the next frame.
   void Ring(int bells) { bells_ += bells; }
+  // Hands what brings the terminal from what it shows to `screen` to
+  // `write`, in one call; no call when nothing changed.
+  using Sink = std::function<void(const std::string& bytes)>;
+  void Show(const TextScreen& screen, const Sink& write);
   // Appends to `out` what brings the terminal from what it shows to
   // `screen`: nothing when nothing changed.
   void Frame(const TextScreen& screen, std::string& out);
@@ -83,6 +87,7 @@ class FrameWriter {
   int cx_ = -1, cy_ = -1;  // the terminal's cursor; -1: unknown
   int cursor_visible_ = -1;
   int bells_ = 0;
+  std::string buf_;
 };
 
 }  // namespace ui
