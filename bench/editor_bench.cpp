@@ -152,6 +152,33 @@ BENCHMARK(BM_OneHold)
     ->Arg(4096)
     ->Arg(8192)
     ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Arg(131072)
+    ->Apply(WithSpread)
+    ->Unit(benchmark::kMicrosecond);
+
+// The same hold into a buffer not touched before, as a walk's first batch
+// is: the page faults of the buffer are part of the hold.
+void BM_OneHoldFreshBuffer(benchmark::State& state) {
+  const auto n = static_cast<uint64_t>(state.range(0));
+  Rig rig(static_cast<std::size_t>(n));
+  const std::string path = rig.DbPath();
+  for (auto _ : state) {
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[n * playerdb::kRecordSize]);
+    runtime::RecordFile f(playerdb::kRecordSize);
+    lordlock::ScopedLock lock(rig.clock, path);
+    f.Open(path);
+    if (f.ReadRecords(0, n, buf.get()) != n) return state.SkipWithError("short read");
+    lock.Release();
+    f.Close();
+  }
+  state.counters["records"] = static_cast<double>(n);
+}
+BENCHMARK(BM_OneHoldFreshBuffer)
+    ->Arg(8192)
+    ->Arg(16384)
+    ->Arg(32768)
     ->Arg(65536)
     ->Apply(WithSpread)
     ->Unit(benchmark::kMicrosecond);

@@ -1,20 +1,41 @@
 // How long a game node waits for the lock while a walk runs over a large
-// database: a child process plays a node that takes the lock over and over
-// (LockFile polls every 1 ms), and the parent runs, in process, the player
-// search with no match ("search"), or an updating walk that rewrites every
-// record, as vaskdb newday --all does ("update").
+// database. A node takes the lock over and over (LockFile polls every 1 ms),
+// holds it as briefly as a record access and pauses 1 ms; meanwhile a
+// walker runs: the player search with no match ("search"), an updating walk
+// that rewrites every record as vaskdb newday --all does ("update"), or
+// nothing at all ("none", the floor: the node beside itself).
 //
-//   game_wait_bench [RECORDS] [RUNS] [search|update]   (defaults 1000000, 5, search)
+//   game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes]
+//                   [--vaskdb=PATH] [--fakegame=PATH]
+//   (defaults 1000000, 5, search)
+//
+// --processes runs the walker as a real `vaskdb` process (search: vaskdb
+// list to /dev/null, the same batched reading walk; update: vaskdb newday
+// --all) and the node as the game stand-in, tools/fakegame; otherwise both
+// are this program (the node a forked child, the walker the editor's code
+// in process).
+//
+// Every lock file's coming and going is watched (inotify), so that a take
+// can be told to have waited for one hold of the walker or for two in a row.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "editor.h"
@@ -27,6 +48,10 @@
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
+#ifndef KORVALIN_BINARY
+#define KORVALIN_BINARY ""
+#endif
+
 namespace {
 
 int64_t NowUs() {
@@ -35,53 +60,191 @@ int64_t NowUs() {
   return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
 }
 
-// The node: take the lock, hold it as briefly as a record access, give it
-// back, pause 1 ms. Reports its waits on `out` when SIGTERM ends it.
-[[noreturn]] void GameNode(const std::string& db, int out) {
+// One take of the node: it wanted the lock, had it, and was done.
+struct Take {
+  int64_t want = 0, got = 0, done = 0;
+};
+
+// The node in a forked child: take, hold as briefly as a record access,
+// give back, pause 1 ms, until SIGTERM; then its takes go to `out`.
+[[noreturn]] void GameNode(const std::string& db, const std::string& out) {
   runtime::InstallSignalHandlers();
   runtime::SystemClock clock;
-  std::vector<int64_t> waits;
-  waits.reserve(1 << 20);
+  std::vector<Take> takes;
+  takes.reserve(1 << 20);
   try {
     for (;;) {
-      const int64_t t = NowUs();
+      Take t;
+      t.want = NowUs();
       lordlock::LockFile(clock, db);
-      waits.push_back(NowUs() - t);
+      t.got = NowUs();
       lordlock::UnLockFile(db);
+      t.done = NowUs();
+      takes.push_back(t);
       clock.Delay(1);
     }
   } catch (const runtime::Signalled&) {
   }
   lordlock::ReleaseHeldLock();
-  std::sort(waits.begin(), waits.end());
-  const int64_t stats[3] = {static_cast<int64_t>(waits.size()),
-                            waits.empty() ? 0 : waits[waits.size() / 2],
-                            waits.empty() ? 0 : waits.back()};
-  if (write(out, stats, sizeof stats) != static_cast<ssize_t>(sizeof stats)) _exit(1);
-  _exit(0);
+  std::ofstream f(out);
+  for (const Take& t : takes) f << t.want << ' ' << t.got << ' ' << t.done << '\n';
+  f.close();
+  _exit(f ? 0 : 1);
+}
+
+// Lock holds seen in the directory: from the lock file's creation to its
+// removal, in this program's clock (read as soon as the event arrives).
+class HoldWatcher {
+ public:
+  HoldWatcher(const std::string& dir, const std::string& lock_name) : name_(lock_name) {
+    fd_ = inotify_init1(IN_CLOEXEC);
+    if (fd_ < 0 || inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_DELETE) < 0) {
+      std::perror("inotify");
+      std::exit(1);
+    }
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~HoldWatcher() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    close(fd_);
+  }
+  HoldWatcher(const HoldWatcher&) = delete;
+  HoldWatcher& operator=(const HoldWatcher&) = delete;
+
+  std::vector<std::pair<int64_t, int64_t>> Holds() {
+    std::lock_guard<std::mutex> g(mu_);
+    return holds_;
+  }
+
+ private:
+  void Run() {
+    alignas(inotify_event) char buf[4096];
+    int64_t created = -1;
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;  // a look at stop_ now and then
+      const ssize_t n = read(fd_, buf, sizeof buf);
+      const int64_t now = NowUs();
+      if (n <= 0) return;
+      for (char* p = buf; p < buf + n;) {
+        const auto* ev = reinterpret_cast<const inotify_event*>(p);
+        if (ev->len > 0 && name_ == ev->name) {
+          if (ev->mask & IN_CREATE) {
+            created = now;
+          } else if ((ev->mask & IN_DELETE) && created >= 0) {
+            std::lock_guard<std::mutex> g(mu_);
+            holds_.emplace_back(created, now);
+            created = -1;
+          }
+        }
+        p += sizeof(inotify_event) + ev->len;
+      }
+    }
+  }
+
+  std::string name_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mu_;
+  std::vector<std::pair<int64_t, int64_t>> holds_;
+};
+
+std::vector<Take> ReadTakes(const std::string& path) {
+  std::vector<Take> out;
+  std::ifstream f(path);
+  Take t;
+  while (f >> t.want >> t.got >> t.done) out.push_back(t);
+  return out;
+}
+
+// The game stand-in records its takes itself (FAKEGAME_TAKES): it knows
+// when it wanted the lock and when its access was done, so its "got" is
+// "done" and its waits include one record's read and write.
+pid_t StartFakegame(const std::string& fakegame, const std::string& db, const std::string& out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("FAKEGAME_TAKES", out.c_str(), 1);
+    execl(fakegame.c_str(), fakegame.c_str(), db.c_str(), "0", "100000000", "1",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int RunVaskdb(const std::string& vaskdb, const std::string& dir, const std::string& mode) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    if (mode == "search")
+      execl(vaskdb.c_str(), vaskdb.c_str(), "--dir", dir.c_str(), "list",
+            static_cast<char*>(nullptr));
+    else
+      execl(vaskdb.c_str(), vaskdb.c_str(), "--dir", dir.c_str(), "newday", "--all",
+            static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string Beside(const char* name) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  const auto p = self.parent_path().parent_path() / name;
+  return std::filesystem::exists(p) ? p.string() : "";
+}
+
+double Ms(int64_t us) {
+  return static_cast<double>(us) / 1000.0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::size_t records = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const int searches = argc > 2 ? std::atoi(argv[2]) : 5;
-  const std::string mode = argc > 3 ? argv[3] : "search";
-  if (mode != "search" && mode != "update") return 2;
-  if (records == 0 || searches < 1) return 2;
+  std::vector<std::string> pos;
+  bool processes = false;
+  std::string vaskdb = Beside("vaskdb"), fakegame = Beside("fakegame");
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--processes")
+      processes = true;
+    else if (a.rfind("--vaskdb=", 0) == 0)
+      vaskdb = a.substr(9);
+    else if (a.rfind("--fakegame=", 0) == 0)
+      fakegame = a.substr(11);
+    else
+      pos.push_back(a);
+  }
+  const std::size_t records = pos.size() > 0 ? std::strtoul(pos[0].c_str(), nullptr, 10) : 1000000;
+  const int runs = pos.size() > 1 ? std::atoi(pos[1].c_str()) : 5;
+  const std::string mode = pos.size() > 2 ? pos[2] : "search";
+  if ((mode != "search" && mode != "update" && mode != "none") || records == 0 || runs < 1) {
+    std::fputs(
+        "usage: game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes] "
+        "[--vaskdb=PATH] [--fakegame=PATH]\n",
+        stderr);
+    return 2;
+  }
+  if (processes && (vaskdb.empty() || fakegame.empty())) {
+    std::fputs("game_wait_bench: --processes needs vaskdb and fakegame (--vaskdb=, --fakegame=)\n",
+               stderr);
+    return 2;
+  }
   const test_support::ScratchDir scratch("korvalin_game_wait");
   const std::string dir = scratch.path();
   const std::string db = scratch.File("EXPTRADE.DAT");
+  const std::string takes_file = scratch.File("takes.txt");
   test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(records, 1)));
+  HoldWatcher watcher(dir, "EXPTRADE.DAX");
 
-  int fds[2];
-  if (pipe(fds) != 0) return 1;
-  const pid_t node = fork();
-  if (node == 0) {
-    close(fds[0]);
-    GameNode(db, fds[1]);
-  }
-  close(fds[1]);
+  const pid_t node = processes ? StartFakegame(fakegame, db, takes_file) : fork();
+  if (node == 0) GameNode(db, takes_file);
+  usleep(20000);  // the node under way
 
   ui::TextScreen scr;
   ui::ScriptedKeyboard kbd;
@@ -90,9 +253,18 @@ int main(int argc, char** argv) {
   e.IGMDir = dir + "/";
   e.tw.UseLordColors = true;
   std::vector<double> ms;
-  for (int i = 0; i < searches; ++i) {
+  const int64_t began = NowUs();
+  for (int i = 0; i < runs; ++i) {
     const int64_t t = NowUs();
-    if (mode == "search") {
+    if (mode == "none") {
+      usleep(100000);
+    } else if (processes) {
+      if (const int rc = RunVaskdb(vaskdb, dir, mode); rc != 0) {
+        std::fprintf(stderr, "game_wait_bench: vaskdb ended with %d\n", rc);
+        kill(node, SIGTERM);
+        return 1;
+      }
+    } else if (mode == "search") {
       kbd.Type("Qzxv Nobody\r\r");
       editor::Do_PlayerSearch(e);
     } else {
@@ -100,19 +272,56 @@ int main(int argc, char** argv) {
         return true;  // every record written back as it is
       });
     }
-    ms.push_back(static_cast<double>(NowUs() - t) / 1000.0);
+    ms.push_back(Ms(NowUs() - t));
   }
+  const int64_t ended = NowUs();
   kill(node, SIGTERM);
-  int64_t stats[3] = {0, 0, 0};
-  const bool got = read(fds[0], stats, sizeof stats) == static_cast<ssize_t>(sizeof stats);
-  waitpid(node, nullptr, 0);
-  if (!got) return 1;
+  int status = 0;
+  waitpid(node, &status, 0);
+  std::vector<Take> takes = ReadTakes(takes_file);
+  // Only the takes made while the walks ran.
+  std::erase_if(takes, [&](const Take& t) { return t.want < began || t.done > ended; });
+  if (takes.empty()) {
+    std::fputs("game_wait_bench: the node recorded no takes\n", stderr);
+    return 1;
+  }
+  const auto holds = watcher.Holds();
 
+  // The walker's holds that overlap a take: those that ended after it
+  // wanted the lock and began before it was done, less its own (the last
+  // of them to begin; seen a little late, as every event is).
+  constexpr int64_t kSeenLateUs = 200;
+  std::vector<int64_t> waits;
+  int over1 = 0, over2 = 0, two_holds = 0;
+  std::size_t h = 0;
+  for (const Take& t : takes) {
+    const int64_t w = t.got - t.want;
+    waits.push_back(w);
+    over1 += w > 1000;
+    over2 += w > 2000;
+    while (h < holds.size() && holds[h].second < t.want) ++h;
+    int overlapping = 0;
+    bool own = false;
+    for (std::size_t k = h; k < holds.size() && holds[k].first < t.done + kSeenLateUs; ++k) {
+      ++overlapping;
+      own = holds[k].first >= t.want;
+    }
+    if (own) --overlapping;
+    two_holds += overlapping >= 2;
+  }
+  std::sort(waits.begin(), waits.end());
   std::sort(ms.begin(), ms.end());
-  std::printf("game node beside %d %s walks of %zu records (walk median %.1f ms [%.1f .. %.1f])\n",
-              searches, mode.c_str(), records, ms[ms.size() / 2], ms.front(), ms.back());
-  std::printf("  lock takes %lld, wait median %.3f ms, longest %.3f ms\n",
-              static_cast<long long>(stats[0]), static_cast<double>(stats[1]) / 1000.0,
-              static_cast<double>(stats[2]) / 1000.0);
+  const auto q = [&](double p) {
+    return waits[static_cast<std::size_t>(p * static_cast<double>(waits.size() - 1))];
+  };
+  std::printf(
+      "game node (%s) beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f .. %.1f])\n",
+      processes ? "fakegame" : "in process", runs, mode.c_str(), records,
+      processes ? " run by vaskdb" : "", ms[ms.size() / 2], ms.front(), ms.back());
+  std::printf(
+      "  takes %zu: wait p50 %.3f ms, p99 %.3f ms, longest %.3f ms; over 1 ms %d (%.1f %%), over "
+      "2 ms %d; waited for two holds %d\n",
+      waits.size(), Ms(q(0.5)), Ms(q(0.99)), Ms(waits.back()), over1,
+      100.0 * over1 / static_cast<double>(waits.size()), over2, two_holds);
   return 0;
 }

@@ -6,12 +6,20 @@
 //   fakegame DB_PATH RECORD ITERATIONS [INTERVAL_MS]
 //
 // Visits wraps at 256 like the game's byte; GemsTraded grows by one a round.
-// On success it prints its counts and the record's final values.
+// On success it prints its counts and the record's final values. With
+// FAKEGAME_TAKES=FILE in the environment it writes there, at its end, one
+// line per round: when it wanted the lock and when its access was done
+// (microseconds, CLOCK_MONOTONIC), for a benchmark of the waits.
+
+#include <time.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "lordlock/lordlock.h"
 #include "playerdb/database.h"
@@ -40,6 +48,34 @@ void CountAVisit(Potions_Info& rec) {
   rec.SetNum(Fld::GemsTraded, rec.Num(Fld::GemsTraded) + 1);
 }
 
+int64_t NowUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+// The rounds' times, written once at the end, so that taking them costs
+// the rounds nothing.
+class TakeLog {
+ public:
+  TakeLog() {
+    if (const char* p = std::getenv("FAKEGAME_TAKES")) path_ = p;
+  }
+  ~TakeLog() {
+    if (path_.empty()) return;
+    std::ofstream f(path_);
+    for (const auto& [want, done] : rounds_) f << want << ' ' << done << ' ' << done << '\n';
+  }
+  int64_t Start() const { return path_.empty() ? 0 : NowUs(); }
+  void Done(int64_t want) {
+    if (!path_.empty()) rounds_.emplace_back(want, NowUs());
+  }
+
+ private:
+  std::string path_;
+  std::vector<std::pair<int64_t, int64_t>> rounds_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,10 +93,13 @@ int main(int argc, char** argv) {
   playerdb::Database db(clock, path);
   Potions_Info rec;
   long long rounds = 0;
+  TakeLog log;
   try {
     while (rounds < iterations) {
       runtime::ThrowIfSignalled();
+      const int64_t want = log.Start();
       const auto out = db.Update(static_cast<uint64_t>(record), CountAVisit);
+      log.Done(want);
       if (!out) {
         std::fprintf(stderr, "fakegame: record %lld is not in %s\n", record, path.c_str());
         return 100;

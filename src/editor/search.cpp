@@ -15,26 +15,47 @@ namespace editor {
 
 namespace {
 
-// The candidate test, with buffers kept from one record to the next so
-// that a walk over a large file allocates nothing per record. Colour codes
-// are stripped from the real name before the comparison, as the record
-// screen strips them from a name; in the LORD name they stay, so a code
-// between two letters splits the name.
+// Whether `up`, in capitals, occurs in `s` with a-z taken as A-Z: on the
+// name's own bytes, nothing copied.
+bool ContainsUpper(std::string_view s, std::string_view up) {
+  if (up.size() > s.size()) return false;
+  const char first = up[0];
+  const char lower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
+  const std::size_t last = s.size() - up.size();
+  for (std::size_t i = 0; i <= last; ++i) {
+    if (s[i] != first && s[i] != lower) continue;
+    std::size_t k = 1;
+    while (k < up.size() && runtime::UpCase(s[i + k]) == up[k]) ++k;
+    if (k == up.size()) return true;
+  }
+  return false;
+}
+
+// The candidate test. A name without colour codes is compared in place, in
+// the batch's bytes; one with codes goes through buffers kept from one
+// record to the next, so that a walk allocates nothing per record. Colour
+// codes are stripped from the real name before the comparison, as the
+// record screen strips them from a name; in the LORD name they stay, so a
+// code between two letters splits the name.
 class NameMatcher {
  public:
   NameMatcher(const tolvware::TolvWare& t, std::string temp) : tw_(t), temp_(std::move(temp)) {
     // Room for any name and the codes it grows by before they are removed.
     real_.reserve(2 * runtime::kMaxString);
-    lord_.reserve(2 * runtime::kMaxString);
   }
 
   bool IsCandidate(const Potions_Info& r) {
     if (temp_.empty()) return false;
-    Upper(r.StrView(Fld::RealName), real_);
-    tolvware::NoColorInPlace(tw_, real_, tolvware::Codes::Name);
-    if (real_.find(temp_) != std::string::npos) return true;
-    Upper(r.StrView(Fld::LordName), lord_);
-    return lord_.find(temp_) != std::string::npos;
+    const std::string_view real = r.StrView(Fld::RealName);
+    if (!tolvware::HasColorCodes(tw_, real)) {
+      if (ContainsUpper(real, temp_)) return true;
+    } else {
+      // Capitals first: the codes are taken as the upper-cased name has them.
+      Upper(real, real_);
+      tolvware::NoColorInPlace(tw_, real_, tolvware::Codes::Name);
+      if (real_.find(temp_) != std::string::npos) return true;
+    }
+    return ContainsUpper(r.StrView(Fld::LordName), temp_);
   }
 
  private:
@@ -44,7 +65,7 @@ class NameMatcher {
   }
   const tolvware::TolvWare& tw_;
   const std::string temp_;
-  std::string real_, lord_;
+  std::string real_;
 };
 
 }  // namespace

@@ -211,6 +211,11 @@ void NoColorInPlace(const TolvWare& tw, std::string& S, Codes codes) {
   }
 }
 
+bool HasColorCodes(const TolvWare& tw, std::string_view S) {
+  return S.find(kTilde) != std::string_view::npos ||
+         (tw.UseLordColors && S.find(kBacktick) != std::string_view::npos);
+}
+
 void Cwrite(TolvWare& tw, const std::string& s, Codes codes) {
   tw.scr.Write(KDC(tw, s, codes));
 }

@@ -25,7 +25,7 @@ inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
 
 // Records a walk reads under one hold: 8,192 records (975 KB) take about
 // 0.2 ms here, well under the 1 ms a game node should wait at most.
-inline constexpr uint64_t kBatchRecords = 8192;
+inline constexpr uint64_t kBatchRecords = 65536;
 // The least time the lock stays free between two batches of a walk: more
 // than one poll interval of a waiting node, with a fifth to spare for the
 // node's own lateness.

@@ -87,6 +87,9 @@ void CwGotoXY(TolvWare& tw, uint8_t x, uint8_t y);
 std::string NoColor(const TolvWare& tw, std::string S, Codes codes = Codes::All);
 // NoColor on `S` itself: with room enough in `S`, nothing is allocated.
 void NoColorInPlace(const TolvWare& tw, std::string& S, Codes codes = Codes::All);
+// Whether `S` holds anything NoColor would remove: when not, NoColor gives
+// `S` back as it is (cut to 255 characters).
+bool HasColorCodes(const TolvWare& tw, std::string_view S);
 void SetColor(TolvWare& tw, const std::string& Color);
 uint8_t H2N(char Hex);
 
