@@ -117,6 +117,6 @@ echo "  peak memory (ru_maxrss):    $(tfig 40 'peak memory (ru_maxrss via wait4)
 echo "  field edit at the terminal: I to dialog $(tfig 40 'key I to dialog shown'), Enter to repaint $(tfig 40 'Enter to repaint (close, locked write, value)'), the program's share $(tfig 40 "field edit, the program's share (I .. repaint)"); $(tfig 40 'field edit, terminal bytes (I to repaint)') sent"
 echo "  full redraw at the terminal: ] $(tfig 40 'key ] to full redraw'), $(tfig 40 'full redraw (]), terminal bytes') sent (first screen: $(tfig 40 'first screen, terminal bytes'))"
 echo "  search, no match:           $(gfig BM_PlayerSearch/255) (255 records), $(gfig BM_PlayerSearch/10000) (10000 records), $(gfig BM_PlayerSearch/1000000) (1000000 records); at the terminal $(tfig 10000 'search, no match: Enter to the box') (10000 records)"
-echo "  one hold of a walk's batch: $(gfig BM_OneHold/8192) (8192 records)"
+echo "  one hold of a walk's batch: $(gfig BM_OneHold/32768) (32768 records)"
 echo "  in process:                 ShowMenu $(gfig BM_ShowMenu/40), field edit $(gfig BM_FieldEdit_Strength), WRITE_SHOP_FILE $(gfig BM_WRITE_SHOP_FILE), READ_SHOP_FILE $(gfig BM_READ_SHOP_FILE)"
 grep -E '^lock ' "$OUT/lock.txt" | sed 's/^/  /'

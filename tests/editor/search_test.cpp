@@ -126,5 +126,45 @@ TEST_F(SearchTest, FileCutDuringTheWalkEndsIt) {
   EXPECT_TRUE(OnScreen(last, "No match found for bob!"));
 }
 
+// The comparison on the name's own bytes and the one through the
+// colourless copy agree with the rule: where the entry stands, letter case,
+// an entry longer than the name, a backtick that is no code while LORD
+// colours are off.
+TEST(SearchComparison, FindsTheEntryWhereverItStands) {
+  struct Case {
+    const char* real;
+    const char* lord;
+    bool lord_colours;
+    const char* entry;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"Smith", "Zed", true, "ITH", true},       // at the very end
+      {"Smith", "Zed", true, "smith", true},     // the whole name
+      {"Smith", "Zed", true, "smithy", false},   // longer than the name
+      {"aaab", "Zed", true, "AAB", true},        // after a false start
+      {"Zed", "Mo-Jo", true, "-j", true},        // not a letter first
+      {"Zed", "Mo-Jo", true, "oj", false},       // nothing skipped
+      {"Bo`0bby", "Zed", false, "o`0b", true},   // no LORD colours: a plain backtick
+      {"Bo`0bby", "Zed", true, "obb", true},     // LORD colours: the code taken out
+      {"Bo~Zbby", "Zed", true, "obb", true},     // a tilde code taken out
+      {"Bo~C0Fbby", "Zed", false, "obb", true},  // and without LORD colours too
+      {"Zed", "Bo`0bby", true, "obb", false},    // in a LORD name it stays
+  };
+  for (const Case& c : cases) {
+    EditorHarness h;
+    h.StartUnits();
+    h.e.tw.UseLordColors = c.lord_colours;
+    h.LoadDatabase({RecordBuilder().Real(c.real).Lord(c.lord)});
+    h.RecordScreensAtRead();
+    h.kbd.Type(std::string(c.entry) + "\r").Type(c.offered ? "N\r" : "\r");
+    Do_PlayerSearch(h.e);
+    bool asked = false;
+    for (const ui::TextScreen& s : h.screens_at_read) asked = asked || OnScreen(s, kQuestion);
+    EXPECT_EQ(asked, c.offered) << c.entry << " in " << c.real << " / " << c.lord;
+    EXPECT_EQ(h.kbd.Pending(), 0u) << c.entry;
+  }
+}
+
 }  // namespace
 }  // namespace editor

@@ -23,9 +23,11 @@ namespace playerdb {
 // it EXPTRADE.DAT; on a case-sensitive file system any letter case is found.
 inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
 
-// Records a walk reads under one hold: 8,192 records (975 KB) take about
-// 0.2 ms here, well under the 1 ms a game node should wait at most.
-inline constexpr uint64_t kBatchRecords = 65536;
+// Records a walk reads under one hold: 32,768 records (3.9 MB) take about
+// 0.23 ms here, well under the 1 ms a game node should wait at most. Fewer
+// would make a walk mostly the pauses between its batches (8,192 records:
+// 122 pauses, a search of a million records 3.3 times as long).
+inline constexpr uint64_t kBatchRecords = 32768;
 // The least time the lock stays free between two batches of a walk: more
 // than one poll interval of a waiting node, with a fifth to spare for the
 // node's own lateness.
