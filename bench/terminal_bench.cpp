@@ -8,7 +8,9 @@
 // first record screen, the Strength edit (I, 250, Enter), one move to the
 // next record and one back, then Q and Enter; the peak memory comes from
 // wait4 when the program has ended.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -280,6 +282,22 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
   Add(out, "search, no match: Enter to the box", "ms", Ms(no_match.last_byte_us - t));
   s.Send("\r");
   s.ReadUntilQuiet("box closed", [](const std::string& b) { return !b.empty(); });
+
+  // The search's floor: one read of the whole file, as warm as the search
+  // found it.
+  {
+    const int fd = open(dir.Db().c_str(), O_RDONLY);
+    if (fd < 0) Fail("open the database");
+    struct stat st {};
+    fstat(fd, &st);
+    std::vector<char> all(static_cast<std::size_t>(st.st_size));
+    const int64_t r0 = NowUs();
+    const ssize_t got = pread(fd, all.data(), all.size(), 0);
+    const int64_t r1 = NowUs();
+    close(fd);
+    if (got != st.st_size) Fail("short read of the database");
+    Add(out, "floor: one pread of the whole file", "ms", Ms(r1 - r0));
+  }
 
   const long hwm = VmHwmKb(s.pid());
   s.Send("q");
