@@ -147,7 +147,7 @@ TEST(SearchComparison, FindsTheEntryWhereverItStands) {
       {"Zed", "Mo-Jo", true, "oj", false},       // nothing skipped
       {"Bo`0bby", "Zed", false, "o`0b", true},   // no LORD colours: a plain backtick
       {"Bo`0bby", "Zed", true, "obb", true},     // LORD colours: the code taken out
-      {"Bo~Zbby", "Zed", true, "obb", true},     // a tilde code taken out
+      {"Bo~Zbby", "Zed", true, "ozb", true},     // in a name ~Z is no code: its letter stays
       {"Bo~C0Fbby", "Zed", false, "obb", true},  // and without LORD colours too
       {"Zed", "Bo`0bby", true, "obb", false},    // in a LORD name it stays
   };
