@@ -18,7 +18,7 @@ if [ ! -x "$BUILD/korvalin" ]; then
   echo "bench/run.sh: $BUILD/korvalin not found: build first (make build)" >&2
   exit 1
 fi
-for b in terminal_bench editor_bench lock_bench game_wait_bench; do
+for b in terminal_bench first_screen_bench editor_bench lock_bench game_wait_bench; do
   if [ ! -x "$BENCH/$b" ]; then
     echo "bench/run.sh: $BENCH/$b not found: build with -DKORVALIN_BENCH=ON and Google Benchmark installed" >&2
     exit 1
@@ -72,6 +72,21 @@ sed -n '2,$p' "$OUT/terminal.txt"
 echo "  reproduce: $BENCH/terminal_bench --korvalin=$BUILD/korvalin --runs=$RUNS --records=40,10000"
 
 echo
+echo "== The first screen beside hexedit and less (exec until drawn, bytes, write calls, peak memory)"
+# The peers are installed when they can be; a missing one is left out.
+if ! command -v hexedit >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq hexedit less strace >/dev/null 2>&1 || true
+fi
+"$BENCH/first_screen_bench" --korvalin="$BUILD/korvalin" --runs="$RUNS" --write-calls | sed -n '2,$p'
+echo "  reproduce: $BENCH/first_screen_bench --korvalin=$BUILD/korvalin --runs=$RUNS --write-calls"
+
+echo
+echo "== The search of a million records at the terminal, beside one pread of the file"
+"$BENCH/terminal_bench" --korvalin="$BUILD/korvalin" --runs=5 --records=1000000 >"$OUT/terminal1m.txt"
+grep -E 'search, no match|floor: one pread' "$OUT/terminal1m.txt"
+echo "  reproduce: $BENCH/terminal_bench --korvalin=$BUILD/korvalin --runs=5 --records=1000000"
+
+echo
 echo "== In process (in-memory screen, scripted keys, real files and locks): median of $REPS [min .. max]"
 gbench editor_bench
 
@@ -86,9 +101,15 @@ grep -E '^lock ' "$OUT/lock.txt" | sed 's/^/  /'
 echo "  reproduce: $BENCH/lock_bench"
 
 echo
-echo "== A game node beside the search of a million records (it takes the lock over and over, polling every 1 ms)"
-"$BENCH/game_wait_bench" 1000000 5 | sed 's/^/  /'
-echo "  reproduce: $BENCH/game_wait_bench 1000000 5"
+echo "== A game node beside walks of a million records (it takes the lock over and over, polling every 1 ms): none, searches, an update"
+for walk in none search update; do
+  runs=5
+  [ "$walk" = update ] && runs=1
+  "$BENCH/game_wait_bench" 1000000 $runs $walk | sed 's/^/  /'
+  echo "  reproduce: $BENCH/game_wait_bench 1000000 $runs $walk"
+  "$BENCH/game_wait_bench" 1000000 $runs $walk --processes 2>/dev/null | sed 's/^/  /'
+  echo "  reproduce: $BENCH/game_wait_bench 1000000 $runs $walk --processes"
+done
 
 # Any other benchmark program, as it reports itself.
 for b in "$BENCH"/*_bench; do

@@ -28,8 +28,9 @@ BatchBuffer NewBatchBuffer(uint64_t records) {
 
 // Between two full batches of a walk the lock stays free for more than one
 // poll of a waiting node, so a node that found it held takes it at its next
-// look and never waits for two batches in a row. After a short batch the
-// next hold only looks for records appended meanwhile.
+// look, unless it oversleeps its poll by more than the spare fifth (a busy
+// machine). After a short batch the next hold only looks for records
+// appended meanwhile.
 class LockGap {
  public:
   explicit LockGap(runtime::Clock& clock) : clock_(clock) {}
