@@ -65,11 +65,12 @@ install: build
 	cmake --install $(BUILD)
 
 # A Debian package of korvalin and vaskdb with their manual pages and
-# vaskdb's completion, from a Release build of its own, in $(PKG_BUILD).
+# vaskdb's completion, from a Release build of its own, in $(PKG_BUILD),
+# linked dynamically against the distribution's libraries.
 package:
 	@sh tools/install-deps.sh package
 	@mkdir -p $(PKG_BUILD) && cmake -S . -B $(PKG_BUILD) -DCMAKE_BUILD_TYPE=Release -DKORVALIN_TESTS=OFF \
-	  -DKORVALIN_BENCH=OFF >$(PKG_BUILD)/configure.log 2>&1 || { cat $(PKG_BUILD)/configure.log; exit 1; }
+	  -DKORVALIN_BENCH=OFF -DKORVALIN_STATIC=OFF >$(PKG_BUILD)/configure.log 2>&1 || { cat $(PKG_BUILD)/configure.log; exit 1; }
 	cmake --build $(PKG_BUILD) -j $(JOBS)
 	cd $(PKG_BUILD) && cpack -G DEB
 
