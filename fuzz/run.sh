@@ -18,7 +18,7 @@ case $mode in
   *) echo "usage: $0 BUILD full|smoke" >&2; exit 2 ;;
 esac
 
-for target in colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz; do
+for target in colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz; do
   bin=$build/fuzz/$target
   case $target in
     colour_writer_fuzz) max_len=600 dict=colour_writer.dict ;;
@@ -26,6 +26,7 @@ for target in colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz
     record_screen_fuzz) max_len=119 dict= ;;
     config_fuzz) max_len=512 dict= ;;
     prompt_num_fuzz) max_len=256 dict= ;;
+    vaskdb_fuzz) max_len=2048 dict=vaskdb.dict ;;
   esac
   set -- -max_len=$max_len -timeout=10 -print_final_stats=1
   [ -n "$dict" ] && set -- "$@" -dict="$src/dict/$dict"
