@@ -290,6 +290,10 @@ struct LockLeftCase {
   long long stale;
 };
 
+void PrintTo(const LockLeftCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class ForeignNodeLockTest : public ::testing::TestWithParam<LockLeftCase> {};
 
 TEST_P(ForeignNodeLockTest, WaitsForALockFileAndTakesAStaleOneAfterThreeSeconds) {

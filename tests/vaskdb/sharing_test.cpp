@@ -25,6 +25,10 @@ class SharingTest : public VaskdbTest {};
 
 enum class StandIn { kFakeGame, kForeignNode };
 
+void PrintTo(StandIn who, std::ostream* os) {
+  *os << (who == StandIn::kFakeGame ? "fakegame" : "gamenode");
+}
+
 // Either stand-in counts a visit and a gem per round on one record.
 class Game {
  public:
