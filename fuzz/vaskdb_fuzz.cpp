@@ -12,6 +12,8 @@
 //   - show puts no name text outside the name's own line;
 //   - set and newday change only what they were asked to, as the record
 //     table and the New Day rules say, and a refused set writes nothing;
+//   - what check, set and newday print, and every message, holds no
+//     control byte but its line ends;
 //   - no run leaves a lock file behind.
 //
 // Input: one byte of flags (bit 0: the terminal's encoding is UTF-8, else
@@ -136,6 +138,13 @@ std::string NameUtf8(const Potions_Info& r, Fld f) {
 
 bool IsControl(uint8_t c) {
   return c < 0x20 || c == 0x7F;
+}
+
+void CheckPlainText(const std::string& s, const char* what) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<uint8_t>(s[i]);
+    FUZZ_CHECK(c == '\n' || !IsControl(c), "%s: control byte %d at byte %zu", what, c, i);
+  }
 }
 
 std::size_t FieldCount(vaskdb::Fields which) {
@@ -436,6 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FUZZ_CHECK(NoLockFile(), "a lock file was left behind");
   const std::string text = Out().Get();
   const std::string db_after = Db().Get();
+  CheckPlainText(Err().Get(), "standard error");
   if (inv.command != Command::Set && inv.command != Command::NewDay)
     FUZZ_CHECK(db_after == db, "a reading command changed the database");
   if (usage || rc < 0) {
@@ -475,12 +485,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       }
       break;
     case Command::Check:
+      CheckPlainText(text, "check");
       CheckCheck(text, rc, recs.size());
       break;
     case Command::Set:
+      CheckPlainText(text, "set");
       CheckSet(inv, rc, enc, recs, db, db_after);
       break;
     case Command::NewDay:
+      CheckPlainText(text, "newday");
       CheckNewDay(inv, recs, db, db_after);
       break;
     default:
