@@ -1,9 +1,9 @@
 #!/bin/sh
-# Runs every fuzz target of a fuzz build.
+# Runs every fuzz target of a fuzz build, or the targets named.
 #
-#   fuzz/run.sh BUILD full    each target for 10^6 inputs on its corpus
-#   fuzz/run.sh BUILD smoke   each target for a few thousand inputs, and
-#                             every input kept in fuzz/crashes/<target>/
+#   fuzz/run.sh BUILD full [TARGET...]    each target for 10^6 inputs on its corpus
+#   fuzz/run.sh BUILD smoke [TARGET...]   each target for a few thousand inputs,
+#                                         and every input kept in fuzz/crashes/<target>/
 #
 # The seeds in fuzz/corpus/<target>/ are copied to a scratch corpus in the
 # build directory, which is what grows. The first crash or failed check
@@ -15,10 +15,12 @@ src=$(cd "$(dirname "$0")" && pwd)
 case $mode in
   full) runs=${FUZZ_RUNS:-1000000} ;;
   smoke) runs=${FUZZ_RUNS:-5000} ;;
-  *) echo "usage: $0 BUILD full|smoke" >&2; exit 2 ;;
+  *) echo "usage: $0 BUILD full|smoke [TARGET...]" >&2; exit 2 ;;
 esac
+shift 2
+targets=${*:-colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz}
 
-for target in colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz; do
+for target in $targets; do
   bin=$build/fuzz/$target
   case $target in
     colour_writer_fuzz) max_len=600 dict=colour_writer.dict ;;
@@ -27,6 +29,7 @@ for target in colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz
     config_fuzz) max_len=512 dict= ;;
     prompt_num_fuzz) max_len=256 dict= ;;
     vaskdb_fuzz) max_len=2048 dict=vaskdb.dict ;;
+    *) echo "$0: no fuzz target $target" >&2; exit 2 ;;
   esac
   set -- -max_len=$max_len -timeout=10 -print_final_stats=1
   [ -n "$dict" ] && set -- "$@" -dict="$src/dict/$dict"
