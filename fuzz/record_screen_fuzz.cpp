@@ -14,9 +14,10 @@
 #include <string>
 
 #include "editor.h"
-#include "fields.h"
 #include "fuzz_support.h"
 #include "lordlock/lordlock.h"
+#include "recordview/fields.h"
+#include "recordview/record_view.h"
 #include "runtime/clock.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -26,8 +27,9 @@ namespace {
 using editor::FieldDef;
 using editor::Fld;
 using editor::Potions_Info;
-using editor::Rule;
 using playerdb::Kind;
+using recordview::Rule;
+using recordview::ScreenField;
 
 const fuzz::ScratchDir& ModuleDir() {
   static const fuzz::ScratchDir dir;
@@ -113,14 +115,16 @@ void CheckGet(const editor::Editor& e, const FieldDef& d) {
   const std::string code = g.substr(0, 2);
   const std::string shown = g.substr(2);
   const Potions_Info& r = e.TPEdit;
-  if (d.rule == Rule::Name) {
+  FUZZ_CHECK(recordview::Get(r, d.fld) == g, "Get('%c') differs from the record view's", d.key);
+  const Rule rule = d.screen().rule;
+  if (rule == Rule::Name) {
     FUZZ_CHECK(shown == r.Str(d.fld), "Get('%c') does not show the name", d.key);
     return;
   }
   const int64_t v = r.Num(d.fld);
   const std::optional<int64_t> n = Ungroup(shown);
   bool ok = false;
-  switch (d.rule) {
+  switch (rule) {
     case Rule::Plain:
       ok = code == "`@" && shown == std::to_string(v);
       break;
@@ -157,23 +161,23 @@ void CheckLayout(const editor::Editor& e) {
   const ui::TextScreen& s = e.scr;
   std::array<std::string, 26> rows;
   for (int y = 1; y <= ui::TextScreen::kRows; ++y) rows[static_cast<std::size_t>(y)] = s.RowText(y);
-  for (const FieldDef& d : editor::kFields) {
+  for (const ScreenField& d : recordview::kScreenFields) {
     std::string label = d.label;
-    if (d.fld == Fld::Wisdom && e.TPEdit.Num(Fld::Wisdom) > 0) label = editor::kWisdomGainLabel;
+    if (d.fld == Fld::Wisdom && e.TPEdit.Num(Fld::Wisdom) > 0) label = recordview::kWisdomGainLabel;
     const std::string shown_label = tolvware::NoColor(e.tw, label);
     FUZZ_CHECK(d.label_col + shown_label.size() == d.value_col, "%s's value column",
                d.layout().name);
     FUZZ_CHECK(RowAt(rows, d.label_col, d.row, shown_label.size()) == shown_label,
                "%s's label is not at %d,%d", d.layout().name, d.label_col, d.row);
     const std::string value =
-        tolvware::NoColor(e.tw, editor::Get(e, d.key), editor::ValueCodes(d.key));
+        tolvware::NoColor(e.tw, recordview::Get(e.TPEdit, d.fld), recordview::ValueCodes(d.fld));
     FUZZ_CHECK(RowAt(rows, d.value_col, d.row, value.size()) == value,
                "%s's value \"%s\" is not at %d,%d", d.layout().name, value.c_str(), d.value_col,
                d.row);
     if (d.rule != Rule::Name) continue;
     // After the name, its row is blank up to the next label.
     int next = ui::TextScreen::kCols + 1;
-    for (const FieldDef& o : editor::kFields)
+    for (const ScreenField& o : recordview::kScreenFields)
       if (o.row == d.row && o.label_col > d.label_col && o.label_col < next) next = o.label_col;
     const int end = d.value_col + static_cast<int>(value.size());
     FUZZ_CHECK(end <= next, "%s's value runs to column %d", d.layout().name, end);

@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "editor.h"
-#include "screen_map.h"
 #include "tolvware/tolvware.h"
 
 namespace editor {

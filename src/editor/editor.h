@@ -9,6 +9,7 @@
 #include "fields.h"
 #include "playerdb/config.h"
 #include "playerdb/database.h"
+#include "recordview/screen_map.h"
 #include "runtime/clock.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
@@ -17,6 +18,7 @@
 
 namespace editor {
 
+namespace screen = recordview::screen;
 using playerdb::CfgName;
 using playerdb::VaskPlayer_FN;
 inline constexpr const char* Version = "v1.00";
@@ -94,18 +96,17 @@ void ExitScreen(Editor& e);
 // error screen. Returns the exit code (0 after Q, 2 without a database).
 int Program(Editor& e);
 
-// --- Record screen -------------------------------------------------------
+// --- Record screen (drawn by the record view, recordview/) ---------------
+// Counts the records, then draws the whole screen for TPEdit and RecordNum.
 void ShowMenu(Editor& e);
+// The same with the count already taken (MaxPlayers' result, which also
+// left Max_Records as the count line shows it).
+void ShowMenu(Editor& e, uint32_t count);
+// What the record screen shows of TPEdit's field of key `b`, upper- or
+// lower-case; "" for a key that selects no field.
 std::string Get(const Editor& e, char b);
-// The same for any record: what the record screen shows of its field `b`.
-std::string Get(const Potions_Info& r, char b);
-// The codes Get's text of field `b` is written with: a name only colours.
-tolvware::Codes ValueCodes(char b);
+// The heading's record number and count; counts the records.
 std::string GetRecordNum(Editor& e);
-// The record number and count as the heading shows them.
-std::string RecordNumText(uint64_t shown, uint64_t count);
-// Every field's label and value of `r` at its place (rows 4 to 18).
-void WriteFields(tolvware::TolvWare& tw, const Potions_Info& r);
 
 // --- Command loop, editors, New Day, search ------------------------------
 void RunEditor(Editor& e);

@@ -1,10 +1,12 @@
 // The field editors: ask (or toggle), store in TPEdit, write the record at
 // once, repaint the one value. Everything a field needs is its table rows:
-// the screen's (fields.cpp) and the record's (playerdb/record.h).
+// the editor's (fields.cpp), the screen's (recordview/fields.cpp) and the
+// record's (playerdb/record.h).
 #include <algorithm>
 #include <string>
 
 #include "editor.h"
+#include "recordview/record_view.h"
 
 namespace editor {
 
@@ -12,8 +14,10 @@ namespace {
 
 // Blanks over the old value, then the new one, at the field's value column.
 void RepaintValue(Editor& e, const FieldDef& d) {
-  tolvware::CwriteXY(e.tw, d.value_col, d.row, tolvware::Replicate(d.blanked, ' '));
-  tolvware::CwriteXY(e.tw, d.value_col, d.row, Get(e, d.key), ValueCodes(d.key));
+  const recordview::ScreenField& at = d.screen();
+  tolvware::CwriteXY(e.tw, at.value_col, at.row, tolvware::Replicate(d.blanked, ' '));
+  tolvware::CwriteXY(e.tw, at.value_col, at.row, recordview::Get(e.TPEdit, d.fld),
+                     recordview::ValueCodes(d.fld));
 }
 
 // A damaged name (length byte beyond the capacity) shows its padding NULs

@@ -1,12 +1,14 @@
-// The record screen's side of each field: its key, where and how the screen
-// shows it, and how it is edited. The record's own facts (offset, storage,
-// limits) are in playerdb/record.h, the New Day rules in playerdb/newday.h.
+// The editor's side of each field: its command key and how it is edited.
+// Where and how the screen shows a field is the record view's
+// (recordview/fields.h); the record's own facts (offset, storage, limits)
+// are in playerdb/record.h, the New Day rules in playerdb/newday.h.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "playerdb/record.h"
+#include "recordview/fields.h"
 
 namespace editor {
 
@@ -18,30 +20,12 @@ using playerdb::Kind;
 using playerdb::kRecordSize;
 using playerdb::Potions_Info;
 
-// How Get shows a value.
-enum class Rule : uint8_t {
-  Name,           // colour code + the stored name
-  Plain,          // "`@" + number
-  Small,          // "`#None" or "`$" + number
-  Grouped,        // "`#None" or "`$" + Comma(value)
-  GroupedNumber,  // "`$" + Comma(value), 0 shown as 0
-  YesNo,          // "`#Nope!" or "`0Yes! "
-  Magnitude,      // Wisdom: "`$" + value, or "`0" + magnitude when negative
-};
-
 // How a field is edited.
 enum class EditKind : uint8_t { None, Number, Name, Toggle };
 
 struct FieldDef {
   Fld fld;
-  char key;  // the command key and Get's key
-  Rule rule;
-  // Screen map: the label is written at (label_col, row), the value starts
-  // at value_col; `line_end` says whether the item ends its line.
-  uint8_t row, label_col, value_col;
-  bool line_end;
-  const char* label;
-  // Field editor.
+  char key;  // the command key, upper case
   EditKind edit;
   const char* proc;    // the editor procedure's name
   const char* title;   // dialog title
@@ -49,12 +33,11 @@ struct FieldDef {
   uint8_t blanked;     // blanks written over the old value
 
   const FieldLayout& layout() const { return playerdb::FieldOf(fld); }
+  const recordview::ScreenField& screen() const { return recordview::ScreenFieldOf(fld); }
 };
 
-// The 28 fields in screen (key) order: 1..9, 0, A..P, R, S.
+// The 28 fields in key order: 1..9, 0, A..P, R, S.
 extern const std::array<FieldDef, kFieldCount> kFields;
-// The label of row 18 when Wisdom is above 0 (kFields holds the Loss one).
-extern const char* const kWisdomGainLabel;
 
 // The field of a key (upper- or lower-case), or nullptr.
 const FieldDef* FieldByKey(char key);

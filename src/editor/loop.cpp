@@ -7,7 +7,6 @@
 #include <string>
 
 #include "editor.h"
-#include "screen_map.h"
 
 namespace editor {
 

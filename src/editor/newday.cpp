@@ -5,7 +5,6 @@
 #include "playerdb/newday.h"
 
 #include "editor.h"
-#include "screen_map.h"
 
 namespace editor {
 

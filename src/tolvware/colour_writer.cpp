@@ -4,13 +4,15 @@
 // A code cut short by the end of its text (a trailing tilde and B, a tilde,
 // C and one digit, a trailing backtick...) is removed with whatever of it is
 // present and changes nothing: the characters it would read are not there.
+#include "tolvware/colour_writer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <string>
 #include <utility>
 
 #include "runtime/pstring.h"
-#include "tolvware/tolvware.h"
+#include "tolvware/text.h"
 
 namespace tolvware {
 
@@ -23,7 +25,7 @@ constexpr char kBacktick = '`';
 // ----- Tilde codes ---------------------------------------------------------
 
 // `args` holds the code's argument characters, all of them present.
-using TildeAction = void (*)(TolvWare& tw, const std::string& args);
+using TildeAction = void (*)(ColourWriter& tw, const std::string& args);
 
 struct TildeCode {
   char letter;         // upper case
@@ -33,35 +35,35 @@ struct TildeCode {
 };
 
 // Background := h mod 8; foreground and blink stay.
-void DoBackground(TolvWare& tw, const std::string& args) {
+void DoBackground(ColourWriter& tw, const std::string& args) {
   const uint8_t a = tw.scr.Attr();
   tw.scr.SetAttr(static_cast<uint8_t>((a & 0x8F) | ((H2N(args[0]) & 7) << 4)));
 }
 
-void DoColour(TolvWare& tw, const std::string& args) {
+void DoColour(ColourWriter& tw, const std::string& args) {
   SetColor(tw, args);
 }
 
 // Foreground := h, blink off; background stays.
-void DoForeground(TolvWare& tw, const std::string& args) {
+void DoForeground(ColourWriter& tw, const std::string& args) {
   const uint8_t a = tw.scr.Attr();
   tw.scr.SetAttr(static_cast<uint8_t>((a & 0x70) | H2N(args[0])));
 }
 
-void DoClearScreen(TolvWare& tw, const std::string&) {
+void DoClearScreen(ColourWriter& tw, const std::string&) {
   tw.scr.ClrScr();
 }
 
 // The screen ignores positions outside it: 00, 99 and non-numbers (0) stay put.
-void DoColumn(TolvWare& tw, const std::string& args) {
+void DoColumn(ColourWriter& tw, const std::string& args) {
   tw.scr.GotoXY(S2N(args), tw.scr.WhereY());
 }
 
-void DoRow(TolvWare& tw, const std::string& args) {
+void DoRow(ColourWriter& tw, const std::string& args) {
   tw.scr.GotoXY(tw.scr.WhereX(), S2N(args));
 }
 
-void DoClearToEol(TolvWare& tw, const std::string&) {
+void DoClearToEol(ColourWriter& tw, const std::string&) {
   tw.scr.ClrEol();
 }
 
@@ -122,7 +124,7 @@ uint8_t H2N(char Hex) {
 
 // A code shorter than two characters is never written by this program; it
 // leaves the colour as it is.
-void SetColor(TolvWare& tw, const std::string& Color) {
+void SetColor(ColourWriter& tw, const std::string& Color) {
   if (Color.size() < 2) return;
   const uint8_t b = H2N(Color[0]);
   const uint8_t f = H2N(Color[1]);
@@ -171,7 +173,7 @@ void Lord2KDCInPlace(std::string& S) {
   }
 }
 
-std::string KDC(TolvWare& tw, std::string S, Codes codes) {
+std::string KDC(ColourWriter& tw, std::string S, Codes codes) {
   S = runtime::Cap(std::move(S));
   if (tw.UseLordColors) S = Lord2KDC(std::move(S));
   if (S.find(kTilde) == std::string::npos) return S;  // the caller writes it plain
@@ -195,12 +197,12 @@ std::string KDC(TolvWare& tw, std::string S, Codes codes) {
   return std::string();
 }
 
-std::string NoColor(const TolvWare& tw, std::string S, Codes codes) {
+std::string NoColor(const ColourWriter& tw, std::string S, Codes codes) {
   NoColorInPlace(tw, S, codes);
   return S;
 }
 
-void NoColorInPlace(const TolvWare& tw, std::string& S, Codes codes) {
+void NoColorInPlace(const ColourWriter& tw, std::string& S, Codes codes) {
   if (S.size() > runtime::kMaxString) S.resize(runtime::kMaxString);
   if (tw.UseLordColors) Lord2KDCInPlace(S);
   std::size_t p;
@@ -211,34 +213,34 @@ void NoColorInPlace(const TolvWare& tw, std::string& S, Codes codes) {
   }
 }
 
-bool HasColorCodes(const TolvWare& tw, std::string_view S) {
+bool HasColorCodes(const ColourWriter& tw, std::string_view S) {
   return S.find(kTilde) != std::string_view::npos ||
          (tw.UseLordColors && S.find(kBacktick) != std::string_view::npos);
 }
 
-void Cwrite(TolvWare& tw, const std::string& s, Codes codes) {
+void Cwrite(ColourWriter& tw, const std::string& s, Codes codes) {
   tw.scr.Write(KDC(tw, s, codes));
 }
 
-void Cwriteln(TolvWare& tw, const std::string& s, Codes codes) {
+void Cwriteln(ColourWriter& tw, const std::string& s, Codes codes) {
   Cwrite(tw, s, codes);
   tw.scr.NewLine();
 }
 
 // Centred on column 40 of the 80-column screen. With 80 or more visible
 // characters the column is 0 or less, which the screen ignores.
-void CWritelnC(TolvWare& tw, const std::string& s, Codes codes) {
+void CWritelnC(ColourWriter& tw, const std::string& s, Codes codes) {
   const int w = static_cast<int>(NoColor(tw, s, codes).size());
   tw.scr.GotoXY(40 - w / 2, tw.scr.WhereY());
   Cwriteln(tw, s, codes);
 }
 
-void CwriteXY(TolvWare& tw, uint8_t x, uint8_t y, const std::string& s, Codes codes) {
+void CwriteXY(ColourWriter& tw, uint8_t x, uint8_t y, const std::string& s, Codes codes) {
   CwGotoXY(tw, x, y);
   Cwrite(tw, s, codes);
 }
 
-void CwGotoXY(TolvWare& tw, uint8_t x, uint8_t y) {
+void CwGotoXY(ColourWriter& tw, uint8_t x, uint8_t y) {
   tw.scr.GotoXY(x, y);
 }
 

@@ -1,22 +1,16 @@
-// Small text, number and key helpers.
+// Small text and number helpers.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 
 #include "runtime/pstring.h"
-#include "tolvware/tolvware.h"
+#include "tolvware/text.h"
 
 namespace tolvware {
 
 using runtime::UpCase;
 namespace {
-
-// One key from the keyboard, upper-cased. A key without a character comes
-// as 0 and then its scan code; each half is a key of its own here.
-char GetKey(TolvWare& tw) {
-  return UpCase(static_cast<char>(tw.kbd.ReadKey()));
-}
 
 // The run time's text-to-integer conversion: leading blanks, an optional
 // sign, then decimal digits or "$" and hexadecimal digits, and nothing after.
@@ -73,26 +67,6 @@ Conversion Val(const std::string& s) {
 }
 
 }  // namespace
-
-char AInput(TolvWare& tw, const std::string& s) {
-  tw.LastKey = 0;
-  tw.LastKeyScan = false;
-  // Each character is tested on its own, as it always was; what is kept is
-  // whether it follows the 0 that starts a key without a character.
-  bool scan = false;
-  char c;
-  for (;;) {
-    c = GetKey(tw);
-    const bool after_zero = scan;
-    scan = !after_zero && c == 0;
-    if (s.find(c) != std::string::npos) {
-      tw.LastKeyScan = after_zero;
-      break;
-    }
-  }
-  tw.LastKey = c;
-  return c;
-}
 
 std::string Replicate(uint8_t N, char Character) {
   return std::string(N, Character);

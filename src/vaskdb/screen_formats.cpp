@@ -2,8 +2,8 @@
 #include <array>
 #include <string>
 
-#include "editor.h"
-#include "screen_map.h"
+#include "recordview/fields.h"
+#include "recordview/record_view.h"
 #include "ui/ansi_text.h"
 #include "vaskdb/formats.h"
 
@@ -11,6 +11,7 @@ namespace vaskdb {
 
 namespace {
 
+using playerdb::Fld;
 constexpr uint8_t kPlain = ui::MakeAttr(7, 0);
 constexpr std::size_t kNumberWidth = 5;
 constexpr std::size_t kRealNameWidth = 50;  // the field's capacity
@@ -54,12 +55,12 @@ void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions
   Pad(line_, line_.size() + 2);
   const std::size_t real_at = line_.size();
   for (const ui::Cell& c :
-       st_.Row(editor::Get(r, editor::RealName), editor::ValueCodes(editor::RealName)))
+       st_.Row(recordview::Get(r, Fld::RealName), recordview::ValueCodes(Fld::RealName)))
     line_.push_back(c);
   Pad(line_, real_at + kRealNameWidth);
   Pad(line_, line_.size() + 1);
   for (const ui::Cell& c :
-       st_.Row(editor::Get(r, editor::LordName), editor::ValueCodes(editor::LordName)))
+       st_.Row(recordview::Get(r, Fld::LordName), recordview::ValueCodes(Fld::LordName)))
     line_.push_back(c);
 
   if (!ansi_) {
@@ -86,15 +87,14 @@ std::string ShowText(const playerdb::Potions_Info& r, uint64_t number, uint64_t 
   ScreenText st;
   std::string out;
   // The record screen's heading, without its centring.
-  AppendCells(out, st.Row(editor::screen::kRecordHeading + editor::RecordNumText(number, count)),
-              enc);
+  AppendCells(out, st.Row(recordview::Heading(number, count)), enc);
   out += "\n\n";
 
   ui::TextScreen& scr = st.screen();
   scr.ClrScr();
   int first_row = ui::TextScreen::kRows, last_row = 1;
-  editor::WriteFields(st.tw(), r);
-  for (const editor::FieldDef& d : editor::kFields) {
+  recordview::WriteFields(st.writer(), r);
+  for (const recordview::ScreenField& d : recordview::kScreenFields) {
     first_row = std::min<int>(first_row, d.row);
     last_row = std::max<int>(last_row, d.row);
   }

@@ -10,15 +10,15 @@ bool Blank(const ui::Cell& c) {
 }
 }  // namespace
 
-ScreenText::ScreenText() : tw_(scr_, kbd_) {
-  tw_.UseLordColors = true;  // as the editor writes every text
+ScreenText::ScreenText() : cw_(scr_) {
+  cw_.UseLordColors = true;  // as the editor writes every text
 }
 
 const std::vector<ui::Cell>& ScreenText::Row(const std::string& text, tolvware::Codes codes) {
   scr_.SetAttr(kPlain);
   scr_.GotoXY(1, 1);
   scr_.ClrEol();
-  tolvware::Cwrite(tw_, text, codes);
+  tolvware::Cwrite(cw_, text, codes);
   int end = scr_.WhereY() == 1 ? scr_.WhereX() - 1 : 0;
   // Without a tilde of its own, or as a name, the text holds colour codes
   // at most, and writing ended at its last cell.

@@ -9,7 +9,7 @@
 
 #include "editor.h"
 #include "editor/support/editor_harness.h"
-#include "screen_map.h"
+#include "recordview/screen_map.h"
 
 namespace editor {
 namespace {

@@ -1,14 +1,13 @@
 // What the record screen shows of colour-coded text: the text is written
-// through the editor's own colour writer onto an in-memory screen, and the
-// cells are read back, so the listing shows what the editor shows.
+// through the record screen's own colour writer onto an in-memory screen,
+// and the cells are read back, so the listing shows what the editor shows.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "tolvware/tolvware.h"
-#include "ui/keyboard.h"
+#include "tolvware/colour_writer.h"
 #include "ui/text_screen.h"
 
 namespace vaskdb {
@@ -27,22 +26,13 @@ class ScreenText {
 
   // The screen itself, for drawing several items at their positions.
   ui::TextScreen& screen() { return scr_; }
-  tolvware::TolvWare& tw() { return tw_; }
+  tolvware::ColourWriter& writer() { return cw_; }
   // Row `y` up to its last non-blank cell.
   std::vector<ui::Cell> ScreenRow(int y) const;
 
  private:
-  // The colour writer asks for no key; a read would be a fault.
-  class NoKeyboard final : public ui::Keyboard {
-   public:
-    uint8_t ReadKey() override { return ui::kEsc; }
-    bool KeyPressed() override { return false; }
-    int PeekKey() override { return -1; }
-  };
-
   ui::TextScreen scr_;
-  NoKeyboard kbd_;
-  tolvware::TolvWare tw_;
+  tolvware::ColourWriter cw_;
   std::vector<ui::Cell> row_;
 };
 

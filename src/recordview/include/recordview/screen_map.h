@@ -1,10 +1,10 @@
 // The record screen's map for everything that is no field: where each item
-// and message goes. The fields' places are their rows of kFields.
+// and message goes. The fields' places are their rows of kScreenFields.
 #pragma once
 
 #include <cstdint>
 
-namespace editor::screen {
+namespace recordview::screen {
 
 // An item: position, whether it ends its line, text.
 struct Item {
@@ -41,4 +41,4 @@ inline constexpr uint8_t kNewDayMessageCol = 5;
 // end, so nothing scrolls, and the row is put back afterwards.
 inline constexpr uint8_t kLockedNoticeCol = 1;
 
-}  // namespace editor::screen
+}  // namespace recordview::screen
