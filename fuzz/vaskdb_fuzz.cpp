@@ -35,12 +35,12 @@
 #include <utility>
 #include <vector>
 
-#include "editor.h"
-#include "fields.h"
 #include "format_checks.h"
 #include "fuzz_support.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/newday.h"
+#include "recordview/fields.h"
+#include "recordview/record_view.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "ui/cp437.h"
@@ -235,16 +235,14 @@ void CheckTextList(const std::string& out, const std::vector<Potions_Info>& recs
                  static_cast<uint8_t>(c));
 }
 
-const editor::FieldDef& ScreenField(Fld f) {
-  for (const editor::FieldDef& d : editor::kFields)
-    if (d.fld == f) return d;
-  FUZZ_CHECK(false, "no screen field");
-  return editor::kFields.front();
+const recordview::ScreenField& ScreenField(Fld f) {
+  return recordview::ScreenFieldOf(f);
 }
 
 int FirstFieldRow() {
   int row = ui::TextScreen::kRows;
-  for (const editor::FieldDef& d : editor::kFields) row = std::min<int>(row, d.row);
+  for (const recordview::ScreenField& d : recordview::kScreenFields)
+    row = std::min<int>(row, d.row);
   return row;
 }
 
@@ -282,10 +280,10 @@ void CheckNameRows(const Potions_Info& r) {
   nameless.SetStr(Fld::LordName, "");
   for (auto [st, rec] : {std::pair{&with, &r}, std::pair{&without, &std::as_const(nameless)}}) {
     st->screen().ClrScr();
-    editor::WriteFields(st->tw(), *rec);
+    recordview::WriteFields(st->writer(), *rec);
   }
   for (Fld f : {Fld::RealName, Fld::LordName}) {
-    const editor::FieldDef& d = ScreenField(f);
+    const recordview::ScreenField& d = ScreenField(f);
     const int name_end = d.value_col + static_cast<int>(playerdb::FieldOf(f).cap);
     for (int x = 1; x <= ui::TextScreen::kCols; ++x) {
       if (x >= d.value_col && x < name_end) continue;
