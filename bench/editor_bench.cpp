@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "fields.h"
+#include "editor/editor.h"
+#include "editor/fields.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/sample_db.h"
 #include "recordview/screen_map.h"
@@ -190,7 +190,7 @@ void BM_ShowMenu(benchmark::State& state) {
     editor::ShowMenu(rig.e);
     benchmark::DoNotOptimize(rig.scr.At(1, 1));
   }
-  if (rig.scr.RowText(editor::screen::kFooter.row).find(kFooter) == std::string::npos)
+  if (rig.scr.RowText(recordview::screen::kFooter.row).find(kFooter) == std::string::npos)
     state.SkipWithError("the footer is not on its row");
 }
 BENCHMARK(BM_ShowMenu)->Arg(40)->Apply(WithSpread)->Unit(benchmark::kMicrosecond);

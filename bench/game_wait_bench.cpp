@@ -38,7 +38,7 @@
 #include <thread>
 #include <vector>
 
-#include "editor.h"
+#include "editor/editor.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/database.h"
 #include "playerdb/sample_db.h"

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor.h"
+#include "editor/editor.h"
 #include "fuzz_support.h"
 #include "runtime/clock.h"
 #include "ui/keyboard.h"

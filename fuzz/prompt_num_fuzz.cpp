@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fields.h"
+#include "editor/fields.h"
 #include "fuzz_support.h"
 #include "ui/dialogs.h"
 #include "ui/keyboard.h"

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "editor.h"
+#include "editor/editor.h"
 #include "fuzz_support.h"
 #include "lordlock/lordlock.h"
 #include "recordview/fields.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "editor.h"
+#include "internal.h"
 #include "tolvware/tolvware.h"
 
 namespace editor {

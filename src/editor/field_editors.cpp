@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editor.h"
+#include "internal.h"
 #include "recordview/record_view.h"
 
 namespace editor {

@@ -1,4 +1,4 @@
-#include "fields.h"
+#include "editor/fields.h"
 
 #include "runtime/pstring.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "editor.h"
+#include "internal.h"
 
 namespace editor {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
+#include "editor/editor.h"
+#include "editor/options.h"
 #include "lordlock/lordlock.h"
-#include "options.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"

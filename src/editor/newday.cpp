@@ -4,7 +4,7 @@
 // redraws and writes.
 #include "playerdb/newday.h"
 
-#include "editor.h"
+#include "internal.h"
 
 namespace editor {
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "editor/options.h"
 
 #include <string_view>
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editor.h"
+#include "internal.h"
 #include "recordview/record_view.h"
 
 namespace editor {

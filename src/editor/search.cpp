@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor.h"
+#include "internal.h"
 #include "runtime/pstring.h"
 
 namespace editor {

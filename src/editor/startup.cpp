@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "editor.h"
+#include "internal.h"
 #include "playerdb/config.h"
 #include "runtime/errors.h"
 #include "runtime/pstring.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "internal.h"
 #include "playerdb/sample_db.h"
 #include "runtime/errors.h"
 #include "support/test_support.h"

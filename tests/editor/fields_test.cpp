@@ -1,12 +1,12 @@
 // The two field tables together: the record's (playerdb) and the screen's.
-#include "fields.h"
+#include "editor/fields.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "editor.h"
+#include "internal.h"
 
 namespace editor {
 namespace {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "internal.h"
 #include "recordview/screen_map.h"
 
 namespace editor {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "internal.h"
 
 namespace editor {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "internal.h"
 
 namespace editor {
 namespace {

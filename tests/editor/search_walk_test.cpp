@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "internal.h"
 #include "runtime/signals.h"
 
 // Counts every allocation of this test program.

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
 #include "editor/support/editor_harness.h"
+#include "internal.h"
 #include "playerdb/sample_db.h"
 #include "runtime/errors.h"
 #include "ui/keyboard.h"

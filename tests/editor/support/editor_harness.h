@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "editor.h"
-#include "fields.h"
+#include "editor/fields.h"
+#include "internal.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "support/test_support.h"

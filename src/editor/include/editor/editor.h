@@ -1,15 +1,15 @@
-// The editor's process-wide state and procedures. main builds one Editor
-// over the real terminal; tests build one over an in-memory screen.
+// The editor's public face: its process-wide state and the procedures that
+// the program, the benchmarks and the fuzz targets call. main builds one
+// Editor over the real terminal; tests build one over an in-memory screen.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "fields.h"
+#include "editor/fields.h"
 #include "playerdb/config.h"
 #include "playerdb/database.h"
-#include "recordview/screen_map.h"
 #include "runtime/clock.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
@@ -18,7 +18,6 @@
 
 namespace editor {
 
-namespace screen = recordview::screen;
 using playerdb::CfgName;
 using playerdb::VaskPlayer_FN;
 inline constexpr const char* Version = "v1.00";
@@ -65,32 +64,18 @@ struct Editor {
 // --- Database file -------------------------------------------------------
 // Each builds Vask_FN afresh from IGMDir and is one locked access; while one
 // waits long for another node's lock, row 25 says so.
-using playerdb::DatabasePath;
-// The database at Vask_FN, built afresh, with the locked notice in place.
-playerdb::Database OpenDatabase(Editor& e);
 // Reads record RecordNum into TPEdit.
 void READ_SHOP_FILE(Editor& e);
 // Writes TPEdit over record RecordNum, merged with what the file holds now
 // (see database.cpp). False when the record is no longer in the file: then
-// nothing was written, RecordGone has told the operator, and the editor is
-// on the last record.
+// nothing was written, the operator has been told, and the editor is on the
+// last record.
 bool WRITE_SHOP_FILE(Editor& e);
-// Reads record RecordNum into TPEdit again, so an editor acts on what the
-// file holds now. False (and RecordGone) when it is no longer in the file.
-bool RefreshRecord(Editor& e);
-// The record being edited was cut off by the game: a box says so, and the
-// editor goes on at the last record, redrawn.
-void RecordGone(Editor& e);
-// Reads record Num into TSearch.
-void Search(Editor& e, uint32_t Num);
 // The record count, also kept in Max_Records; 1 when the file is missing.
 uint32_t MaxPlayers(Editor& e);
 
-// --- Start-up and the ways out -------------------------------------------
+// --- Start-up ------------------------------------------------------------
 void ReadConfig(Editor& e);
-void MakeConfig(Editor& e);
-void ShowErrorScreen(Editor& e);
-void ExitScreen(Editor& e);
 // The program's own start-up after the units: prepares the screen and the
 // toolkit, reads the configuration and either runs the editor or shows the
 // error screen. Returns the exit code (0 after Q, 2 without a database).
@@ -105,22 +90,12 @@ void ShowMenu(Editor& e, uint32_t count);
 // What the record screen shows of TPEdit's field of key `b`, upper- or
 // lower-case; "" for a key that selects no field.
 std::string Get(const Editor& e, char b);
-// The heading's record number and count; counts the records.
-std::string GetRecordNum(Editor& e);
 
-// --- Command loop, editors, New Day, search ------------------------------
+// --- Command loop, editors, search ---------------------------------------
 void RunEditor(Editor& e);
-// The command loop's key set: every field key, then the other commands.
-const std::string& KeySet();
 // Runs the field editor of `key` (Do_Strength for I, and so on: the
 // procedure names are kFields' `proc` column); nothing for a key without one.
 void EditField(Editor& e, char key);
-// New Day on the record as the file holds it after the pause, in TPEdit
-// only: the caller redraws and writes. False when the record is no longer
-// in the file (RecordGone has told the operator): nothing was reset.
-bool Do_NewDay(Editor& e);
 void Do_PlayerSearch(Editor& e);
-// Shows what was written and waits `ms` milliseconds.
-void Pause(Editor& e, uint32_t ms);
 
 }  // namespace editor

@@ -1,0 +1,48 @@
+// What the editor's own files share beyond its public face
+// (editor/editor.h); its tests see it too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "editor/editor.h"
+#include "playerdb/database.h"
+#include "recordview/screen_map.h"
+
+namespace editor {
+
+namespace screen = recordview::screen;
+using playerdb::DatabasePath;
+
+// --- Database file -------------------------------------------------------
+// The database at Vask_FN, built afresh, with the locked notice in place.
+playerdb::Database OpenDatabase(Editor& e);
+// Reads record RecordNum into TPEdit again, so an editor acts on what the
+// file holds now. False (and RecordGone) when it is no longer in the file.
+bool RefreshRecord(Editor& e);
+// The record being edited was cut off by the game: a box says so, and the
+// editor goes on at the last record, redrawn.
+void RecordGone(Editor& e);
+// Reads record Num into TSearch.
+void Search(Editor& e, uint32_t Num);
+
+// --- Start-up and the ways out -------------------------------------------
+void MakeConfig(Editor& e);
+void ShowErrorScreen(Editor& e);
+void ExitScreen(Editor& e);
+
+// --- Record screen -------------------------------------------------------
+// The heading's record number and count; counts the records.
+std::string GetRecordNum(Editor& e);
+
+// --- Command loop, New Day -----------------------------------------------
+// The command loop's key set: every field key, then the other commands.
+const std::string& KeySet();
+// New Day on the record as the file holds it after the pause, in TPEdit
+// only: the caller redraws and writes. False when the record is no longer
+// in the file (RecordGone has told the operator): nothing was reset.
+bool Do_NewDay(Editor& e);
+// Shows what was written and waits `ms` milliseconds.
+void Pause(Editor& e, uint32_t ms);
+
+}  // namespace editor
