@@ -205,7 +205,7 @@ void BM_FieldEdit_Strength(benchmark::State& state) {
   for (auto _ : state) {
     value = value == 250 ? 251 : 250;
     rig.kbd.Type(std::to_string(value)).Type("\r");
-    editor::EditField(rig.e, editor::Strength);
+    editor::EditField(rig.e, editor::keys::Strength);
   }
   if (rig.FileRecord(0).Num(Fld::Strength) != value || rig.kbd.Pending() != 0)
     state.SkipWithError("the edit did not reach the file");

@@ -24,7 +24,7 @@ namespace {
 
 std::vector<const editor::FieldDef*> NumberFields() {
   std::vector<const editor::FieldDef*> out;
-  for (const editor::FieldDef& d : editor::kFields)
+  for (const editor::FieldDef& d : editor::kFieldEditors)
     if (d.edit == editor::EditKind::Number) out.push_back(&d);
   return out;
 }

@@ -215,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   editor::READ_SHOP_FILE(e);
   FUZZ_CHECK(std::memcmp(e.TPEdit.raw.data(), rec, sizeof rec) == 0,
              "the record read is not the file's bytes");
-  for (const FieldDef& d : editor::kFields) {
+  for (const FieldDef& d : editor::kFieldEditors) {
     CheckCodec(e.TPEdit, d.layout());
     CheckGet(e, d);
   }

@@ -30,10 +30,10 @@ void HideLockedNotice(Editor& e) {
 }
 
 void KeepAsBase(Editor& e) {
-  e.Base = e.TPEdit;
-  e.BaseValid = true;
-  e.BaseRecord = e.RecordNum;
-  e.Forced.reset();
+  e.base = e.TPEdit;
+  e.base_valid = true;
+  e.base_record = e.RecordNum;
+  e.forced.reset();
 }
 
 uint32_t Narrow(uint64_t count) {
@@ -73,9 +73,9 @@ bool RefreshRecord(Editor& e) {
 bool WRITE_SHOP_FILE(Editor& e) {
   // Without a copy of this record as last read there is nothing to merge
   // against: every field is the editor's.
-  FieldSet forced = e.Forced;
-  if (!(e.BaseValid && e.BaseRecord == e.RecordNum)) forced.set();
-  const auto out = OpenDatabase(e).Write(e.RecordNum, e.Base, e.TPEdit, forced);
+  FieldSet forced = e.forced;
+  if (!(e.base_valid && e.base_record == e.RecordNum)) forced.set();
+  const auto out = OpenDatabase(e).Write(e.RecordNum, e.base, e.TPEdit, forced);
   if (!out) {
     RecordGone(e);
     return false;

@@ -52,7 +52,7 @@ void EditField(Editor& e, char key) {
                                      layout.hi, true));
       // Enter means this value in the file, even where the game changed the
       // field since and the value equals the copy shown.
-      if (e.gold.Accepted) e.Forced.set(bit);
+      if (e.gold.Accepted) e.forced.set(bit);
       break;
     case EditKind::Name: {
       const std::string answer = ui::PromptStr(e.gold, 0, 0, layout.cap, d->prompt, d->title,
@@ -61,7 +61,7 @@ void EditField(Editor& e, char key) {
       // capacity in a damaged record.
       if (e.gold.Accepted) {
         r.SetStr(d->fld, answer);
-        e.Forced.set(bit);
+        e.forced.set(bit);
       }
       break;
     }

@@ -1,5 +1,5 @@
 // The command loop: one key of the key set per pass. A field key runs that
-// field's editor (its row of kFields says how); the other commands have a
+// field's editor (its row of kFieldEditors says how); the other commands have a
 // table of their own. Record navigation wraps around. A cursor or function
 // key arrives as its scan code, a character of the key set: it may quit,
 // move or open a dialog, which can be cancelled, but it changes no data.
@@ -80,9 +80,9 @@ struct Command {
 // The commands that are no field editor, and what follows a field editor
 // where it is more than its own repaint.
 constexpr Command kCommands[] = {
-    {PlayNum, ShowPlayNumMessage, After::Redraw},
+    {keys::PlayNum, ShowPlayNumMessage, After::Redraw},
     // The Wisdom label switches between Loss and Gain with the sign.
-    {Wisdom, nullptr, After::Redraw},
+    {keys::Wisdom, nullptr, After::Redraw},
     {'X', PlayerSearch, After::Nothing},
     {']', NextRecord, After::ReadAndRedraw},
     {'[', PreviousRecord, After::ReadAndRedraw},
@@ -108,7 +108,7 @@ bool ChangesUnasked(char key) {
 const std::string& KeySet() {
   static const std::string keys = [] {
     std::string s;
-    for (const FieldDef& d : kFields) s += d.key;
+    for (const FieldDef& d : kFieldEditors) s += d.key;
     for (const Command& c : kCommands)
       if (s.find(c.key) == std::string::npos) s += c.key;
     return s;

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
   runtime::SystemClock clock;
   editor::Editor e(screen, terminal->keyboard(), clock);
-  e.DirOption = opts.dir;
+  e.dir_option = opts.dir;
 
   try {
     tolvware::StartUnit(e.tw);

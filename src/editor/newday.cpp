@@ -18,7 +18,7 @@ bool Do_NewDay(Editor& e) {
   const Potions_Info shown = e.TPEdit;
   if (!RefreshRecord(e)) return false;
   if (e.TPEdit != shown) ShowMenu(e);
-  e.Forced |= playerdb::NewDay(e.TPEdit, [&](const playerdb::NewDayRule& rule, int32_t) {
+  e.forced |= playerdb::NewDay(e.TPEdit, [&](const playerdb::NewDayRule& rule, int32_t) {
     if (rule.message != nullptr) ui::PromptOK(e.gold, "Advisory:", rule.message);
   });
   return true;

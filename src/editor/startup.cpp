@@ -35,16 +35,16 @@ void MakeConfig(Editor& e) {
 }
 
 void ReadConfig(Editor& e) {
-  if (e.DirOption) {
+  if (e.dir_option) {
     // Not capped to the configuration's 80: the option was checked to
     // leave room for the database's name.
-    e.IGMDir = tolvware::AddBack(*e.DirOption);
+    e.IGMDir = tolvware::AddBack(*e.dir_option);
     return;
   }
   if (!tolvware::Exist(CfgName)) MakeConfig(e);
   const playerdb::ConfigLine line = playerdb::ReadConfigLine(CfgName);
   e.IGMDir = line.dir;
-  e.IGMDirCut = line.cut;
+  e.igm_dir_cut = line.cut;
 }
 
 void ShowErrorScreen(Editor& e) {
@@ -58,7 +58,7 @@ void ShowErrorScreen(Editor& e) {
       "    `$",  // then the path
       " ",
       "  `!Terminating `0KORVALIN `!immediately.  ",
-      e.DirOption
+      e.dir_option
           ? "  `!The directory was given with `%--dir`!."
           : "  `!The directory comes from `%./KORVALIN.CFG`!; delete that file to be asked again.",
   };
@@ -69,7 +69,7 @@ void ShowErrorScreen(Editor& e) {
     e.scr.NewLine();
   }
   // A path that did not fit the line may be why nothing was found.
-  if (e.IGMDirCut) {
+  if (e.igm_dir_cut) {
     tolvware::Cwrite(e.tw, kCutLine);
     e.scr.NewLine();
   }

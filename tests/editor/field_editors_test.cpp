@@ -43,52 +43,52 @@ struct NumberCase {
 };
 
 const NumberCase kNumberCases[] = {
-    {Visits, Fld::Visits, 73, 1, " Visits Today Change ", "Enter Visits Today (0-20)?", 20, 20,
-     "20", 5, 25, 6},
-    {Fairies, Fld::Fairies, 74, 1, " Fairy Trades Change ", "Enter Fairy Trades (0-12)?", 12, 12,
-     "12", 5, 56, 6},
-    {Horses, Fld::Horses, 75, 1, " Horse Trades Change ", "Enter Horse Trades (0-12)?", 12, 12,
-     "12", 5, 25, 7},
-    {Love, Fld::Love, 76, 1, " Love Potions Change ", "Enter Love Potions (0-100)?", 100, 100,
+    {keys::Visits, Fld::Visits, 73, 1, " Visits Today Change ", "Enter Visits Today (0-20)?", 20,
+     20, "20", 5, 25, 6},
+    {keys::Fairies, Fld::Fairies, 74, 1, " Fairy Trades Change ", "Enter Fairy Trades (0-12)?", 12,
+     12, "12", 5, 56, 6},
+    {keys::Horses, Fld::Horses, 75, 1, " Horse Trades Change ", "Enter Horse Trades (0-12)?", 12,
+     12, "12", 5, 25, 7},
+    {keys::Love, Fld::Love, 76, 1, " Love Potions Change ", "Enter Love Potions (0-100)?", 100, 100,
      "100", 4, 56, 7},
-    {Shredder, Fld::Shredder, 77, 1, " Shredder Potions Change ", "Enter Shredder Potions (0-100)?",
-     100, 100, "100", 4, 25, 8},
-    {Spartan, Fld::Spartan, 78, 1, " Spartan Potions Change ", "Enter Spartan Potions (0-100)?",
-     100, 100, "100", 4, 56, 8},
-    {Banish, Fld::Banish_Count, 79, 1, " Banish Counter Change ", "Enter Banish Count (0-5)?", 5, 5,
-     "5", 5, 25, 9},
-    {Foul_Count, Fld::Foul_Count, 80, 1, " Foul. Lang. Count Change ",
+    {keys::Shredder, Fld::Shredder, 77, 1, " Shredder Potions Change ",
+     "Enter Shredder Potions (0-100)?", 100, 100, "100", 4, 25, 8},
+    {keys::Spartan, Fld::Spartan, 78, 1, " Spartan Potions Change ",
+     "Enter Spartan Potions (0-100)?", 100, 100, "100", 4, 56, 8},
+    {keys::Banish, Fld::Banish_Count, 79, 1, " Banish Counter Change ", "Enter Banish Count (0-5)?",
+     5, 5, "5", 5, 25, 9},
+    {keys::Foul_Count, Fld::Foul_Count, 80, 1, " Foul. Lang. Count Change ",
      "Enter Foul. Lang. Count (0-5)?", 5, 5, "5", 5, 56, 9},
-    {Gems_TCount, Fld::Gems_TCount, 81, 1, " Gems Thefts Change ", "Enter # of Gems Thefts (0-5)?",
-     5, 5, "5", 5, 25, 10},
-    {Gold_TCount, Fld::Gold_TCount, 82, 1, " Gold Thefts Change ", "Enter # of Gold Thefts (0-5)?",
-     5, 5, "5", 5, 56, 10},
-    {Kids_Stolen, Fld::Kids_Stolen, 83, 1, " Kids Stolen Change ",
+    {keys::Gems_TCount, Fld::Gems_TCount, 81, 1, " Gems Thefts Change ",
+     "Enter # of Gems Thefts (0-5)?", 5, 5, "5", 5, 25, 10},
+    {keys::Gold_TCount, Fld::Gold_TCount, 82, 1, " Gold Thefts Change ",
+     "Enter # of Gold Thefts (0-5)?", 5, 5, "5", 5, 56, 10},
+    {keys::Kids_Stolen, Fld::Kids_Stolen, 83, 1, " Kids Stolen Change ",
      "Enter # of Kids Stolen Today (0-100)?", 100, 100, "100", 5, 25, 11},
-    {Poison, Fld::Poison_Count, 84, 1, " Poison Counter Change ", "Enter Poison Count (0-5)?", 5, 5,
-     "5", 5, 56, 11},
-    {Adoptions, Fld::Adoptions, 85, 2, " Adoptions Change ",
+    {keys::Poison, Fld::Poison_Count, 84, 1, " Poison Counter Change ", "Enter Poison Count (0-5)?",
+     5, 5, "5", 5, 56, 11},
+    {keys::Adoptions, Fld::Adoptions, 85, 2, " Adoptions Change ",
      "Enter # of Adoptions Today (0-5,000)?", 5000, 5000, "5,000", 5, 25, 12},
-    {GemsTraded, Fld::GemsTraded, 87, 4, "Gems Traded Change", "Enter Gems Traded (0-300,000)?",
-     300000, 300000, "300,000", 7, 56, 12},
-    {HitMax, Fld::HitMax, 91, 2, " Max HitPoints Change", "Enter Max HitPoints (0-32000)?", 32000,
-     32000, "32,000", 6, 25, 13},
-    {Strength, Fld::Strength, 93, 2, " Strength Points Change ", "Enter Strength Points (0-32000)?",
-     32000, 32000, "32,000", 6, 56, 13},
-    {Defense, Fld::Defense, 95, 2, " Defense Points Change ", "Enter Defense Points (0-32000)?",
-     32000, 32000, "32,000", 6, 25, 14},
-    {Charm, Fld::Charm, 97, 2, " Charm Points Change ", "Enter Charm Points (0-32000)?", 32000,
-     32000, "32,000", 6, 56, 14},
-    {BadBrews, Fld::BadBrews, 99, 2, " Bad Brews Change ", "Enter Bad Brews (0-32000)?", 32000,
-     32000, "32,000", 6, 25, 15},
-    {Elixirs, Fld::Elixirs, 101, 4, " Elixirs Bought Change ", "Enter Elixirs Bought (0-8,000)?",
-     8000, 8000, "8,000", 6, 56, 15},
-    {ExpLimit, Fld::ExpLimit, 105, 4, " Exp Trade Limit Change",
+    {keys::GemsTraded, Fld::GemsTraded, 87, 4, "Gems Traded Change",
+     "Enter Gems Traded (0-300,000)?", 300000, 300000, "300,000", 7, 56, 12},
+    {keys::HitMax, Fld::HitMax, 91, 2, " Max HitPoints Change", "Enter Max HitPoints (0-32000)?",
+     32000, 32000, "32,000", 6, 25, 13},
+    {keys::Strength, Fld::Strength, 93, 2, " Strength Points Change ",
+     "Enter Strength Points (0-32000)?", 32000, 32000, "32,000", 6, 56, 13},
+    {keys::Defense, Fld::Defense, 95, 2, " Defense Points Change ",
+     "Enter Defense Points (0-32000)?", 32000, 32000, "32,000", 6, 25, 14},
+    {keys::Charm, Fld::Charm, 97, 2, " Charm Points Change ", "Enter Charm Points (0-32000)?",
+     32000, 32000, "32,000", 6, 56, 14},
+    {keys::BadBrews, Fld::BadBrews, 99, 2, " Bad Brews Change ", "Enter Bad Brews (0-32000)?",
+     32000, 32000, "32,000", 6, 25, 15},
+    {keys::Elixirs, Fld::Elixirs, 101, 4, " Elixirs Bought Change ",
+     "Enter Elixirs Bought (0-8,000)?", 8000, 8000, "8,000", 6, 56, 15},
+    {keys::ExpLimit, Fld::ExpLimit, 105, 4, " Exp Trade Limit Change",
      "Enter Exp Trade Limit (0-1 Billion)?", 1000000000, 1000000000, "1,000,000,000", 13, 25, 16},
-    {ExpTraded, Fld::ExpTraded, 109, 4, " Exp Points Traded Change",
+    {keys::ExpTraded, Fld::ExpTraded, 109, 4, " Exp Points Traded Change",
      "Enter Exp Points Traded (0-One Billion)?", 1000000000, 1000000000, "1,000,000,000", 13, 25,
      17},
-    {Wisdom, Fld::Wisdom, 113, 4, " Wisdom Points Change",
+    {keys::Wisdom, Fld::Wisdom, 113, 4, " Wisdom Points Change",
      "Enter Wisdom Points (-500 Million-500 Million)?", 500000000, -500000000, "500,000,000", 13,
      25, 18},
 };
@@ -158,18 +158,18 @@ TEST(FieldEditorsTest, WisdomTakesBothEndsOfItsRange) {
   h.LoadDatabase({Potions_Info{}});
   ShowMenu(h.e);
   h.kbd.Type("-500000000\r");
-  EditField(h.e, Wisdom);
+  EditField(h.e, keys::Wisdom);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), -500000000);
   EXPECT_EQ(Cells(h.scr, 25, 18, 13), "500,000,000  ");
   EXPECT_EQ(ui::AttrFg(h.scr.At(25, 18).attr), 10);
 
   h.kbd.Type("500000000\r");
-  EditField(h.e, Wisdom);
+  EditField(h.e, keys::Wisdom);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), 500000000);
 
   h.RecordScreensAtRead();
   h.kbd.Type("-500000001\r\r\x1b");
-  EditField(h.e, Wisdom);
+  EditField(h.e, keys::Wisdom);
   bool refused = false;
   for (const ui::TextScreen& s : h.screens_at_read) refused |= OnScreen(s, " Validation Error ");
   EXPECT_TRUE(refused);
@@ -185,7 +185,7 @@ TEST(FieldEditorsTest, RealNameEditor) {
 
   h.RecordScreensAtRead();
   h.kbd.Type("Al\r");
-  EditField(h.e, RealName);
+  EditField(h.e, keys::RealName);
   ASSERT_FALSE(h.screens_at_read.empty());
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Player Real Name Change "));
   EXPECT_NE(FieldRowUnder(h.screens_at_read[0], "Enter REAL name for player").find("Old Name"),
@@ -201,14 +201,14 @@ TEST(FieldEditorsTest, RealNameEditor) {
   // 50 characters are stored whole and shown from column 25 to 74.
   const std::string fifty = "Abcdefghij" + std::string(40, 'k');
   h.kbd.Type(fifty + "\r");
-  EditField(h.e, RealName);
+  EditField(h.e, keys::RealName);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), fifty);
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), fifty + "X");
   EXPECT_EQ(h.scr.Beeps(), 0) << "50 characters fit";
 
   // An empty answer stores an empty name.
   h.kbd.Type(std::string(50, '\b') + "\r");
-  EditField(h.e, RealName);
+  EditField(h.e, keys::RealName);
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), "");
   EXPECT_EQ(Cells(h.scr, 25, 4, 51), std::string(50, ' ') + "X");
 }
@@ -222,7 +222,7 @@ TEST(FieldEditorsTest, TheSameNameConfirmedKeepsEveryByte) {
   ShowMenu(h.e);
   const std::string before = testing::ReadFileBytes(h.DatabaseFile());
   h.kbd.Type("\r");
-  EditField(h.e, RealName);
+  EditField(h.e, keys::RealName);
   EXPECT_TRUE(h.e.gold.Accepted);
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
@@ -235,7 +235,7 @@ TEST(FieldEditorsTest, LordNameEditor) {
 
   h.RecordScreensAtRead();
   h.kbd.Type("ABCDEFGHIJKLMNOPQRSTUVWXY\r");  // 25 typed, 20 taken
-  EditField(h.e, LordName);
+  EditField(h.e, keys::LordName);
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Player Lord Name Change "));
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], "Enter LORD Name for player"));
   EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::LordName), "ABCDEFGHIJKLMNOPQRST");
@@ -246,7 +246,7 @@ TEST(FieldEditorsTest, LordNameEditor) {
   // Escape keeps the name; the record is written all the same.
   AgeFile(h.DatabaseFile());
   h.kbd.Type("\x1b");
-  EditField(h.e, LordName);
+  EditField(h.e, keys::LordName);
   EXPECT_EQ(h.e.TPEdit.Str(Fld::LordName), "ABCDEFGHIJKLMNOPQRST");
   EXPECT_TRUE(WrittenSinceAged(h.DatabaseFile()));
 }
@@ -260,8 +260,8 @@ TEST(FieldEditorsTest, ANameDialogShowsAHostileDefaultAsItIsStored) {
     const char* name;
     const char* prompt;
   } cases[] = {
-      {RealName, Fld::RealName, "~W~Y13~X5699,999~Z", "Enter REAL name for player"},
-      {LordName, Fld::LordName, "~W~Y05~X01FAKE", "Enter LORD Name for player"},
+      {keys::RealName, Fld::RealName, "~W~Y13~X5699,999~Z", "Enter REAL name for player"},
+      {keys::LordName, Fld::LordName, "~W~Y05~X01FAKE", "Enter LORD Name for player"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -295,7 +295,7 @@ TEST(FieldEditorsTest, EscapeLeavesADamagedNameByteForByte) {
   ShowMenu(h.e);
   const std::string before = testing::ReadFileBytes(h.DatabaseFile());
   h.kbd.Type("\x1b");
-  EditField(h.e, RealName);
+  EditField(h.e, keys::RealName);
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
 
@@ -309,7 +309,7 @@ TEST(FieldEditorsTest, ADamagedNamesPaddingNulsDoNotBecomePartOfIt) {
   h.LoadDatabase({damaged});
   ShowMenu(h.e);
   h.kbd.Type("\r");
-  EditField(h.e, LordName);
+  EditField(h.e, keys::LordName);
   const std::string stored = testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::LordName);
   EXPECT_EQ(stored, "Grim");
   EXPECT_EQ(stored.find('\0'), std::string::npos);
@@ -321,7 +321,8 @@ TEST(FieldEditorsTest, TogglesFlipWithoutADialog) {
     Fld fld;
     int offset, row;
   };
-  const Case cases[] = {{Naughty, Fld::Naughty, 117, 16}, {PotionsBan, Fld::PotionsBan, 118, 17}};
+  const Case cases[] = {{keys::Naughty, Fld::Naughty, 117, 16},
+                        {keys::PotionsBan, Fld::PotionsBan, 118, 17}};
   for (const Case& c : cases) {
     EditorHarness h;
     h.StartUnits();

@@ -14,7 +14,7 @@ namespace {
 TEST(FieldsTest, EveryFieldOnceKeysUniqueOffsetsBackToBackOverTheRecord) {
   std::set<Fld> flds;
   std::set<char> keys;
-  for (const FieldDef& d : kFields) {
+  for (const FieldDef& d : kFieldEditors) {
     EXPECT_TRUE(flds.insert(d.fld).second) << d.layout().name << " twice";
     EXPECT_TRUE(keys.insert(d.key).second) << "key " << d.key << " twice";
     EXPECT_EQ(FieldByKey(d.key), &d);

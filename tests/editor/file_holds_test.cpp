@@ -59,7 +59,7 @@ TEST_F(FileHoldsTest, AWriteThatTookInTheGamesChangesShowsThem) {
   ASSERT_TRUE(OnScreen(h.scr, "Was Naughty? : Nope!"));
   OtherNode game(h, [&] { GameSets(Fld::Naughty, 1); });  // while the dialog is up
   h.kbd.Type("123\r");
-  EditField(h.e, Strength);
+  EditField(h.e, keys::Strength);
   EXPECT_EQ(InFile().Num(Fld::Strength), 123);
   EXPECT_EQ(InFile().Num(Fld::Naughty), 1);
   EXPECT_TRUE(OnScreen(h.scr, "Was Naughty? : Yes!")) << testing::ScreenText(h.scr);
@@ -71,7 +71,7 @@ TEST_F(FileHoldsTest, AnEditorStartsFromTheRecordAsTheFileHoldsItNow) {
   GameSets(Fld::Strength, 777);
   h.RecordScreensAtRead();
   h.kbd.Type("\x1b");
-  EditField(h.e, Strength);
+  EditField(h.e, keys::Strength);
   ASSERT_EQ(h.screens_at_read.size(), 1u);
   // The record screen behind the dialog and the dialog's default: 777.
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], "777"));
@@ -81,7 +81,7 @@ TEST_F(FileHoldsTest, AnEditorStartsFromTheRecordAsTheFileHoldsItNow) {
 
   // A flag flips what the file holds, not the stale copy.
   GameSets(Fld::Naughty, 1);
-  EditField(h.e, Naughty);
+  EditField(h.e, keys::Naughty);
   EXPECT_EQ(InFile().Num(Fld::Naughty), 0);
   EXPECT_TRUE(OnScreen(h.scr, "Was Naughty? : Nope!"));
 }
@@ -97,7 +97,7 @@ TEST_P(ConfirmTest, EnterWritesTheValueEvenWhereItEqualsTheOldCopyEscapeDoesNot)
   Load(999);
   OtherNode game(h, [&] { GameSets(Fld::Strength, 777); });
   h.kbd.Type(GetParam().keys);
-  EditField(h.e, Strength);
+  EditField(h.e, keys::Strength);
   EXPECT_EQ(InFile().Num(Fld::Strength), GetParam().expected);
   EXPECT_EQ(h.e.TPEdit.Num(Fld::Strength), GetParam().expected);
 }
@@ -113,7 +113,7 @@ TEST_F(FileHoldsTest, ANameConfirmedWithEnterIsWrittenToo) {
   });
   const std::string mine = h.e.TPEdit.Str(Fld::RealName);
   h.kbd.Type("\r");
-  EditField(h.e, RealName);
+  EditField(h.e, keys::RealName);
   EXPECT_EQ(InFile().Str(Fld::RealName), mine);
 }
 
@@ -125,7 +125,7 @@ TEST_F(FileHoldsTest, NothingIsWrittenPastTheEndOfAFileTheGameCut) {
   ASSERT_EQ(::truncate(h.DatabaseFile().c_str(), 2 * kRecordSize), 0);
   h.RecordScreensAtRead();
   h.kbd.Type("\r");  // closes the box
-  EditField(h.e, Strength);
+  EditField(h.e, keys::Strength);
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()).size(), 2 * kRecordSize);
   ASSERT_EQ(h.screens_at_read.size(), 1u);
   EXPECT_TRUE(OnScreen(h.screens_at_read[0], " Record Gone! "));
@@ -141,7 +141,7 @@ TEST_F(FileHoldsTest, NothingIsWrittenPastTheEndOfAFileTheGameCut) {
   const std::string one = testing::ReadFileBytes(h.DatabaseFile()).substr(0, kRecordSize);
   OtherNode game(h, [&] { ASSERT_EQ(::truncate(h.DatabaseFile().c_str(), kRecordSize), 0); });
   h.kbd.Type("55\r\r");
-  EditField(h.e, Strength);
+  EditField(h.e, keys::Strength);
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), one);
   EXPECT_EQ(h.e.RecordNum, 0u);
   EXPECT_EQ(h.kbd.Pending(), 0u);

@@ -227,7 +227,7 @@ TEST_F(LoopTest, TypedOAndRStillFlipTheFlagsAfterACursorKey) {
 
 // Each field key reaches the editor of its own field.
 TEST_F(LoopTest, FieldKeysDispatchToTheirEditors) {
-  for (const FieldDef& d : kFields) {
+  for (const FieldDef& d : kFieldEditors) {
     if (d.edit == EditKind::None) continue;
     EditorHarness hh;
     hh.StartUnits();

@@ -139,7 +139,7 @@ TEST_F(NewDayTest, ResetsEverythingWithOneBoxPerFieldInOrder) {
   for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], kEverything[i].message) << i;
 
   const Potions_Info& r = h.e.TPEdit;
-  for (const FieldDef& d : kFields) {
+  for (const FieldDef& d : kFieldEditors) {
     if (d.layout().kind == Kind::Str) continue;
     EXPECT_EQ(r.Num(d.fld), d.fld == Fld::PlayNum ? 160 : 0) << d.layout().name;
   }

@@ -47,7 +47,7 @@ TEST(SampleDbTest, CoversWhatTheScreenAndTheEditorsMustHandle) {
   EXPECT_TRUE(all_zero);
 
   // Every counter appears at 0 and at the top of its editor range.
-  for (const FieldDef& d : kFields) {
+  for (const FieldDef& d : kFieldEditors) {
     if (d.edit != EditKind::Number) continue;
     const auto has = [&](int32_t v) {
       return std::any_of(recs.begin(), recs.end(),

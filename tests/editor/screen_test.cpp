@@ -300,7 +300,7 @@ TEST_F(ScreenTest, NamesCannotMoveOrClearAnythingOnTheScreen) {
 
   // The repaint after an edit writes the name the same way.
   h.kbd.Type("\x1b");
-  EditField(h.e, LordName);
+  EditField(h.e, keys::LordName);
   EXPECT_EQ(h.scr.RowText(5),
             RowOf({{3, "(2) LORD Name       : WY05X01FAKE"}, {48, "(3) Player #: 7"}}));
   EXPECT_EQ(h.scr.RowText(4), RowOf({{3, "(1) Real Name       : Y13X5699,999"}}));

@@ -123,7 +123,7 @@ TEST_P(ReadConfigTest, TakesAtMost80CharactersOfTheFirstLine) {
   WriteCfg(c.file);
   ReadConfig(h.e);  // an existing file is never asked for: no key is read
   EXPECT_EQ(h.e.IGMDir, c.igm_dir);
-  EXPECT_EQ(h.e.IGMDirCut, c.cut);
+  EXPECT_EQ(h.e.igm_dir_cut, c.cut);
   EXPECT_EQ(ReadFileBytes(Cfg()), c.file) << "the file is left as it was";
 }
 

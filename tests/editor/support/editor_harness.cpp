@@ -60,7 +60,7 @@ Potions_Info TestPlayer(uint32_t n) {
       .StrWithTail(Fld::LordName, kLord[n % 5], static_cast<char>('A' + n % 26));
   // Every number field gets a value inside its editor limits that differs
   // from record to record.
-  for (const FieldDef& d : kFields) {
+  for (const FieldDef& d : kFieldEditors) {
     if (d.layout().kind == Kind::Str) continue;
     int32_t v;
     if (d.edit == EditKind::Number) {

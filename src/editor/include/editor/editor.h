@@ -1,6 +1,10 @@
 // The editor's public face: its process-wide state and the procedures that
 // the program, the benchmarks and the fuzz targets call. main builds one
 // Editor over the real terminal; tests build one over an in-memory screen.
+//
+// Names (README.md, "Names"): the system's state and procedures keep the
+// system's names (TPEdit, Max_Records, READ_SHOP_FILE); what this port adds
+// is named in the modern way (base_valid, forced, RefreshRecord).
 #pragma once
 
 #include <cstdint>
@@ -41,21 +45,21 @@ struct Editor {
   std::string IGMDir;  // capacity 80
   // KORVALIN.CFG's line was longer than IGMDir holds: the error screen says
   // so when the database is then not found.
-  bool IGMDirCut = false;
+  bool igm_dir_cut = false;
   std::string Vask_FN;  // capacity 255
   // The module directory given on the command line (--dir): it stands in
   // for KORVALIN.CFG, which is then neither read nor written.
-  std::optional<std::string> DirOption;
+  std::optional<std::string> dir_option;
 
   // The record as last read from or written to the file, for the merge
   // that keeps the game's changes to fields the editor did not touch.
-  Potions_Info Base;
-  bool BaseValid = false;
-  uint32_t BaseRecord = 0;
-  // Fields that the next write puts in even where TPEdit still equals Base:
+  Potions_Info base;
+  bool base_valid = false;
+  uint32_t base_record = 0;
+  // Fields that the next write puts in even where TPEdit still equals base:
   // New Day means 0 in the file, and a value confirmed with Enter means that
   // value, whatever the game wrote since.
-  FieldSet Forced;
+  FieldSet forced;
 
   // Row 25 as it was before the locked-database notice covered it.
   ui::TextScreen::Saved locked_notice;
@@ -94,7 +98,7 @@ std::string Get(const Editor& e, char b);
 // --- Command loop, editors, search ---------------------------------------
 void RunEditor(Editor& e);
 // Runs the field editor of `key` (Do_Strength for I, and so on: the
-// procedure names are kFields' `proc` column); nothing for a key without one.
+// procedure names are kFieldEditors' `proc` column); nothing for a key without one.
 void EditField(Editor& e, char key);
 void Do_PlayerSearch(Editor& e);
 

@@ -37,17 +37,20 @@ struct FieldDef {
 };
 
 // The 28 fields in key order: 1..9, 0, A..P, R, S.
-extern const std::array<FieldDef, kFieldCount> kFields;
+extern const std::array<FieldDef, kFieldCount> kFieldEditors;
 
 // The field of a key (upper- or lower-case), or nullptr.
 const FieldDef* FieldByKey(char key);
 
-// Field key constants, named like the fields they select.
+// Field key constants, named like the fields they select (keys::RealName is
+// '1'; playerdb's Fld::RealName is the field itself).
+namespace keys {
 inline constexpr char RealName = '1', LordName = '2', PlayNum = '3', Visits = '4', Fairies = '5',
                       Horses = '6', Love = '7', Shredder = '8', Spartan = '9', Banish = '0',
                       Foul_Count = 'A', Gems_TCount = 'B', Gold_TCount = 'C', Kids_Stolen = 'D',
                       Poison = 'E', Adoptions = 'F', GemsTraded = 'G', HitMax = 'H', Strength = 'I',
                       Defense = 'J', Charm = 'K', BadBrews = 'L', Elixirs = 'M', ExpLimit = 'N',
                       Naughty = 'O', ExpTraded = 'P', PotionsBan = 'R', Wisdom = 'S';
+}  // namespace keys
 
 }  // namespace editor
