@@ -8,6 +8,7 @@
 #include "ui/cp437.h"
 #include "vaskdb/check.h"
 #include "vaskdb/formats.h"
+#include "vaskdb/list_line.h"
 #include "vaskdb/values.h"
 
 namespace vaskdb {

@@ -82,12 +82,13 @@ Encoding::Encoding(Kind kind) : kind_(kind) {
     std::string& s = table_[static_cast<std::size_t>(b)];
     if (kind == Kind::Utf8) {
       ui::AppendUtf8(s, cp);
-      continue;
+    } else {
+      char buf[MB_LEN_MAX];
+      std::mbstate_t st{};
+      const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(cp), &st);
+      s = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buf, n);
     }
-    char buf[MB_LEN_MAX];
-    std::mbstate_t st{};
-    const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(cp), &st);
-    s = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buf, n);
+    itself_[static_cast<std::size_t>(b)] = s.size() == 1 && static_cast<uint8_t>(s[0]) == b;
   }
 }
 

@@ -19,6 +19,8 @@ class Encoding {
 
   // What one CP437 character is in this encoding; "?" where it has none.
   const std::string& Of(uint8_t cp437) const { return table_[cp437]; }
+  // Whether Of(cp437) is that one byte itself, as most of a name is.
+  bool Itself(uint8_t cp437) const { return itself_[cp437]; }
   void Append(std::string& out, std::string_view cp437) const {
     for (char c : cp437) out += table_[static_cast<uint8_t>(c)];
   }
@@ -33,6 +35,7 @@ class Encoding {
   explicit Encoding(Kind kind);
   Kind kind_;
   std::array<std::string, 256> table_;
+  std::array<bool, 256> itself_{};
 };
 
 // UTF-8 of a CP437 byte, escaped for a JSON string.
