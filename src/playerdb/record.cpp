@@ -12,24 +12,6 @@ const FieldLayout* FieldByName(std::string_view name) {
   return nullptr;
 }
 
-int32_t Potions_Info::Num(Fld f) const {
-  const FieldLayout& d = FieldOf(f);
-  const uint8_t* p = raw.data() + d.offset;
-  switch (d.kind) {
-    case Kind::U8:
-    case Kind::Flag:
-    case Kind::Str:  // the length byte
-      return p[0];
-    case Kind::S16:
-      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
-    case Kind::S32:
-      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                                  (static_cast<uint32_t>(p[2]) << 16) |
-                                  (static_cast<uint32_t>(p[3]) << 24));
-  }
-  return 0;
-}
-
 void Potions_Info::SetNum(Fld f, int32_t v) {
   const FieldLayout& d = FieldOf(f);
   if (d.kind == Kind::Str) return;  // strings are set through SetStr

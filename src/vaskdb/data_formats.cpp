@@ -1,5 +1,9 @@
 // JSON and CSV: every field under the name the record layout gives it.
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 #include "vaskdb/formats.h"
 
@@ -42,29 +46,99 @@ void AppendCsvText(std::string& out, std::string_view s) {
 
 }  // namespace
 
+namespace {
+
+// A field's key with its punctuation, made when the program is compiled.
+template <std::size_t I>
+constexpr auto JsonKey() {
+  constexpr std::string_view name = kFields[I].name;
+  std::array<char, name.size() + 4> k{};
+  k[0] = ',';
+  k[1] = '"';
+  for (std::size_t i = 0; i < name.size(); ++i) k[i + 2] = name[i];
+  k[name.size() + 2] = '"';
+  k[name.size() + 3] = ':';
+  return k;
+}
+
+// The decimal digits of each byte value, for the one-byte fields.
+struct ByteDigits {
+  char text[3];
+  uint8_t size;
+};
+constexpr auto kByteDigits = [] {
+  std::array<ByteDigits, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    ByteDigits& d = t[static_cast<std::size_t>(v)];
+    if (v >= 100) d.text[d.size++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) d.text[d.size++] = static_cast<char>('0' + v / 10 % 10);
+    d.text[d.size++] = static_cast<char>('0' + v % 10);
+  }
+  return t;
+}();
+
+// Which characters stand for themselves in a JSON string.
+const std::array<bool, 256>& JsonItself() {
+  static const auto kTable = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b)
+      t[static_cast<std::size_t>(b)] =
+          JsonUtf8(static_cast<uint8_t>(b)) == std::string(1, static_cast<char>(b));
+    return t;
+  }();
+  return kTable;
+}
+
+template <std::size_t I>
+char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
+  static constexpr auto kKey = JsonKey<I>();
+  constexpr FieldLayout d = kFields[I];
+  p = std::copy(kKey.begin(), kKey.end(), p);
+  if constexpr (d.kind == Kind::Str) {
+    const std::array<bool, 256>& itself = JsonItself();
+    *p++ = '"';
+    for (char c : r.StrView(d.fld)) {
+      const auto b = static_cast<uint8_t>(c);
+      if (itself[b]) {
+        *p++ = c;
+      } else {
+        const std::string& s = JsonUtf8(b);
+        p = std::copy(s.begin(), s.end(), p);
+      }
+    }
+    *p++ = '"';
+  } else if constexpr (d.kind == Kind::U8 || d.kind == Kind::Flag) {
+    const ByteDigits& digits = kByteDigits[r.raw[d.offset]];
+    p = std::copy(digits.text, digits.text + digits.size, p);
+  } else {
+    p = std::to_chars(p, p + 12, r.Num(d.fld)).ptr;
+  }
+  return p;
+}
+
+// The first N fields, each written by code made for it from the table.
+template <std::size_t... I>
+char* PutJsonFields(char* p, const playerdb::Potions_Info& r, std::index_sequence<I...>) {
+  ((p = PutJsonField<I>(p, r)), ...);
+  return p;
+}
+
+}  // namespace
+
 void AppendJsonRecord(std::string& out, uint64_t number, const playerdb::Potions_Info& r,
                       Fields fields) {
-  // The keys with their punctuation, built once.
-  static const auto kKeys = [] {
-    std::array<std::string, std::size(kFields)> keys;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-      keys[i] = std::string(",\"") + kFields[i].name + "\":";
-    return keys;
-  }();
-  out += "{\"record\":";
-  AppendNumber(out, static_cast<int64_t>(number));
-  for (std::size_t i = 0; i < FieldCount(fields); ++i) {
-    const FieldLayout& d = kFields[i];
-    out += kKeys[i];
-    if (d.kind == Kind::Str) {
-      out += '"';
-      for (char c : r.StrView(d.fld)) out += JsonUtf8(static_cast<uint8_t>(c));
-      out += '"';
-    } else {
-      AppendNumber(out, r.Num(d.fld));
-    }
-  }
-  out += '}';
+  // A record's object, at most: 28 keys of 16 characters, 26 numbers of 11,
+  // 70 name characters of up to 6 bytes each, and the record number.
+  char buf[2048];
+  static constexpr std::string_view kHead = "{\"record\":";
+  char* p = std::copy(kHead.begin(), kHead.end(), buf);
+  p = std::to_chars(p, p + 24, number).ptr;
+  if (fields == Fields::Names)
+    p = PutJsonFields(p, r, std::make_index_sequence<kNameFields>());
+  else
+    p = PutJsonFields(p, r, std::make_index_sequence<std::size(kFields)>());
+  *p++ = '}';
+  out.append(buf, p);
 }
 
 void AppendCsvHeader(std::string& out, Fields fields) {

@@ -51,11 +51,67 @@ const std::string& Sgr(uint8_t attr) {
 
 }  // namespace
 
+NameCells::NameCells() {
+  for (int c = 0; c < 256; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    const std::string code = {'`', static_cast<char>(c)};
+    const std::string as = tolvware::Lord2KDC(code);
+    if (c == '`') {
+      tick_[i] = Tick::Drop;  // the second backtick starts a code of its own
+    } else if (as.size() == 4 && as.compare(0, 3, "~C0") == 0) {
+      tick_[i] = Tick::Colour;
+      tick_colour_[i] = as[3];
+    } else if (as.empty()) {
+      tick_[i] = Tick::Blank;
+    } else if (as == code.substr(1)) {
+      tick_[i] = Tick::Drop;
+    } else {
+      one_pass_ = false;
+    }
+  }
+}
+
+std::size_t NameCells::Translate(std::string_view text) {
+  // Each code at most doubles: below half of 255 characters the cut at 255
+  // cannot come into it.
+  if (!one_pass_ || text.size() > runtime::kMaxString / 2) {
+    buf_.assign(text.substr(0, runtime::kMaxString));
+    tolvware::Lord2KDCInPlace(buf_);
+    std::copy(buf_.begin(), buf_.end(), text_.begin());
+    return buf_.size();
+  }
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c != '`') {
+      text_[m++] = c;
+      ++i;
+      continue;
+    }
+    if (i + 1 == text.size()) break;  // a trailing backtick: removed, no colour
+    const auto next = static_cast<uint8_t>(text[i + 1]);
+    switch (tick_[next]) {
+      case Tick::Colour:
+        text_[m++] = '~';
+        text_[m++] = 'C';
+        text_[m++] = '0';
+        text_[m++] = tick_colour_[next];
+        i += 2;
+        break;
+      case Tick::Blank:
+        i += 2;
+        break;
+      case Tick::Drop:
+        ++i;
+        break;
+    }
+  }
+  return m;
+}
+
 std::size_t NameCells::Decode(std::string_view text, uint8_t& attr) {
-  buf_.assign(text.substr(0, runtime::kMaxString));
-  tolvware::Lord2KDCInPlace(buf_);
-  const char* s = buf_.data();
-  const std::size_t m = buf_.size();
+  const std::size_t m = Translate(text);
+  const char* s = text_.data();
   std::size_t n = 0;
   for (std::size_t i = 0; i < m;) {
     const char c = s[i];
@@ -102,62 +158,67 @@ ListLine::ListLine(const Encoding& enc, bool ansi)
       real_{Fld::RealName, StartColour(name_, Fld::RealName)},
       lord_{Fld::LordName, StartColour(name_, Fld::LordName)} {}
 
-void ListLine::AppendBlanks(std::string& out, std::size_t n) {
+char* ListLine::PutBlanks(char* p, std::size_t n) {
   if (ansi_ && shown_ != kPlain) {
-    out += Sgr(kPlain);
+    const std::string& sgr = Sgr(kPlain);
+    p = std::copy(sgr.begin(), sgr.end(), p);
     shown_ = kPlain;
   }
-  out.append(n, ' ');
+  return std::fill_n(p, n, ' ');
 }
 
-void ListLine::AppendCells(std::string& out, const ui::Cell* cells, std::size_t n,
-                           std::size_t& keep) {
+char* ListLine::PutCells(char* p, const ui::Cell* cells, std::size_t n, char*& keep) {
   for (std::size_t i = 0; i < n; ++i) {
     const ui::Cell c = cells[i];
     if (ansi_) {
       if (c.attr != shown_) {
-        out += Sgr(c.attr);
+        const std::string& sgr = Sgr(c.attr);
+        p = std::copy(sgr.begin(), sgr.end(), p);
         shown_ = c.attr;
       }
-      out += AnsiSafe(c.ch);
+      *p++ = AnsiSafe(c.ch);
       // A blank on black at the end of the line is not written.
-      if (c.ch != ' ' || ui::AttrBg(c.attr) != 0) keep = out.size();
+      if (c.ch != ' ' || ui::AttrBg(c.attr) != 0) keep = p;
     } else {
-      if (enc_.Itself(c.ch))
-        out += static_cast<char>(c.ch);
-      else
-        out += enc_.Of(c.ch);
-      if (c.ch != ' ') keep = out.size();
+      if (enc_.Itself(c.ch)) {
+        *p++ = static_cast<char>(c.ch);
+      } else {
+        const std::string& s = enc_.Of(c.ch);
+        p = std::copy(s.begin(), s.end(), p);
+      }
+      if (c.ch != ' ') keep = p;
     }
   }
+  return p;
 }
 
 void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions_Info& r) {
   // Everything after `keep` is blanks at the end of the line, cut off at the
   // end, with any colour code written for them.
-  std::size_t keep = out.size();
+  char* p = line_.data();
+  char* keep = p;
   shown_ = -1;
 
   char digits[24];
   const auto res = std::to_chars(digits, digits + sizeof digits, number);
   const auto width = static_cast<std::size_t>(res.ptr - digits);
-  AppendBlanks(out, width < kNumberWidth ? kNumberWidth - width : 0);
+  p = PutBlanks(p, width < kNumberWidth ? kNumberWidth - width : 0);
   ui::Cell num[sizeof digits];
   for (std::size_t i = 0; i < width; ++i)
     num[i] = ui::Cell{static_cast<uint8_t>(digits[i]), kPlain};
-  AppendCells(out, num, width, keep);
-  AppendBlanks(out, 2);
+  p = PutCells(p, num, width, keep);
+  p = PutBlanks(p, 2);
 
   uint8_t attr = real_.attr;
   std::size_t n = name_.Decode(r.StrView(real_.fld), attr);
-  AppendCells(out, name_.cells(), n, keep);
-  AppendBlanks(out, (n < kRealNameWidth ? kRealNameWidth - n : 0) + 1);
+  p = PutCells(p, name_.cells(), n, keep);
+  p = PutBlanks(p, (n < kRealNameWidth ? kRealNameWidth - n : 0) + 1);
 
   attr = lord_.attr;
   n = name_.Decode(r.StrView(lord_.fld), attr);
-  AppendCells(out, name_.cells(), n, keep);
+  PutCells(p, name_.cells(), n, keep);
 
-  out.resize(keep);
+  out.append(line_.data(), keep);
   out += ansi_ ? "\x1b[0m\r\n" : "\n";
 }
 

@@ -141,7 +141,8 @@ struct Potions_Info {
   std::array<uint8_t, kRecordSize> raw{};
 
   // A number field widened to 32 bits (8-bit with zeros, 16-bit with sign);
-  // a string field's length byte.
+  // a string field's length byte. Inline: a walk reads every field of
+  // every record.
   int32_t Num(Fld f) const;
   // Stores the low bits that fit the field's width.
   void SetNum(Fld f, int32_t v);
@@ -156,6 +157,24 @@ struct Potions_Info {
   void SetStr(Fld f, std::string_view s);
   bool operator==(const Potions_Info&) const = default;
 };
+
+inline int32_t Potions_Info::Num(Fld f) const {
+  const FieldLayout& d = FieldOf(f);
+  const uint8_t* p = raw.data() + d.offset;
+  switch (d.kind) {
+    case Kind::U8:
+    case Kind::Flag:
+    case Kind::Str:  // the length byte
+      return p[0];
+    case Kind::S16:
+      return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    case Kind::S32:
+      return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                  (static_cast<uint32_t>(p[2]) << 16) |
+                                  (static_cast<uint32_t>(p[3]) << 24));
+  }
+  return 0;
+}
 
 // The fields whose bytes differ between two records.
 FieldSet Differing(const Potions_Info& a, const Potions_Info& b);

@@ -21,6 +21,7 @@ namespace vaskdb {
 // on a text screen gives the same cells; the tests hold the two together.
 class NameCells {
  public:
+  NameCells();
   // The cells `text` shows written in attribute `attr`, in cells(); returns
   // how many, and leaves in `attr` the attribute in force at the end. A text
   // is cut at 255 characters, as every text is.
@@ -28,8 +29,19 @@ class NameCells {
   const ui::Cell* cells() const { return cells_.data(); }
 
  private:
+  // Backtick codes as tilde codes: the colour writer's own translation,
+  // and for a text short enough that it cannot pass 255 characters on the
+  // way, the same in one pass.
+  std::size_t Translate(std::string_view text);
+
+  // What a backtick does to the character after it.
+  enum class Tick : uint8_t { Drop, Blank, Colour };
+  std::array<Tick, 256> tick_{};
+  std::array<char, 256> tick_colour_{};  // for Colour: the foreground digit
+  bool one_pass_ = true;                 // false if the writer's translation is not as known
   std::string buf_;
   // Translated backtick codes at most double a text of 255 characters.
+  std::array<char, 2 * 256> text_;
   std::array<ui::Cell, 2 * 256> cells_;
 };
 
@@ -45,15 +57,18 @@ class ListLine {
     playerdb::Fld fld;
     uint8_t attr;  // the colour the record screen gives the name first
   };
-  // Appends the cells; `keep` moves past each one that shows something.
-  void AppendCells(std::string& out, const ui::Cell* cells, std::size_t n, std::size_t& keep);
-  void AppendBlanks(std::string& out, std::size_t n);
+  // Puts the cells at `p`; `keep` moves past each one that shows something.
+  char* PutCells(char* p, const ui::Cell* cells, std::size_t n, char*& keep);
+  char* PutBlanks(char* p, std::size_t n);
 
   const Encoding& enc_;
   bool ansi_;
   NameCells name_;  // before the fields: it finds their first colours
   NameField real_, lord_;
   int shown_ = -1;  // the attribute the last SGR code set, in ANSI
+  // A line: at most 95 cells, each a character of up to MB_LEN_MAX bytes,
+  // or in ANSI one byte and a colour code.
+  std::array<char, 4096> line_;
 };
 
 }  // namespace vaskdb
