@@ -1,9 +1,12 @@
-// How long one batch of a walk holds the database lock: a reading batch of
-// kBatchRecords (list, export, check) and an updating batch of
-// kUpdateBatchRecords with New Day on every record (newday --all). Each
-// iteration walks a file one record short of a batch: the batch's hold, then
-// the short hold that finds the end (a short batch is followed by no pause),
-// so a figure bounds one hold from above.
+// How long one batch of a walk holds the database lock, by batch size: a
+// reading batch (list, export, check, the editor's search) and an updating
+// batch with New Day on every record (newday --all). Each iteration walks a
+// file one record short of a batch: the batch's hold, then the short hold
+// that finds the end (a short batch is followed by no pause), so a figure
+// bounds one hold from above. The sizes in use are kBatchRecords and
+// kUpdateBatchRecords.
+//
+//   holds_bench --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "playerdb/database.h"
 #include "playerdb/newday.h"
@@ -19,20 +23,26 @@
 
 namespace {
 
-std::string MakeDatabase(std::size_t n) {
+std::string MakeDatabase(const std::vector<playerdb::Potions_Info>& records) {
   char tmpl[] = "/tmp/holds_bench.XXXXXX";
   const std::string dir = mkdtemp(tmpl);
   const std::string path = dir + "/EXPTRADE.DAT";
   std::ofstream f(path, std::ios::binary);
-  for (const auto& r : playerdb::SampleRecords(n, 3))
+  for (const auto& r : records)
     f.write(reinterpret_cast<const char*>(r.raw.data()), playerdb::kRecordSize);
   return path;
 }
 
+void Remove(const std::string& path) {
+  std::filesystem::remove_all(path.substr(0, path.rfind('/')));
+}
+
 void BM_ReadingBatchHold(benchmark::State& state) {
-  const std::string path = MakeDatabase(playerdb::kBatchRecords - 1);
+  const auto batch = static_cast<uint64_t>(state.range(0));
+  const std::string path = MakeDatabase(playerdb::SampleRecords(batch - 1, 3));
   runtime::SystemClock clock;
   playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly);
+  db.SetBatchSizes({batch, playerdb::kUpdateBatchRecords});
   uint64_t seen = 0;
   for (auto _ : state)
     db.Walk(0, [&](uint64_t, const playerdb::Potions_Info&) {
@@ -40,25 +50,55 @@ void BM_ReadingBatchHold(benchmark::State& state) {
       return playerdb::Step::Next;
     });
   benchmark::DoNotOptimize(seen);
-  std::filesystem::remove_all(path.substr(0, path.rfind('/')));
+  state.counters["records"] = static_cast<double>(batch);
+  Remove(path);
 }
-BENCHMARK(BM_ReadingBatchHold)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadingBatchHold)
+    ->Arg(8192)
+    ->Arg(16384)
+    ->Arg(32768)
+    ->Arg(65536)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
+// Every record as a played one, New Day'd with each reset noted, as
+// vaskdb newday --all notes them for its report: the longest hold a batch
+// of that size takes.
 void BM_UpdatingBatchHold(benchmark::State& state) {
-  const std::string path = MakeDatabase(playerdb::kUpdateBatchRecords - 1);
+  const auto batch = static_cast<uint64_t>(state.range(0));
+  const std::vector<playerdb::Potions_Info> played = playerdb::SampleRecords(batch - 1, 3);
+  const std::string path = MakeDatabase(played);
   runtime::SystemClock clock;
   playerdb::Database db(clock, path);
+  db.SetBatchSizes({playerdb::kBatchRecords, batch});
+  struct Reset {
+    uint64_t n;
+    const playerdb::NewDayRule* rule;
+    int32_t old;
+  };
+  std::vector<Reset> resets;
   for (auto _ : state) {
-    // Every record is written, as on the first New Day over a played file.
-    db.UpdateWalk(0, [](uint64_t, playerdb::Potions_Info& r) {
-      playerdb::NewDay(r);
-      r.SetNum(playerdb::Fld::Love, 1);
+    resets.clear();
+    db.UpdateWalk(0, [&](uint64_t n, playerdb::Potions_Info& r) {
+      r = played[n];
+      playerdb::NewDay(r, [&](const playerdb::NewDayRule& rule, int32_t old) {
+        resets.push_back({n, &rule, old});
+      });
       return true;
     });
   }
-  std::filesystem::remove_all(path.substr(0, path.rfind('/')));
+  benchmark::DoNotOptimize(resets.data());
+  state.counters["records"] = static_cast<double>(batch);
+  Remove(path);
 }
-BENCHMARK(BM_UpdatingBatchHold)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_UpdatingBatchHold)
+    ->Arg(128)
+    ->Arg(1024)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -71,6 +71,11 @@ void Database::Access(Transfer&& transfer) {
   if (waited && notice_.done) notice_.done();
 }
 
+void Database::SetBatchSizes(BatchSizes sizes) {
+  batch_.reading = std::max<uint64_t>(sizes.reading, 1);
+  batch_.updating = std::max<uint64_t>(sizes.updating, 1);
+}
+
 Potions_Info Database::Read(uint64_t n) {
   Potions_Info r;
   Access([&](runtime::RecordFile& f) {
@@ -167,7 +172,7 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
   BatchBuffer buf;
   uint64_t room = 0;  // records the buffer holds
   return Batches(
-      first, kBatchRecords, between,
+      first, batch_.reading, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
         if (want > room) {
           buf = NewBatchBuffer(want);
@@ -193,11 +198,16 @@ bool Database::UpdateWalk(uint64_t first,
   // `was` holds the batch as read; `now` the span from the first changed
   // record to the last, unchanged ones in between as they were, written in
   // one system call.
-  BatchBuffer was = NewBatchBuffer(kUpdateBatchRecords), now = NewBatchBuffer(kUpdateBatchRecords);
-  std::vector<uint8_t> changed(kUpdateBatchRecords);
+  BatchBuffer was, now;
+  std::vector<uint8_t> changed;
   return Batches(
-      first, kUpdateBatchRecords, between,
+      first, batch_.updating, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
+        if (want > changed.size()) {  // a small file needs no whole batch
+          was = NewBatchBuffer(want);
+          now = NewBatchBuffer(want);
+          changed.resize(want);
+        }
         const uint64_t got = f.ReadRecords(next, want, was.get());
         uint64_t lo = got, hi = 0;
         Potions_Info r;

@@ -1,5 +1,8 @@
 #include "playerdb/newday.h"
 
+#include <iterator>
+#include <utility>
+
 namespace playerdb {
 
 namespace {
@@ -48,7 +51,7 @@ constexpr NewDayRule kRules[] = {
 
 // Num() widens with the field's own signedness, so 8-bit fields compare as
 // 0..255 and the others with their sign.
-bool Holds(When w, int32_t v) {
+constexpr bool Holds(When w, int32_t v) {
   switch (w) {
     case When::Below0:
       return v < 0;
@@ -64,20 +67,36 @@ bool Holds(When w, int32_t v) {
   return false;
 }
 
+// Rule I, made into code of its own when the program is compiled: New Day
+// runs under the lock for every record of an updating batch, so each rule
+// is a load, a compare and, when it fires, a store.
+template <std::size_t I>
+void Apply(Potions_Info& r, FieldSet& forced,
+           const std::function<void(const NewDayRule&, int32_t)>& on_reset) {
+  constexpr NewDayRule rule = kRules[I];
+  constexpr auto bit = static_cast<std::size_t>(rule.fld);
+  // A field that is to end at 0 ends at 0 in the file too. The player
+  // number is only capped: below 160 the game's value stands.
+  if constexpr (rule.when != When::Above160) forced.set(bit);
+  const int32_t old = r.Num(rule.fld);
+  if (!Holds(rule.when, old)) return;
+  r.SetNum(rule.fld, rule.value);
+  forced.set(bit);
+  if (on_reset) on_reset(kRules[I], old);
+}
+
+template <std::size_t... I>
+void ApplyAll(Potions_Info& r, FieldSet& forced,
+              const std::function<void(const NewDayRule&, int32_t)>& on_reset,
+              std::index_sequence<I...>) {
+  (Apply<I>(r, forced, on_reset), ...);
+}
+
 }  // namespace
 
 FieldSet NewDay(Potions_Info& r, const std::function<void(const NewDayRule&, int32_t)>& on_reset) {
   FieldSet forced;
-  for (const NewDayRule& rule : kRules) {
-    // A field that is to end at 0 ends at 0 in the file too. The player
-    // number is only capped: below 160 the game's value stands.
-    if (rule.when != When::Above160) forced.set(static_cast<std::size_t>(rule.fld));
-    const int32_t old = r.Num(rule.fld);
-    if (!Holds(rule.when, old)) continue;
-    r.SetNum(rule.fld, rule.value);
-    forced.set(static_cast<std::size_t>(rule.fld));
-    if (on_reset) on_reset(rule, old);
-  }
+  ApplyAll(r, forced, on_reset, std::make_index_sequence<std::size(kRules)>());
   return forced;
 }
 

@@ -12,14 +12,6 @@ const FieldLayout* FieldByName(std::string_view name) {
   return nullptr;
 }
 
-void Potions_Info::SetNum(Fld f, int32_t v) {
-  const FieldLayout& d = FieldOf(f);
-  if (d.kind == Kind::Str) return;  // strings are set through SetStr
-  uint8_t* p = raw.data() + d.offset;
-  const auto u = static_cast<uint32_t>(v);
-  for (std::size_t i = 0; i < d.cap; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
 std::string_view Potions_Info::StrView(Fld f) const {
   const FieldLayout& d = FieldOf(f);
   if (d.kind != Kind::Str) return {};

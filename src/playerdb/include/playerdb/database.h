@@ -66,6 +66,12 @@ enum class Step : uint8_t {
   Stop,
 };
 
+// Records a walk takes under one hold.
+struct BatchSizes {
+  uint64_t reading = kBatchRecords;
+  uint64_t updating = kUpdateBatchRecords;
+};
+
 class Database {
  public:
   Database(runtime::Clock& clock, std::string path, OpenMode mode = OpenMode::ReadWrite)
@@ -73,6 +79,9 @@ class Database {
 
   const std::string& path() const { return path_; }
   void SetLockNotice(LockNotice notice) { notice_ = std::move(notice); }
+  // Other batch sizes, for the benchmarks that choose them and for tests
+  // that walk a small file in many batches. Each is at least 1.
+  void SetBatchSizes(BatchSizes sizes);
 
   // Record `n` (0-based); RunError 100 when it is not in the file, with
   // kEmptyDatabase as the reason when the file is empty.
@@ -123,6 +132,7 @@ class Database {
   std::string path_;
   OpenMode mode_;
   LockNotice notice_;
+  BatchSizes batch_;
 };
 
 }  // namespace playerdb

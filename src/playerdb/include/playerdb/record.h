@@ -176,6 +176,14 @@ inline int32_t Potions_Info::Num(Fld f) const {
   return 0;
 }
 
+inline void Potions_Info::SetNum(Fld f, int32_t v) {
+  const FieldLayout& d = FieldOf(f);
+  if (d.kind == Kind::Str) return;  // strings are set through SetStr
+  uint8_t* p = raw.data() + d.offset;
+  const auto u = static_cast<uint32_t>(v);
+  for (std::size_t i = 0; i < d.cap; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
 // The fields whose bytes differ between two records.
 FieldSet Differing(const Potions_Info& a, const Potions_Info& b);
 
