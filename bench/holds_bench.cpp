@@ -61,9 +61,9 @@ BENCHMARK(BM_ReadingBatchHold)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
-// Every record as a played one, New Day'd with each reset noted, as
-// vaskdb newday --all notes them for its report: the longest hold a batch
-// of that size takes.
+// Every record as a played one and New Day'd, each changed record kept as
+// it was, as vaskdb newday --all keeps them for its report: the longest
+// hold a batch of that size takes.
 void BM_UpdatingBatchHold(benchmark::State& state) {
   const auto batch = static_cast<uint64_t>(state.range(0));
   const std::vector<playerdb::Potions_Info> played = playerdb::SampleRecords(batch - 1, 3);
@@ -71,23 +71,19 @@ void BM_UpdatingBatchHold(benchmark::State& state) {
   runtime::SystemClock clock;
   playerdb::Database db(clock, path);
   db.SetBatchSizes({playerdb::kBatchRecords, batch});
-  struct Reset {
-    uint64_t n;
-    const playerdb::NewDayRule* rule;
-    int32_t old;
-  };
-  std::vector<Reset> resets;
+  std::vector<std::pair<uint64_t, playerdb::Potions_Info>> was;
   for (auto _ : state) {
-    resets.clear();
+    was.clear();
     db.UpdateWalk(0, [&](uint64_t n, playerdb::Potions_Info& r) {
       r = played[n];
-      playerdb::NewDay(r, [&](const playerdb::NewDayRule& rule, int32_t old) {
-        resets.push_back({n, &rule, old});
-      });
+      const playerdb::Potions_Info before = r;
+      playerdb::NewDay(r);
+      r.SetNum(playerdb::Fld::Love, 1);  // every record written
+      was.emplace_back(n, before);
       return true;
     });
   }
-  benchmark::DoNotOptimize(resets.data());
+  benchmark::DoNotOptimize(was.data());
   state.counters["records"] = static_cast<double>(batch);
   Remove(path);
 }

@@ -2,7 +2,10 @@
 // reset and written in one lock hold; every record number is checked
 // before any is written.
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "playerdb/newday.h"
@@ -33,15 +36,38 @@ bool ResetRecord(uint64_t number, Potions_Info& r, std::vector<Reset>& resets) {
 }
 
 // The advisory text the editor shows for the rule, or, for a flag, which
-// was cleared; and the value it replaced.
+// was cleared.
+std::string_view RuleText(const NewDayRule& rule) {
+  if (rule.message != nullptr) return rule.message;
+  static const auto kCleared = [] {
+    std::array<std::string, playerdb::kFieldCount> t;
+    for (const playerdb::FieldLayout& d : playerdb::kFields)
+      t[static_cast<std::size_t>(d.fld)] = std::string(" ") + d.name + " cleared.";
+    return t;
+  }();
+  return kCleared[static_cast<std::size_t>(rule.fld)];
+}
+
+// "record N: TEXT (was OLD)": a line for each field reset, and a night's
+// New Day over a large file has millions of them.
+void AppendReset(std::string& out, uint64_t number, const NewDayRule& rule, int32_t old) {
+  static constexpr std::string_view kRecord = "record ", kWas = " (was ";
+  const std::string_view text = RuleText(rule);
+  char buf[64];
+  char* p = std::copy(kRecord.begin(), kRecord.end(), buf);
+  p = std::to_chars(p, buf + sizeof buf, number).ptr;
+  *p++ = ':';
+  out.append(buf, p);
+  out += text;
+  p = std::copy(kWas.begin(), kWas.end(), buf);
+  p = std::to_chars(p, buf + sizeof buf, old).ptr;
+  *p++ = ')';
+  *p++ = '\n';
+  out.append(buf, p);
+}
+
 void AppendReset(std::string& out, const Reset& x) {
-  out += "record " + std::to_string(x.number) + ":";
-  if (x.rule->message != nullptr) {
-    out += x.rule->message;
-  } else {
-    out += std::string(" ") + playerdb::FieldOf(x.rule->fld).name + " cleared.";
-  }
-  out += " (was " + std::to_string(x.old) + ")\n";
+  AppendReset(out, x.number, *x.rule, x.old);
 }
 
 // A signal stopped the command between two holds, with the lock free:
@@ -111,19 +137,34 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
   // itself follows the file as it grows or shrinks.
   const uint64_t count = db.Count();
   uint64_t records = 0, changed = 0;
+  // The records of a batch that New Day changed, as they were: under the
+  // lock each is only reset, and its report is made from this copy with the
+  // lock given back, by the same rules on the same values.
+  struct Was {
+    uint64_t number;  // 1-based
+    Potions_Info r;
+  };
+  std::vector<Was> was;
   try {
     db.UpdateWalk(
         0,
         [&](uint64_t n, Potions_Info& r) {
           ++records;
-          const bool c = ResetRecord(n + 1, r, resets);
-          changed += c ? 1 : 0;
-          return c;
+          const Potions_Info before = r;
+          playerdb::NewDay(r);
+          if (r == before) return false;
+          was.push_back({n + 1, before});
+          ++changed;
+          return true;
         },
         [&] {
-          for (const Reset& x : resets) AppendReset(ctx.out.buf(), x);
-          resets.clear();
-          ctx.out.Written();
+          for (Was& w : was) {
+            playerdb::NewDay(w.r, [&](const NewDayRule& rule, int32_t old) {
+              if (old != rule.value) AppendReset(ctx.out.buf(), w.number, rule, old);
+            });
+            ctx.out.Written();
+          }
+          was.clear();
           return true;
         });
   } catch (const runtime::Signalled&) {

@@ -144,7 +144,7 @@ TEST_F(NewDayTest, FullOutputFinishesTheChangeThenEnds101) {
 // untouched. The output is never read until then, so the walk stalls on
 // its full pipe long before the end and the signal comes before it.
 TEST_F(NewDayTest, ASignalStopsBetweenBatchesAndSaysHowFar) {
-  const std::size_t n = playerdb::kUpdateBatchRecords * 150;
+  const std::size_t n = playerdb::kUpdateBatchRecords * 8;
   box.WriteDb(Lovers(n));
   const Bytes before = box.ReadDb();
   RunOptions opt;

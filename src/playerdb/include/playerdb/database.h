@@ -33,8 +33,11 @@ inline constexpr uint64_t kBatchRecords = 32768;
 // node's own lateness.
 inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5;
 // Records an updating walk reads, changes and writes under one hold: one
-// read, and one write from the first changed record to the last.
-inline constexpr uint64_t kUpdateBatchRecords = 128;
+// read, New Day or the like on each record, and one write from the first
+// changed record to the last. 2,048 records (244 KB) hold the lock about as
+// long as a reading batch; fewer would make newday --all mostly its pauses
+// (128 records: 7,813 of them, 9.4 s of a million records' 12.5 s).
+inline constexpr uint64_t kUpdateBatchRecords = 2048;
 
 // What an empty database file is: a new install that no player has used.
 inline constexpr const char* kEmptyDatabase =
