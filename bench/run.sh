@@ -111,9 +111,13 @@ for walk in none search update; do
   echo "  reproduce: $BENCH/game_wait_bench 1000000 $runs $walk --processes"
 done
 
+echo
+echo "== vaskdb, each row beside its floor in the same run"
+sh "$(dirname "$0")/vaskdb.sh" "$BUILD" | sed 's/^/  /'
+
 # Any other benchmark program, as it reports itself.
 for b in "$BENCH"/*_bench; do
-  case ${b##*/} in terminal_bench | editor_bench | lock_bench | game_wait_bench) continue ;; esac
+  case ${b##*/} in terminal_bench | editor_bench | lock_bench | game_wait_bench | first_screen_bench | pair_bench) continue ;; esac
   [ -x "$b" ] || continue
   echo
   echo "== ${b##*/}"
