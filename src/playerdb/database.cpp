@@ -26,23 +26,24 @@ BatchBuffer NewBatchBuffer(uint64_t records) {
   return BatchBuffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{4096})));
 }
 
-// Between two full batches of a walk the lock stays free for more than one
-// poll of a waiting node, so a node that found it held takes it at its next
-// look, unless it oversleeps its poll by more than the spare fifth (a busy
+// Between two full batches of a walk the lock stays free for `gap_us`, more
+// than one poll of a waiting node, so a node that found it held takes it at
+// its next look, unless it oversleeps its poll by more than the spare (a busy
 // machine). After a short batch the next hold only looks for records
 // appended meanwhile.
 class LockGap {
  public:
-  explicit LockGap(runtime::Clock& clock) : clock_(clock) {}
+  LockGap(runtime::Clock& clock, int64_t gap_us) : clock_(clock), gap_us_(gap_us) {}
   void BeforeHold() {
     if (released_us_ < 0) return;
     const int64_t free_us = clock_.MonotonicUs() - released_us_;
-    if (free_us < kBatchGapUs) clock_.SleepUs(static_cast<uint32_t>(kBatchGapUs - free_us));
+    if (free_us < gap_us_) clock_.SleepUs(static_cast<uint32_t>(gap_us_ - free_us));
   }
   void AfterHold(bool full_batch) { released_us_ = full_batch ? clock_.MonotonicUs() : -1; }
 
  private:
   runtime::Clock& clock_;
+  int64_t gap_us_;
   int64_t released_us_ = -1;
 };
 
@@ -144,10 +145,10 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
 // walk. With no lock held, `after(next, got)` says how far the walk moves
 // on, or nothing to stop it.
 template <class Hold, class After>
-bool Database::Batches(uint64_t first, uint64_t batch, const std::function<bool()>& between,
-                       Hold&& hold, After&& after) {
+bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
+                       const std::function<bool()>& between, Hold&& hold, After&& after) {
   uint64_t next = first;
-  LockGap gap(clock_);
+  LockGap gap(clock_, gap_us);
   for (;;) {
     // Every walk answers a signal between two batches, whatever its caller.
     runtime::ThrowIfSignalled();
@@ -172,7 +173,7 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
   BatchBuffer buf;
   uint64_t room = 0;  // records the buffer holds
   return Batches(
-      first, batch_.reading, between,
+      first, batch_.reading, kBatchGapUs, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
         if (want > room) {
           buf = NewBatchBuffer(want);
@@ -201,7 +202,7 @@ bool Database::UpdateWalk(uint64_t first,
   BatchBuffer was, now;
   std::vector<uint8_t> changed;
   return Batches(
-      first, batch_.updating, between,
+      first, batch_.updating, kUpdateGapUs, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
         if (want > changed.size()) {  // a small file needs no whole batch
           was = NewBatchBuffer(want);

@@ -129,8 +129,9 @@ TEST_F(DatabaseTest, WalkVisitsEveryRecordInOrderAcrossBatchesWithTheLockGivenBa
   EXPECT_EQ(batches, 4);  // three batches and the one that finds the end
 }
 
-// The lock stays free for kBatchGapUs after each full batch, so a node that
-// polls every 1 ms gets in between two; a short batch needs no pause.
+// The lock stays free for kBatchGapUs after each full reading batch and for
+// kUpdateGapUs after each full updating one, so a node that polls every 1 ms
+// gets in between two; a short batch needs no pause.
 TEST_F(DatabaseTest, WalkLeavesTheLockFreeBetweenFullBatchesOnly) {
   struct Case {
     uint64_t records;
@@ -151,9 +152,10 @@ TEST_F(DatabaseTest, WalkLeavesTheLockFreeBetweenFullBatchesOnly) {
     const int64_t again = clock_.MonotonicUs();
     Database(clock_, DbPath()).UpdateWalk(0, [](uint64_t, Potions_Info&) { return false; });
     const int64_t full_updates = static_cast<int64_t>(c.records / kUpdateBatchRecords);
-    EXPECT_EQ(clock_.MonotonicUs() - again, full_updates * kBatchGapUs);
+    EXPECT_EQ(clock_.MonotonicUs() - again, full_updates * kUpdateGapUs);
   }
   EXPECT_GT(kBatchGapUs, lordlock::kPollUs);
+  EXPECT_GT(kUpdateGapUs, 2 * lordlock::kPollUs);
 }
 
 TEST_F(DatabaseTest, WalkReadsAfreshAfterRereadAndFollowsTheFileAsItChanges) {

@@ -38,6 +38,13 @@ inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5
 // long as a reading batch; fewer would make newday --all mostly its pauses
 // (128 records: 7,813 of them, 9.4 s of a million records' 12.5 s).
 inline constexpr uint64_t kUpdateBatchRecords = 2048;
+// The least time the lock stays free between two batches of an updating
+// walk: two polls and a fifth. Beside newday --all a waiting node's 1 ms
+// sleep overran the reading walks' gap often on a busy machine, and the node
+// then met the next batch too (with the reading gap, 51 to 98 of some 1,750
+// takes waited for two holds in a row; with this one, 0 to 13 of 2,900). The
+// pauses cost a million records about 1 s of newday --all's time.
+inline constexpr int64_t kUpdateGapUs = 2 * lordlock::kPollUs + lordlock::kPollUs / 5;
 
 // What an empty database file is: a new install that no player has used.
 inline constexpr const char* kEmptyDatabase =
@@ -128,8 +135,8 @@ class Database {
   template <class Transfer>
   void Access(Transfer&& transfer);
   template <class Hold, class After>
-  bool Batches(uint64_t first, uint64_t batch, const std::function<bool()>& between, Hold&& hold,
-               After&& after);
+  bool Batches(uint64_t first, uint64_t batch, int64_t gap_us, const std::function<bool()>& between,
+               Hold&& hold, After&& after);
 
   runtime::Clock& clock_;
   std::string path_;
