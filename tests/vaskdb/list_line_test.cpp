@@ -135,8 +135,9 @@ TEST(ListLineTest, TheSampleDatabase) {
 
 // Names of bytes picked from the codes' own alphabet, and of any byte.
 TEST(ListLineTest, RandomNames) {
-  const std::string alphabet =
-      std::string("`~!@#$%0123456789BCFWXYZbcfwxyzAEG \x1b\x7f\xff\x82", 44) + std::string(1, '\0');
+  static constexpr char kAlphabet[] = "`~!@#$%0123456789BCFWXYZbcfwxyzAEG \x1b\x7f\xff\x82";
+  // Its NUL too.
+  const std::string alphabet(kAlphabet, sizeof kAlphabet);
   uint64_t state = 0x2545F4914F6CDD1Dull;
   auto next = [&] {
     state ^= state << 13;
