@@ -18,7 +18,7 @@ case $mode in
   *) echo "usage: $0 BUILD full|smoke [TARGET...]" >&2; exit 2 ;;
 esac
 shift 2
-targets=${*:-colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz}
+targets=${*:-colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz list_line_fuzz}
 
 for target in $targets; do
   bin=$build/fuzz/$target
@@ -29,6 +29,7 @@ for target in $targets; do
     config_fuzz) max_len=512 dict= ;;
     prompt_num_fuzz) max_len=256 dict= ;;
     vaskdb_fuzz) max_len=2048 dict=vaskdb.dict ;;
+    list_line_fuzz) max_len=128 dict=colour_writer.dict ;;
     *) echo "$0: no fuzz target $target" >&2; exit 2 ;;
   esac
   set -- -max_len=$max_len -timeout=10 -print_final_stats=1
