@@ -47,6 +47,7 @@
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
 #include "vaskdb/formats.h"
+#include "vaskdb/screen_text.h"
 #include "vaskdb/values.h"
 
 namespace {
