@@ -29,6 +29,23 @@ void HideLockedNotice(Editor& e) {
   e.kbd.Present();
 }
 
+// Once a session: the change was written, its journal line was not. The
+// reason is the system's, after the journal's path.
+void TellJournalTrouble(Editor& e) {
+  std::string why = e.journal_trouble;
+  e.journal_trouble.clear();
+  const std::size_t colon = why.rfind(": ");
+  if (colon != std::string::npos) why = why.substr(colon + 2);
+  std::string text = "  `0Change made, not journalled: " + why + ". 3-second delay.";
+  if (text.size() > ui::TextScreen::kCols - 1) text.resize(ui::TextScreen::kCols - 1);
+  const ui::TextScreen::Saved row =
+      e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
+  tolvware::CwriteXY(e.tw, 1, screen::kMessageRow, text);
+  Pause(e, 3000);
+  e.scr.Restore(row);
+  e.kbd.Present();
+}
+
 void KeepAsBase(Editor& e) {
   e.base = e.TPEdit;
   e.base_valid = true;
@@ -47,6 +64,8 @@ playerdb::Database OpenDatabase(Editor& e) {
   e.Vask_FN = playerdb::DatabasePath(e.IGMDir, e.Vask_FN);
   playerdb::Database db(e.clock, e.Vask_FN);
   db.SetLockNotice({[&e] { ShowLockedNotice(e); }, [&e] { HideLockedNotice(e); }});
+  e.journal.SetDatabase(e.Vask_FN);
+  db.SetJournal(&e.journal);
   return db;
 }
 
@@ -76,6 +95,7 @@ bool WRITE_SHOP_FILE(Editor& e) {
   FieldSet forced = e.forced;
   if (!(e.base_valid && e.base_record == e.RecordNum)) forced.set();
   const auto out = OpenDatabase(e).Write(e.RecordNum, e.base, e.TPEdit, forced);
+  if (!e.journal_trouble.empty()) TellJournalTrouble(e);
   if (!out) {
     RecordGone(e);
     return false;

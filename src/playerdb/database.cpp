@@ -21,6 +21,20 @@ struct AlignedFree {
 };
 using BatchBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
 
+Potions_Info RecordAt(const uint8_t* buf, uint64_t i) {
+  Potions_Info r;
+  std::memcpy(r.raw.data(), buf + i * kRecordSize, kRecordSize);
+  return r;
+}
+
+// Tells the journal that a hold is over, however it ends.
+struct HoldEnd {
+  ChangeSink* sink;
+  ~HoldEnd() {
+    if (sink != nullptr) sink->HoldEnd();
+  }
+};
+
 BatchBuffer NewBatchBuffer(uint64_t records) {
   const std::size_t bytes = static_cast<std::size_t>(records * kRecordSize);
   return BatchBuffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{4096})));
@@ -62,6 +76,7 @@ void Database::Access(Transfer&& transfer) {
     };
   runtime::RecordFile file(kRecordSize);
   lordlock::ScopedLock lock(clock_, path_, on_long_wait);
+  const HoldEnd hold_end{journal_};
   if (mode_ == OpenMode::ReadOnly)
     file.OpenReadOnly(path_);
   else
@@ -133,6 +148,7 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     change(r);
     f.Seek(n);
     f.Write(r.raw.data(), was.raw.data());
+    if (journal_) journal_->Changed(n, was, r);
     out = r;
   });
   return out;
@@ -226,6 +242,11 @@ bool Database::UpdateWalk(uint64_t first,
             std::memcpy(now.get() + i * kRecordSize, was.get() + i * kRecordSize, kRecordSize);
         f.WriteRecords(next + lo, hi - lo + 1, now.get() + lo * kRecordSize,
                        was.get() + lo * kRecordSize);
+        if (journal_) {
+          for (uint64_t i = lo; i <= hi; ++i)
+            if (changed[i])
+              journal_->Changed(next + i, RecordAt(was.get(), i), RecordAt(now.get(), i));
+        }
         return got;
       },
       [](uint64_t, uint64_t got) -> std::optional<uint64_t> { return got; });

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "korvalin/version.h"
+#include "playerdb/journal.h"
 #include "playerdb/record.h"
 #include "ui/cp437.h"
 
@@ -24,14 +25,19 @@ struct CommandDef {
   std::vector<std::string_view> flags;
 };
 
-const std::array<CommandDef, 6>& Commands() {
-  static const std::array<CommandDef, 6> kCommands = {{
+const std::array<CommandDef, 11>& Commands() {
+  static const std::array<CommandDef, 11> kCommands = {{
       {"list", Command::List, {Format::Text, Format::Json, Format::Csv, Format::Ansi}, {}},
       {"show", Command::Show, {Format::Text, Format::Json}, {}},
       {"export", Command::Export, {Format::Json, Format::Csv}, {}},
       {"check", Command::Check, {}, {}},
       {"set", Command::Set, {}, {}},
       {"newday", Command::NewDay, {}, {"--all"}},
+      {"history", Command::History, {Format::Text, Format::Json}, {}},
+      {"undo", Command::Undo, {}, {"--last"}},
+      {"backup", Command::Backup, {}, {}},
+      {"restore", Command::Restore, {}, {"--yes"}},
+      {"import", Command::Import, {Format::Json, Format::Csv}, {"--dry-run"}},
   }};
   return kCommands;
 }
@@ -100,7 +106,64 @@ uint64_t RecordArg(const CommandDef& def, const std::string& s) {
                    " is no record number (1 is the first record)");
 }
 
+// The options with a value of the ranges and of history; false when
+// args[i] is none of them.
+bool TakeSafetyOption(const CommandDef& def, const std::vector<std::string>& args, std::size_t& i,
+                      Invocation& inv) {
+  const std::string name = def.name;
+  std::string value;
+  switch (def.command) {
+    case Command::List:
+    case Command::Export:
+      if (!TakeOption(args, i, "--records", value)) return false;
+      if (inv.range) throw UsageError(name + ": --records given twice");
+      inv.range = ParseRange(value);
+      if (!inv.range)
+        throw UsageError(name + ": --records takes A-B, N or A- (1 is the first record), not " +
+                         Quoted(value));
+      return true;
+    case Command::History:
+      if (TakeOption(args, i, "--last", value)) {
+        const std::optional<uint64_t> k = ParseRecordNumber(value);
+        if (!k)
+          throw UsageError("history: --last takes a count of 1 or more, not " + Quoted(value));
+        inv.last_k = k;
+        return true;
+      }
+      if (TakeOption(args, i, "--since", value)) {
+        inv.since_ms = playerdb::ParseTime(value);
+        if (!inv.since_ms)
+          throw UsageError("history: --since takes a UTC time as YYYY-MM-DD[THH:MM[:SS]], not " +
+                           Quoted(value));
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
+
+std::optional<Invocation::Range> ParseRange(const std::string& s) {
+  const std::size_t dash = s.find('-');
+  Invocation::Range r;
+  if (dash == std::string::npos) {
+    const std::optional<uint64_t> n = ParseRecordNumber(s);
+    if (!n) return std::nullopt;
+    r.first = *n;
+    r.last = *n;
+    return r;
+  }
+  const std::optional<uint64_t> a = ParseRecordNumber(s.substr(0, dash));
+  if (!a) return std::nullopt;
+  r.first = *a;
+  if (dash + 1 == s.size()) return r;
+  const std::optional<uint64_t> b = ParseRecordNumber(s.substr(dash + 1));
+  if (!b || *b < *a) return std::nullopt;
+  r.last = b;
+  return r;
+}
 
 std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
   if (s.empty() || s.size() > 19) return std::nullopt;
@@ -128,7 +191,7 @@ Invocation ParseArgs(const std::vector<std::string>& args) {
       inv.command = Command::Version;
       return inv;
     }
-    if (a == "--dir" || a == "--format") ++i;
+    if (a == "--dir" || a == "--format" || a == "--records" || a == "--since") ++i;
   }
 
   // The options go before or after the command and its operands, until
@@ -156,13 +219,18 @@ Invocation ParseArgs(const std::vector<std::string>& args) {
         if (format_given) throw UsageError(where + "--format given twice");
         inv.format = ParseFormat(*def, value);
         format_given = true;
+        inv.format_given = true;
         continue;
       }
       if (def != nullptr &&
           std::find(def->flags.begin(), def->flags.end(), a) != def->flags.end()) {
-        if (a == "--all") inv.all = true;
+        inv.all = inv.all || a == "--all";
+        inv.last_entry = inv.last_entry || a == "--last";
+        inv.yes = inv.yes || a == "--yes";
+        inv.dry_run = inv.dry_run || a == "--dry-run";
         continue;
       }
+      if (def != nullptr && TakeSafetyOption(*def, args, i, inv)) continue;
       // Before the command any dash starts an option; after it one dash may
       // start an operand.
       if (a.size() > 1 && a[0] == '-' && (def == nullptr || a[1] == '-'))
@@ -202,6 +270,27 @@ Invocation ParseArgs(const std::vector<std::string>& args) {
       if (!inv.all && operands.empty()) throw UsageError("newday: give record numbers or --all");
       for (const std::string& s : operands) inv.records.push_back(RecordArg(*def, s));
       break;
+    case Command::History:
+      if (operands.size() > 1) throw UsageError("history: give at most one record number");
+      if (!operands.empty()) inv.records.push_back(RecordArg(*def, operands[0]));
+      break;
+    case Command::Undo:
+      if (inv.last_entry && !operands.empty())
+        throw UsageError("undo: give entry numbers or --last, not both");
+      if (!inv.last_entry && operands.empty())
+        throw UsageError("undo: give entry numbers or --last");
+      for (const std::string& s : operands) {
+        const std::optional<uint64_t> n = ParseRecordNumber(s);
+        if (!n) throw UsageError("undo: " + Quoted(s) + " is no entry number (see vaskdb history)");
+        inv.entries.push_back(*n);
+      }
+      break;
+    case Command::Backup:
+    case Command::Restore:
+    case Command::Import:
+      if (operands.size() != 1 || operands[0].empty()) throw UsageError(name + ": give one file");
+      inv.file = operands[0];
+      break;
     case Command::Help:
     case Command::Version:
       break;
@@ -239,13 +328,13 @@ after the command; `--` ends them. A format is named in any letter case.
 -h, --help prints this text, --version the version.
 
 Reading commands (they open the database read-only):
-  list [--format=text|json|csv|ansi]
+  list [--records A-B|N|A-] [--format=text|json|csv|ansi]
                   one line per record: number, real name, LORD name.
                   text: names without colour codes, in the terminal's
                   encoding; ansi: CP437 with the colour codes as ANSI colours
   show N [--format=text|json]
                   every field of record N; text as on the record screen
-  export [--format=json|csv]
+  export [--records A-B|N|A-] [--format=json|csv]
                   every record with every field (UTF-8, colour codes as stored)
   check           reports each length, limit, flag and partial-record problem
 
@@ -258,6 +347,23 @@ Changing commands:
   newday N [N ...] | newday --all
                   New Day For Player (key *), printing what it reset;
                   nothing is written if any N is not in the database
+
+The journal: every change either program makes is one line of EXPTRADE.JNL
+beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1).
+  history [N] [--last K] [--since TIME] [--format=text|json]
+                  the changes, newest last, of every record or of record N;
+                  TIME in UTC: YYYY-MM-DD[THH:MM[:SS]]
+  undo ENTRY [ENTRY ...] | undo --last
+                  puts back each field's old value where the file still
+                  holds the entry's new one; exit 1 when a field was left
+  backup FILE     copies the database to FILE in one lock hold (through a
+                  temporary file beside FILE)
+  restore FILE [--yes]
+                  without --yes shows what would change (exit 1 if anything
+                  would); with it writes the records that differ
+  import FILE [--format=json|csv] [--dry-run]
+                  takes an export back: only fields present and changed are
+                  written; nothing is written if any value is refused
 
 Exit codes: 0 done; 1 a value refused, or check found a problem; 2 a usage
 error, or no database; otherwise the editor's run-time error numbers.

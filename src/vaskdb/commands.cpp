@@ -1,6 +1,7 @@
 #include "vaskdb/commands.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "playerdb/config.h"
 #include "runtime/pstring.h"
@@ -65,6 +66,15 @@ void TellIfEmpty(const Invocation& inv, Context& ctx, const std::string& path) {
 
 }  // namespace
 
+playerdb::Database ChangingDatabase(Context& ctx, const std::string& path) {
+  Database db(ctx.clock, path);
+  if (ctx.journal != nullptr) {
+    ctx.journal->SetDatabase(path);
+    db.SetJournal(ctx.journal);
+  }
+  return db;
+}
+
 int Run(const Invocation& inv, Context& ctx) {
   if (inv.command == Command::Help) {
     ctx.out.Put(HelpText());
@@ -76,13 +86,26 @@ int Run(const Invocation& inv, Context& ctx) {
   }
   const std::string path = DatabaseFor(inv);
   TellIfEmpty(inv, ctx, path);
+  // Told once, in the hold where it failed: noted only, written at the end.
+  playerdb::Journal journal("vaskdb");
+  journal.SetTrouble([&ctx](const std::string& why) {
+    ctx.err.buf() += "vaskdb: the change was made, but not journalled: " + why + "\n";
+  });
+  if (ctx.journal == nullptr) ctx.journal = &journal;
+  struct Unset {
+    Context& ctx;
+    playerdb::Journal* mine;
+    ~Unset() {
+      if (ctx.journal == mine) ctx.journal = nullptr;
+    }
+  } unset{ctx, &journal};
   switch (inv.command) {
     case Command::List:
-      return List(ctx, path, inv.format);
+      return List(ctx, path, inv.format, inv.range);
     case Command::Show:
       return Show(ctx, path, inv.records.front(), inv.format);
     case Command::Export:
-      return Export(ctx, path, inv.format);
+      return Export(ctx, path, inv.format, inv.range);
     case Command::Check:
       return Check(ctx, path);
     case Command::Set:
@@ -91,6 +114,16 @@ int Run(const Invocation& inv, Context& ctx) {
     case Command::NewDay:
       ctx.out.DeferFailures();
       return NewDay(ctx, path, inv);
+    case Command::History:
+      return History(ctx, path, inv);
+    case Command::Undo:
+      return Undo(ctx, path, inv);
+    case Command::Backup:
+      return Backup(ctx, path, inv.file);
+    case Command::Restore:
+      return Restore(ctx, path, inv);
+    case Command::Import:
+      return Import(ctx, path, inv);
     case Command::Help:
     case Command::Version:
       break;
@@ -100,8 +133,22 @@ int Run(const Invocation& inv, Context& ctx) {
 
 namespace {
 
+// Walks the records of `range` (all without one), as 0-based numbers.
+void WalkRange(Database& db, const Range& range,
+               const std::function<void(uint64_t, const Potions_Info&)>& visit) {
+  const uint64_t first = range ? range->first - 1 : 0;
+  const std::optional<uint64_t> last =
+      range && range->last ? std::optional<uint64_t>(*range->last - 1) : std::nullopt;
+  db.Walk(first, [&](uint64_t n, const Potions_Info& r) {
+    if (last && n > *last) return Step::Stop;
+    visit(n, r);
+    return last && n == *last ? Step::Stop : Step::Next;
+  });
+}
+
 // Every record in JSON or CSV, with the fields `which` names.
-int DataListing(Context& ctx, const std::string& path, Format format, Fields which) {
+int DataListing(Context& ctx, const std::string& path, Format format, Fields which,
+                const Range& range) {
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   std::string& out = ctx.out.buf();
   const bool json = format == Format::Json;
@@ -110,7 +157,7 @@ int DataListing(Context& ctx, const std::string& path, Format format, Fields whi
   else
     AppendCsvHeader(out, which);
   bool first = true;
-  db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
+  WalkRange(db, range, [&](uint64_t n, const Potions_Info& r) {
     if (json) {
       if (!first) out += ",\n";
       AppendJsonRecord(out, n + 1, r, which);
@@ -119,7 +166,6 @@ int DataListing(Context& ctx, const std::string& path, Format format, Fields whi
     }
     first = false;
     ctx.out.Written();
-    return Step::Next;
   });
   if (json) out += first ? "]\n" : "\n]\n";
   return kDone;
@@ -127,16 +173,15 @@ int DataListing(Context& ctx, const std::string& path, Format format, Fields whi
 
 }  // namespace
 
-int List(Context& ctx, const std::string& path, Format format) {
+int List(Context& ctx, const std::string& path, Format format, const Range& range) {
   if (format == Format::Json || format == Format::Csv)
-    return DataListing(ctx, path, format, Fields::Names);
+    return DataListing(ctx, path, format, Fields::Names, range);
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   std::string& out = ctx.out.buf();
   ListLine line(ctx.enc, format == Format::Ansi);
-  db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
+  WalkRange(db, range, [&](uint64_t n, const Potions_Info& r) {
     line.Append(out, n + 1, r);
     ctx.out.Written();
-    return Step::Next;
   });
   return kDone;
 }
@@ -157,8 +202,8 @@ int Show(Context& ctx, const std::string& path, uint64_t number, Format format) 
   return kDone;
 }
 
-int Export(Context& ctx, const std::string& path, Format format) {
-  return DataListing(ctx, path, format, Fields::All);
+int Export(Context& ctx, const std::string& path, Format format, const Range& range) {
+  return DataListing(ctx, path, format, Fields::All, range);
 }
 
 int Check(Context& ctx, const std::string& path) {
@@ -190,7 +235,7 @@ int Set(Context& ctx, const std::string& path, uint64_t number,
     for (const std::string& line : parsed.refused) ctx.err.Put("vaskdb: " + line + "\n");
     return kRefused;
   }
-  Database db(ctx.clock, path);
+  Database db = ChangingDatabase(ctx, path);
   Potions_Info before;
   const std::optional<Potions_Info> after = db.Update(number - 1, [&](Potions_Info& r) {
     before = r;

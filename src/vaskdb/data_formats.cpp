@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "playerdb/json.h"
 #include "vaskdb/formats.h"
 
 namespace vaskdb {
@@ -83,7 +84,7 @@ const std::array<bool, 256>& JsonItself() {
     std::array<bool, 256> t{};
     for (int b = 0; b < 256; ++b)
       t[static_cast<std::size_t>(b)] =
-          JsonUtf8(static_cast<uint8_t>(b)) == std::string(1, static_cast<char>(b));
+          playerdb::JsonUtf8(static_cast<uint8_t>(b)) == std::string(1, static_cast<char>(b));
     return t;
   }();
   return kTable;
@@ -102,7 +103,7 @@ char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
       if (itself[b]) {
         *p++ = c;
       } else {
-        const std::string& s = JsonUtf8(b);
+        const std::string& s = playerdb::JsonUtf8(b);
         p = std::copy(s.begin(), s.end(), p);
       }
     }

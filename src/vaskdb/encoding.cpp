@@ -125,25 +125,4 @@ std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string
   return out;
 }
 
-const std::string& JsonUtf8(uint8_t cp437) {
-  static const std::array<std::string, 256> kTable = [] {
-    std::array<std::string, 256> t;
-    for (int b = 0; b < 256; ++b) {
-      const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
-      std::string& s = t[static_cast<std::size_t>(b)];
-      if (cp == '"' || cp == '\\') {
-        s = std::string("\\") + static_cast<char>(cp);
-      } else if (cp < 0x20) {  // the table maps none there; kept safe all the same
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
-        s = buf;
-      } else {
-        ui::AppendUtf8(s, cp);
-      }
-    }
-    return t;
-  }();
-  return kTable[cp437];
-}
-
 }  // namespace vaskdb

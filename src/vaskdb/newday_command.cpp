@@ -86,7 +86,7 @@ std::string Numbers(const std::vector<uint64_t>& numbers, std::size_t from, std:
 }  // namespace
 
 int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
-  playerdb::Database db(ctx.clock, path);
+  playerdb::Database db = ChangingDatabase(ctx, path);
   std::vector<Reset> resets;
   if (!inv.all) {
     // Every number is checked before anything is written: one not in the

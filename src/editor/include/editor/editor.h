@@ -14,6 +14,7 @@
 #include "editor/fields.h"
 #include "playerdb/config.h"
 #include "playerdb/database.h"
+#include "playerdb/journal.h"
 #include "runtime/clock.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
@@ -29,7 +30,11 @@ inline constexpr const char* Compile_Date = "January 23, 2006";
 
 struct Editor {
   Editor(ui::TextScreen& s, ui::Keyboard& k, runtime::Clock& c)
-      : scr(s), kbd(k), clock(c), tw(s, k), gold(s, k) {}
+      : scr(s), kbd(k), clock(c), tw(s, k), gold(s, k) {
+    journal.SetTrouble([this](const std::string& why) { journal_trouble = why; });
+  }
+  Editor(const Editor&) = delete;
+  Editor& operator=(const Editor&) = delete;
   ui::TextScreen& scr;
   ui::Keyboard& kbd;
   runtime::Clock& clock;
@@ -63,6 +68,11 @@ struct Editor {
 
   // Row 25 as it was before the locked-database notice covered it.
   ui::TextScreen::Saved locked_notice;
+
+  // Every write goes into the journal beside the database. The first time
+  // a line cannot be written, the reason waits here for row 25.
+  playerdb::Journal journal{"korvalin"};
+  std::string journal_trouble;
 };
 
 // --- Database file -------------------------------------------------------

@@ -69,6 +69,16 @@ struct LockNotice {
   std::function<void()> done;
 };
 
+// Told of each record written, in the hold of its write, once the write has
+// succeeded (the journal of changes).
+class ChangeSink {
+ public:
+  virtual ~ChangeSink() = default;
+  virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;
+  // The hold is over; it comes after a failed hold too.
+  virtual void HoldEnd() {}
+};
+
 // What a walk's visitor wants next.
 enum class Step : uint8_t {
   Next,    // the next record of the batch
@@ -92,6 +102,7 @@ class Database {
   // Other batch sizes, for the benchmarks that choose them and for tests
   // that walk a small file in many batches. Each is at least 1.
   void SetBatchSizes(BatchSizes sizes);
+  void SetJournal(ChangeSink* journal) { journal_ = journal; }
 
   // Record `n` (0-based); RunError 100 when it is not in the file, with
   // kEmptyDatabase as the reason when the file is empty.
@@ -143,6 +154,7 @@ class Database {
   OpenMode mode_;
   LockNotice notice_;
   BatchSizes batch_;
+  ChangeSink* journal_ = nullptr;
 };
 
 }  // namespace playerdb

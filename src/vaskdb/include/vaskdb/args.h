@@ -15,7 +15,21 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command : uint8_t { Help, Version, List, Show, Export, Check, Set, NewDay };
+enum class Command : uint8_t {
+  Help,
+  Version,
+  List,
+  Show,
+  Export,
+  Check,
+  Set,
+  NewDay,
+  History,
+  Undo,
+  Backup,
+  Restore,
+  Import,
+};
 enum class Format : uint8_t { Text, Json, Csv, Ansi };
 
 struct Invocation {
@@ -25,6 +39,21 @@ struct Invocation {
   std::vector<uint64_t> records;         // 1-based, as given
   std::vector<std::string> assignments;  // set: FIELD=VALUE, as given
   bool all = false;                      // newday --all
+  bool format_given = false;
+  // list, export --records: the first and last record, 1-based; `last`
+  // unset for "A-", to the end of the file.
+  struct Range {
+    uint64_t first = 1;
+    std::optional<uint64_t> last;
+  };
+  std::optional<Range> range;
+  std::optional<uint64_t> last_k;   // history --last K
+  std::optional<int64_t> since_ms;  // history --since TIME
+  bool last_entry = false;          // undo --last
+  std::vector<uint64_t> entries;    // undo: sequence numbers
+  std::string file;                 // backup, restore, import
+  bool yes = false;                 // restore --yes
+  bool dry_run = false;             // import --dry-run
 };
 
 // The arguments after the program's name. Throws UsageError.
@@ -32,6 +61,9 @@ Invocation ParseArgs(const std::vector<std::string>& args);
 
 // A record number as the screen shows it: 1 or more, decimal digits only.
 std::optional<uint64_t> ParseRecordNumber(const std::string& s);
+
+// "A-B", "N" or "A-", records counted from 1.
+std::optional<Invocation::Range> ParseRange(const std::string& s);
 
 // What `vaskdb --help` prints.
 const char* HelpText();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "playerdb/database.h"
+#include "playerdb/journal.h"
 #include "runtime/clock.h"
 #include "vaskdb/args.h"
 #include "vaskdb/encoding.h"
@@ -20,7 +21,12 @@ struct Context {
   Output& out;
   Output& err;
   const Encoding& enc;
+  // Every changing command's database writes through it; Run makes it.
+  playerdb::Journal* journal = nullptr;
 };
+
+// The database at `path` for a changing command, journalled.
+playerdb::Database ChangingDatabase(Context& ctx, const std::string& path);
 
 // The database's path: in --dir, or in the directory KORVALIN.CFG names,
 // found as the editor finds it. Throws UsageError when there is no
@@ -35,12 +41,22 @@ std::string NoRecord(uint64_t number);
 int Run(const Invocation& inv, Context& ctx);
 
 // The commands, each on the database at `path`.
-int List(Context& ctx, const std::string& path, Format format);
+using Range = std::optional<Invocation::Range>;
+int List(Context& ctx, const std::string& path, Format format, const Range& range = {});
 int Show(Context& ctx, const std::string& path, uint64_t number, Format format);
-int Export(Context& ctx, const std::string& path, Format format);
+int Export(Context& ctx, const std::string& path, Format format, const Range& range = {});
 int Check(Context& ctx, const std::string& path);
 int Set(Context& ctx, const std::string& path, uint64_t number,
         const std::vector<std::string>& assignments);
 int NewDay(Context& ctx, const std::string& path, const Invocation& inv);
+int History(Context& ctx, const std::string& path, const Invocation& inv);
+int Undo(Context& ctx, const std::string& path, const Invocation& inv);
+int Backup(Context& ctx, const std::string& path, const std::string& file);
+int Restore(Context& ctx, const std::string& path, const Invocation& inv);
+int Import(Context& ctx, const std::string& path, const Invocation& inv);
+
+// One change as history shows it: "record N: Field: old -> new, ...".
+std::string DescribeChanges(const Encoding& enc, uint64_t record,
+                            const std::vector<playerdb::FieldChange>& changes);
 
 }  // namespace vaskdb

@@ -38,7 +38,4 @@ class Encoding {
   std::array<bool, 256> itself_{};
 };
 
-// UTF-8 of a CP437 byte, escaped for a JSON string.
-const std::string& JsonUtf8(uint8_t cp437);
-
 }  // namespace vaskdb

@@ -1,0 +1,118 @@
+// The journal of changes: one JSON line per change of one record, appended
+// beside the database (EXPTRADE.JNL) in the same lock hold as the write it
+// tells of, once the write has succeeded, so its order is the file's.
+//
+//   {"seq":12,"time":"2026-12-22T09:33:01.123Z","program":"vaskdb",
+//    "user":"sysop","host":"bbs","record":5,
+//    "old":{"Strength":10},"new":{"Strength":250},"undoes":7}
+//
+// "record" counts from 1; "old" and "new" hold the fields whose value
+// changed, in the export's names and values; "undoes" only on an undo.
+// Past kJournalLimit bytes the journal becomes EXPTRADE.JN1 (replacing an
+// older one) and a new one starts; the sequence goes on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playerdb/database.h"
+#include "playerdb/json.h"
+#include "playerdb/record.h"
+
+namespace playerdb {
+
+inline constexpr uint64_t kJournalLimit = 8u << 20;
+
+// The journal beside the database at `db_path`, and its older part.
+std::string JournalPath(const std::string& db_path);
+std::string OldJournalPath(const std::string& db_path);
+
+struct FieldChange {
+  const FieldLayout* layout = nullptr;
+  Value old_value, new_value;
+};
+// The fields whose value differs between `before` and `after`, in record
+// order. Bytes past a name's length are no part of its value.
+std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after);
+
+// The line for a change, without its line end.
+struct LineHead {
+  uint64_t seq = 0;
+  std::string time;  // ISO 8601, UTC
+  std::string program, user, host;
+};
+std::string JournalLine(const LineHead& head, uint64_t record, const std::vector<FieldChange>& changes,
+                        std::optional<uint64_t> undoes);
+
+// Appends the lines; Database calls it in its hold.
+class Journal final : public ChangeSink {
+ public:
+  // `program`: the name that each line gives.
+  explicit Journal(std::string program);
+  ~Journal() override;
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  // The database whose journal this is; set before each access.
+  void SetDatabase(const std::string& db_path);
+  // Told once, on the first change that could not be journalled, with the
+  // reason. It runs in the lock hold: it must only take note.
+  void SetTrouble(std::function<void(const std::string&)> told) { told_ = std::move(told); }
+  // The entry the next changes undo, if any.
+  void SetUndoes(std::optional<uint64_t> seq) { undoes_ = seq; }
+  // The size past which the journal is rotated.
+  void SetLimit(uint64_t bytes) { limit_ = bytes; }
+  // The sequence number of the last line this appended.
+  std::optional<uint64_t> last_seq() const { return last_seq_; }
+
+  void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
+  void HoldEnd() override;
+
+ private:
+  bool Open(std::string& why);
+  void Trouble(const std::string& why);
+
+  std::string program_, user_, host_;
+  std::string path_, old_path_;
+  std::function<void(const std::string&)> told_;
+  bool told_once_ = false;
+  std::optional<uint64_t> undoes_;
+  std::optional<uint64_t> last_seq_;
+  uint64_t limit_ = kJournalLimit;
+  // Within one hold: the open journal, the next sequence number, and
+  // whether the file ends inside a line (a torn one).
+  int fd_ = -1;
+  uint64_t next_seq_ = 1;
+  bool torn_end_ = false;
+  bool failed_this_hold_ = false;
+};
+
+struct Entry {
+  uint64_t seq = 0;
+  std::string time;
+  int64_t time_ms = 0;  // since 1970, UTC
+  std::string program, user, host;
+  uint64_t record = 0;  // 1-based
+  std::vector<FieldChange> changes;
+  std::optional<uint64_t> undoes;
+  std::string line;  // as stored
+};
+// A line of the journal; nothing when it is no entry (torn, damaged).
+std::optional<Entry> ParseEntry(std::string_view line);
+// "2026-12-22T09:33:01.123Z", or a date, or a date and time with or
+// without seconds and "Z": milliseconds since 1970, UTC.
+std::optional<int64_t> ParseTime(std::string_view text);
+
+struct JournalRead {
+  std::vector<Entry> entries;  // oldest first: the older part, then the journal
+  uint64_t skipped = 0;        // lines that are no entry
+  bool torn_end = false;       // the journal's last line has no line end
+  std::string error;           // a journal that exists and cannot be read
+};
+JournalRead ReadJournal(const std::string& db_path);
+
+}  // namespace playerdb

@@ -1,0 +1,67 @@
+// The record's fields as JSON values, one representation for the export
+// and for the journal of changes, and a small reader for both.
+//
+// A name is UTF-8 of its CP437 characters, colour codes as stored; a
+// number is a number; a flag is its raw byte.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playerdb/record.h"
+
+namespace playerdb {
+
+// UTF-8 of a CP437 byte, escaped for a JSON string.
+const std::string& JsonUtf8(uint8_t cp437);
+// Any text as a JSON string, quotes included: valid UTF-8 kept, control
+// characters escaped, every byte of invalid UTF-8 as U+FFFD.
+void AppendJsonString(std::string& out, std::string_view text);
+void AppendJsonNumber(std::string& out, int64_t v);
+// The field's value in `r`.
+void AppendJsonValue(std::string& out, const Potions_Info& r, const FieldLayout& d);
+
+// A field's value as the record holds it: a name's CP437 characters, or a
+// number (a flag's raw byte).
+struct Value {
+  int64_t num = 0;
+  std::string str;
+  bool operator==(const Value&) const = default;
+};
+Value ValueOf(const Potions_Info& r, const FieldLayout& d);
+// Stores `v`; a name is cut to its capacity.
+void SetValue(Potions_Info& r, const FieldLayout& d, const Value& v);
+void AppendJsonValue(std::string& out, const FieldLayout& d, const Value& v);
+
+// A parsed JSON value. Numbers are whole numbers only, as every value
+// here is.
+struct Json {
+  enum class Type : uint8_t { Null, Bool, Number, String, Array, Object };
+  Type type = Type::Null;
+  bool boolean = false;
+  int64_t number = 0;
+  std::string text;  // String: UTF-8
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;  // in the order given
+
+  const Json* Member(std::string_view key) const;
+};
+
+// Parses one value at `pos` (white space around it skipped) and moves
+// `pos` past it; nothing, with `why` set, when the text is no JSON.
+std::optional<Json> ParseJson(std::string_view text, std::size_t& pos, std::string& why);
+
+// A JSON string of a name field back to CP437 bytes; nothing when CP437
+// lacks one of its characters.
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
+
+// A JSON value as a field's value: a string for a name, a whole number
+// for the others. Nothing, with `why`, when it is of the wrong kind.
+std::optional<Value> FieldValueFromJson(const FieldLayout& d, const Json& j, std::string& why);
+
+}  // namespace playerdb

@@ -1,0 +1,404 @@
+#include "playerdb/journal.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace playerdb {
+
+namespace {
+
+// Enough of the journal's end to hold its last whole line: a line is at
+// most about 2 KB (two names of 50 characters, escaped, twice).
+constexpr std::size_t kTailBytes = 16 * 1024;
+
+std::string WithExtension(const std::string& db_path, const char* ext) {
+  const std::size_t slash = db_path.find_last_of('/');
+  const std::size_t dot = db_path.find_last_of('.');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  if (dot == std::string::npos || dot < base) return db_path + "." + ext;
+  return db_path.substr(0, dot + 1) + ext;
+}
+
+std::string UserName() {
+  const uid_t uid = geteuid();
+  std::vector<char> buf(16384);
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0')
+    return found->pw_name;
+  return std::to_string(uid);
+}
+
+std::string HostName() {
+  char buf[256] = {};
+  if (gethostname(buf, sizeof buf - 1) != 0) return "";
+  return buf;
+}
+
+std::string NowIso() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  struct tm tm {};
+  gmtime_r(&ts.tv_sec, &tm);
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                static_cast<int>(ts.tv_nsec / 1000000));
+  return buf;
+}
+
+// The sequence number a line starts with, as this file writes it.
+std::optional<uint64_t> SeqOf(std::string_view line) {
+  constexpr std::string_view kHead = "{\"seq\":";
+  if (line.substr(0, kHead.size()) != kHead) return std::nullopt;
+  uint64_t v = 0;
+  std::size_t i = kHead.size(), digits = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 19; ++i, ++digits)
+    v = v * 10 + static_cast<uint64_t>(line[i] - '0');
+  if (digits == 0 || i >= line.size() || line[i] != ',') return std::nullopt;
+  return v;
+}
+
+// The last sequence number in the last kTailBytes of `fd` (of `size`
+// bytes), and whether the file ends inside a line.
+std::optional<uint64_t> LastSeq(int fd, uint64_t size, bool* torn_end) {
+  if (torn_end != nullptr) *torn_end = false;
+  if (size == 0) return std::nullopt;
+  const uint64_t from = size > kTailBytes ? size - kTailBytes : 0;
+  std::string tail(static_cast<std::size_t>(size - from), '\0');
+  std::size_t got = 0;
+  while (got < tail.size()) {
+    const ssize_t n = pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  tail.resize(got);
+  if (torn_end != nullptr) *torn_end = !tail.empty() && tail.back() != '\n';
+  // Whole lines only, newest first; the first piece may be cut by the window.
+  std::size_t end = tail.rfind('\n');
+  while (end != std::string::npos && end > 0) {
+    const std::size_t start = tail.rfind('\n', end - 1);
+    const std::size_t s = start == std::string::npos ? 0 : start + 1;
+    if (start != std::string::npos || from == 0)
+      if (auto seq = SeqOf(std::string_view(tail).substr(s, end - s))) return seq;
+    if (start == std::string::npos) break;
+    end = start;
+  }
+  return std::nullopt;
+}
+
+bool WriteAll(int fd, std::string_view s, std::string& why) {
+  std::size_t done = 0;
+  while (done < s.size()) {
+    const ssize_t n = write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = n < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string JournalPath(const std::string& db_path) {
+  return WithExtension(db_path, "JNL");
+}
+std::string OldJournalPath(const std::string& db_path) {
+  return WithExtension(db_path, "JN1");
+}
+
+std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
+  std::vector<FieldChange> out;
+  for (const FieldLayout& d : kFields) {
+    Value a = ValueOf(before, d), b = ValueOf(after, d);
+    if (a != b) out.push_back({&d, std::move(a), std::move(b)});
+  }
+  return out;
+}
+
+std::string JournalLine(const LineHead& head, uint64_t record,
+                        const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
+  std::string out = "{\"seq\":";
+  AppendJsonNumber(out, static_cast<int64_t>(head.seq));
+  out += ",\"time\":";
+  AppendJsonString(out, head.time);
+  out += ",\"program\":";
+  AppendJsonString(out, head.program);
+  out += ",\"user\":";
+  AppendJsonString(out, head.user);
+  out += ",\"host\":";
+  AppendJsonString(out, head.host);
+  out += ",\"record\":";
+  AppendJsonNumber(out, static_cast<int64_t>(record));
+  for (const bool is_new : {false, true}) {
+    out += is_new ? ",\"new\":{" : ",\"old\":{";
+    bool first = true;
+    for (const FieldChange& c : changes) {
+      if (!first) out += ',';
+      first = false;
+      out += '"';
+      out += c.layout->name;
+      out += "\":";
+      AppendJsonValue(out, *c.layout, is_new ? c.new_value : c.old_value);
+    }
+    out += '}';
+  }
+  if (undoes) {
+    out += ",\"undoes\":";
+    AppendJsonNumber(out, static_cast<int64_t>(*undoes));
+  }
+  out += '}';
+  return out;
+}
+
+Journal::Journal(std::string program)
+    : program_(std::move(program)), user_(UserName()), host_(HostName()) {}
+
+Journal::~Journal() {
+  HoldEnd();
+}
+
+void Journal::SetDatabase(const std::string& db_path) {
+  path_ = JournalPath(db_path);
+  old_path_ = OldJournalPath(db_path);
+}
+
+void Journal::Trouble(const std::string& why) {
+  failed_this_hold_ = true;
+  if (told_once_) return;
+  told_once_ = true;
+  if (told_) told_(why);
+}
+
+// The journal, opened as the database is: a regular file, never through a
+// symbolic link, and no wait on a FIFO someone put in its place.
+bool Journal::Open(std::string& why) {
+  const int flags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  for (int round = 0; round < 2; ++round) {
+    fd_ = ::open(path_.c_str(), flags, 0644);
+    if (fd_ < 0) {
+      why = path_ + ": " + std::strerror(errno);
+      return false;
+    }
+    struct stat st {};
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      why = path_ + ": not a regular file";
+      HoldEnd();
+      return false;
+    }
+    const auto size = static_cast<uint64_t>(st.st_size);
+    std::optional<uint64_t> last = LastSeq(fd_, size, &torn_end_);
+    if (size == 0) {
+      // A new journal goes on from its older part.
+      const int old = ::open(old_path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (old >= 0) {
+        struct stat ost {};
+        if (fstat(old, &ost) == 0 && S_ISREG(ost.st_mode))
+          last = LastSeq(old, static_cast<uint64_t>(ost.st_size), nullptr);
+        ::close(old);
+      }
+    }
+    next_seq_ = last ? *last + 1 : 1;
+    if (size <= limit_ || round == 1) return true;
+    // Past the limit: it becomes the older part, and a new one starts.
+    ::close(fd_);
+    fd_ = -1;
+    if (::rename(path_.c_str(), old_path_.c_str()) != 0) {
+      why = path_ + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+  try {
+    const std::vector<FieldChange> changes = Changes(before, after);
+    if (changes.empty() || path_.empty() || failed_this_hold_) return;
+    std::string why;
+    if (fd_ < 0 && !Open(why)) return Trouble(why);
+    const LineHead head{next_seq_, NowIso(), program_, user_, host_};
+    std::string line = torn_end_ ? "\n" : "";
+    line += JournalLine(head, n + 1, changes, undoes_);
+    line += '\n';
+    if (!WriteAll(fd_, line, why)) {
+      torn_end_ = true;
+      return Trouble(path_ + ": " + why);
+    }
+    torn_end_ = false;
+    last_seq_ = next_seq_++;
+  } catch (...) {
+    // The change is made; the journal's own trouble must not undo that.
+    Trouble(path_ + ": out of memory");
+  }
+}
+
+void Journal::HoldEnd() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  failed_this_hold_ = false;
+}
+
+std::optional<int64_t> ParseTime(std::string_view t) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  auto digits = [&](std::size_t at, std::size_t n, int& out) {
+    if (at + n > t.size()) return false;
+    out = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      out = out * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  if (!digits(0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' ||
+      !digits(8, 2, d))
+    return std::nullopt;
+  std::size_t at = 10;
+  if (at < t.size() && (t[at] == 'T' || t[at] == ' ')) {
+    if (!digits(at + 1, 2, h) || at + 3 >= t.size() || t[at + 3] != ':' || !digits(at + 4, 2, mi))
+      return std::nullopt;
+    at += 6;
+    if (at < t.size() && t[at] == ':') {
+      if (!digits(at + 1, 2, s)) return std::nullopt;
+      at += 3;
+      if (at < t.size() && t[at] == '.') {
+        if (!digits(at + 1, 3, ms)) return std::nullopt;
+        at += 4;
+      }
+    }
+  }
+  if (at < t.size() && t[at] == 'Z') ++at;
+  if (at != t.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+    return std::nullopt;
+  struct tm tm {};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  return static_cast<int64_t>(timegm(&tm)) * 1000 + ms;
+}
+
+std::optional<Entry> ParseEntry(std::string_view line) {
+  std::size_t pos = 0;
+  std::string why;
+  const std::optional<Json> j = ParseJson(line, pos, why);
+  if (!j || j->type != Json::Type::Object) return std::nullopt;
+  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\r')) ++pos;
+  if (pos != line.size()) return std::nullopt;
+  Entry e;
+  e.line = std::string(line);
+  const Json* seq = j->Member("seq");
+  const Json* time = j->Member("time");
+  const Json* record = j->Member("record");
+  const Json* olds = j->Member("old");
+  const Json* news = j->Member("new");
+  if (seq == nullptr || seq->type != Json::Type::Number || seq->number < 1) return std::nullopt;
+  if (time == nullptr || time->type != Json::Type::String) return std::nullopt;
+  if (record == nullptr || record->type != Json::Type::Number || record->number < 1)
+    return std::nullopt;
+  if (olds == nullptr || news == nullptr || olds->type != Json::Type::Object ||
+      news->type != Json::Type::Object || olds->members.size() != news->members.size())
+    return std::nullopt;
+  const std::optional<int64_t> ms = ParseTime(time->text);
+  if (!ms) return std::nullopt;
+  e.seq = static_cast<uint64_t>(seq->number);
+  e.time = time->text;
+  e.time_ms = *ms;
+  e.record = static_cast<uint64_t>(record->number);
+  for (const auto& [key, out] : {std::pair{"program", &e.program}, std::pair{"user", &e.user},
+                                 std::pair{"host", &e.host}}) {
+    const Json* v = j->Member(key);
+    if (v != nullptr && v->type == Json::Type::String) *out = v->text;
+  }
+  if (const Json* u = j->Member("undoes")) {
+    if (u->type != Json::Type::Number || u->number < 1) return std::nullopt;
+    e.undoes = static_cast<uint64_t>(u->number);
+  }
+  for (const auto& [key, value] : olds->members) {
+    const FieldLayout* d = FieldByName(key);
+    const Json* nv = news->Member(key);
+    if (d == nullptr || nv == nullptr) return std::nullopt;
+    FieldChange c;
+    c.layout = d;
+    auto a = FieldValueFromJson(*d, value, why);
+    auto b = FieldValueFromJson(*d, *nv, why);
+    if (!a || !b) return std::nullopt;
+    c.old_value = std::move(*a);
+    c.new_value = std::move(*b);
+    e.changes.push_back(std::move(c));
+  }
+  return e;
+}
+
+namespace {
+
+// The lines of a journal file; false with `error` when it exists and
+// cannot be read.
+bool ReadLines(const std::string& path, JournalRead& out, bool last_part) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    out.error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    out.error = path + ": not a regular file";
+    return false;
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      out.error = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    const bool whole = end != std::string::npos;
+    if (!whole) end = text.size();
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    if (!line.empty()) {
+      if (std::optional<Entry> e = ParseEntry(line); e && whole)
+        out.entries.push_back(std::move(*e));
+      else
+        ++out.skipped;
+      if (!whole && last_part) out.torn_end = true;
+    }
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+JournalRead ReadJournal(const std::string& db_path) {
+  JournalRead out;
+  if (ReadLines(OldJournalPath(db_path), out, false)) ReadLines(JournalPath(db_path), out, true);
+  return out;
+}
+
+}  // namespace playerdb

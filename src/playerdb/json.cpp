@@ -1,0 +1,320 @@
+#include "playerdb/json.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <tuple>
+
+#include "runtime/utf8.h"
+#include "ui/cp437.h"
+
+namespace playerdb {
+
+const std::string& JsonUtf8(uint8_t cp437) {
+  static const std::array<std::string, 256> kTable = [] {
+    std::array<std::string, 256> t;
+    for (int b = 0; b < 256; ++b) {
+      const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
+      std::string& s = t[static_cast<std::size_t>(b)];
+      if (cp == '"' || cp == '\\') {
+        s = std::string("\\") + static_cast<char>(cp);
+      } else if (cp < 0x20) {  // the table maps none there; kept safe all the same
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
+        s = buf;
+      } else {
+        ui::AppendUtf8(s, cp);
+      }
+    }
+    return t;
+  }();
+  return kTable[cp437];
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80) {
+      if (b == '"' || b == '\\') {
+        out += '\\';
+        out += static_cast<char>(b);
+      } else if (b < 0x20 || b == 0x7F) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(b));
+        out += buf;
+      } else {
+        out += static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
+    // The longest valid UTF-8 character here, or one byte as U+FFFD.
+    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    if (i + n <= text.size() && runtime::DecodeUtf8(text.substr(i, n))) {
+      out.append(text.substr(i, n));
+      i += n;
+    } else {
+      runtime::AppendUtf8(out, U'\uFFFD');
+      ++i;
+    }
+  }
+  out += '"';
+}
+
+void AppendJsonNumber(std::string& out, int64_t v) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+void AppendJsonValue(std::string& out, const Potions_Info& r, const FieldLayout& d) {
+  if (d.kind == Kind::Str) {
+    out += '"';
+    for (char c : r.StrView(d.fld)) out += JsonUtf8(static_cast<uint8_t>(c));
+    out += '"';
+  } else {
+    AppendJsonNumber(out, r.Num(d.fld));
+  }
+}
+
+Value ValueOf(const Potions_Info& r, const FieldLayout& d) {
+  Value v;
+  if (d.kind == Kind::Str)
+    v.str = r.Str(d.fld);
+  else
+    v.num = r.Num(d.fld);
+  return v;
+}
+
+void SetValue(Potions_Info& r, const FieldLayout& d, const Value& v) {
+  if (d.kind == Kind::Str)
+    r.SetStr(d.fld, v.str);
+  else
+    r.SetNum(d.fld, static_cast<int32_t>(v.num));
+}
+
+void AppendJsonValue(std::string& out, const FieldLayout& d, const Value& v) {
+  if (d.kind == Kind::Str) {
+    out += '"';
+    for (char c : v.str) out += JsonUtf8(static_cast<uint8_t>(c));
+    out += '"';
+  } else {
+    AppendJsonNumber(out, v.num);
+  }
+}
+
+const Json* Json::Member(std::string_view key) const {
+  for (const auto& [k, v] : members)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+namespace {
+
+class Parser {
+ public:
+  Parser(std::string_view s, std::size_t& pos, std::string& why) : s_(s), pos_(pos), why_(why) {}
+
+  std::optional<Json> Value(int depth) {
+    // Nothing here nests deeper than an object of objects.
+    if (depth > 16) return Fail("nested too deeply");
+    Skip();
+    if (pos_ >= s_.size()) return Fail("the text ends where a value should be");
+    const char c = s_[pos_];
+    Json j;
+    if (c == '{') {
+      j.type = Json::Type::Object;
+      ++pos_;
+      Skip();
+      if (Eat('}')) return j;
+      for (;;) {
+        Skip();
+        std::string key;
+        if (!String(key)) return std::nullopt;
+        Skip();
+        if (!Eat(':')) return Fail("':' expected");
+        std::optional<Json> v = Value(depth + 1);
+        if (!v) return std::nullopt;
+        j.members.emplace_back(std::move(key), std::move(*v));
+        Skip();
+        if (Eat('}')) return j;
+        if (!Eat(',')) return Fail("',' or '}' expected");
+      }
+    }
+    if (c == '[') {
+      j.type = Json::Type::Array;
+      ++pos_;
+      Skip();
+      if (Eat(']')) return j;
+      for (;;) {
+        std::optional<Json> v = Value(depth + 1);
+        if (!v) return std::nullopt;
+        j.items.push_back(std::move(*v));
+        Skip();
+        if (Eat(']')) return j;
+        if (!Eat(',')) return Fail("',' or ']' expected");
+      }
+    }
+    if (c == '"') {
+      j.type = Json::Type::String;
+      if (!String(j.text)) return std::nullopt;
+      return j;
+    }
+    if (c == '-' || (c >= '0' && c <= '9')) {
+      j.type = Json::Type::Number;
+      const std::size_t start = pos_;
+      if (s_[pos_] == '-') ++pos_;
+      while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+      if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
+        return Fail("a whole number expected");
+      const auto res = std::from_chars(s_.data() + start, s_.data() + pos_, j.number);
+      if (res.ec != std::errc() || res.ptr != s_.data() + pos_) return Fail("a number out of range");
+      return j;
+    }
+    for (const auto& [word, type, value] :
+         {std::tuple{"true", Json::Type::Bool, true}, std::tuple{"false", Json::Type::Bool, false},
+          std::tuple{"null", Json::Type::Null, false}}) {
+      const std::string_view w = word;
+      if (s_.substr(pos_, w.size()) == w) {
+        pos_ += w.size();
+        j.type = type;
+        j.boolean = value;
+        return j;
+      }
+    }
+    return Fail("unexpected character");
+  }
+
+ private:
+  std::nullopt_t Fail(const char* what) {
+    why_ = std::string(what) + " at byte " + std::to_string(pos_ + 1);
+    return std::nullopt;
+  }
+  void Skip() {
+    while (pos_ < s_.size() &&
+           (s_[pos_] == ' ' || s_[pos_] == '\t' || s_[pos_] == '\n' || s_[pos_] == '\r'))
+      ++pos_;
+  }
+  bool Eat(char c) {
+    if (pos_ < s_.size() && s_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool Hex4(uint32_t& out) {
+    if (pos_ + 4 > s_.size()) return false;
+    out = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = s_[pos_++];
+      out <<= 4;
+      if (c >= '0' && c <= '9')
+        out |= static_cast<uint32_t>(c - '0');
+      else if (c >= 'a' && c <= 'f')
+        out |= static_cast<uint32_t>(c - 'a' + 10);
+      else if (c >= 'A' && c <= 'F')
+        out |= static_cast<uint32_t>(c - 'A' + 10);
+      else
+        return false;
+    }
+    return true;
+  }
+  bool String(std::string& out) {
+    if (!Eat('"')) return Fail("'\"' expected"), false;
+    const std::size_t start = pos_;
+    while (pos_ < s_.size()) {
+      const char c = s_[pos_];
+      if (c == '"') {
+        ++pos_;
+        // The characters themselves must be UTF-8.
+        if (!runtime::DecodeUtf8(out)) return Fail("a string that is not UTF-8"), false;
+        return true;
+      }
+      if (static_cast<uint8_t>(c) < 0x20) return Fail("a control character in a string"), false;
+      if (c != '\\') {
+        out += c;
+        ++pos_;
+        continue;
+      }
+      ++pos_;
+      if (pos_ >= s_.size()) break;
+      const char e = s_[pos_++];
+      switch (e) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+          uint32_t cp = 0;
+          if (!Hex4(cp)) return Fail("a bad \\u escape"), false;
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t lo = 0;
+            if (!Eat('\\') || !Eat('u') || !Hex4(lo) || lo < 0xDC00 || lo > 0xDFFF)
+              return Fail("a lone surrogate"), false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return Fail("a lone surrogate"), false;
+          }
+          runtime::AppendUtf8(out, static_cast<char32_t>(cp));
+          break;
+        }
+        default:
+          return Fail("a bad escape"), false;
+      }
+    }
+    pos_ = start;
+    return Fail("a string without its closing quote"), false;
+  }
+
+  std::string_view s_;
+  std::size_t& pos_;
+  std::string& why_;
+};
+
+}  // namespace
+
+std::optional<Json> ParseJson(std::string_view text, std::size_t& pos, std::string& why) {
+  return Parser(text, pos, why).Value(0);
+}
+
+std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
+  const std::optional<std::u32string> chars = runtime::DecodeUtf8(utf8);
+  if (!chars) return std::nullopt;
+  std::string out;
+  for (char32_t cp : *chars) {
+    const std::optional<uint8_t> b = ui::UnicodeToCp437(cp);
+    if (!b) return std::nullopt;
+    out += static_cast<char>(*b);
+  }
+  return out;
+}
+
+std::optional<Value> FieldValueFromJson(const FieldLayout& d, const Json& j, std::string& why) {
+  Value v;
+  if (d.kind == Kind::Str) {
+    if (j.type != Json::Type::String) {
+      why = std::string(d.name) + " takes a string";
+      return std::nullopt;
+    }
+    std::optional<std::string> bytes = Cp437FromUtf8(j.text);
+    if (!bytes) {
+      why = std::string(d.name) + ": CP437 lacks a character of the name";
+      return std::nullopt;
+    }
+    v.str = std::move(*bytes);
+    return v;
+  }
+  if (j.type != Json::Type::Number) {
+    why = std::string(d.name) + " takes a whole number";
+    return std::nullopt;
+  }
+  v.num = j.number;
+  return v;
+}
+
+}  // namespace playerdb
