@@ -185,9 +185,19 @@ void Journal::Trouble(const std::string& why) {
 // The journal, opened as the database is: a regular file, never through a
 // symbolic link, and no wait on a FIFO someone put in its place.
 bool Journal::Open(std::string& why) {
-  const int flags = O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   for (int round = 0; round < 2; ++round) {
-    fd_ = ::open(path_.c_str(), flags, 0644);
+    // Made readable by every node's user whatever the umask, as the lock is.
+    fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
+    if (fd_ >= 0) {
+      if (::fchmod(fd_, 0644) != 0) {
+        why = path_ + ": " + std::strerror(errno);
+        HoldEnd();
+        return false;
+      }
+    } else if (errno == EEXIST) {
+      fd_ = ::open(path_.c_str(), flags);
+    }
     if (fd_ < 0) {
       why = path_ + ": " + std::strerror(errno);
       return false;

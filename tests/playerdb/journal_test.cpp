@@ -1,0 +1,328 @@
+// The journal of changes: one line per changed record in the write's hold,
+// its format, its sequence across processes and rotations, a torn line, and
+// a journal that cannot be written.
+#include "playerdb/journal.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "playerdb_test.h"
+#include "runtime/signals.h"
+
+namespace playerdb::testing {
+namespace {
+
+class JournalTest : public DatabaseFixture {
+ protected:
+  JournalTest() { WriteRecords(300); }
+
+  Database Db(Journal& j) {
+    Database db(clock_, DbPath());
+    j.SetDatabase(DbPath());
+    db.SetJournal(&j);
+    return db;
+  }
+  std::string Jnl() const { return Dir() + "EXPTRADE.JNL"; }
+  std::string Jn1() const { return Dir() + "EXPTRADE.JN1"; }
+  std::vector<std::string> Lines(const std::string& path) const {
+    std::vector<std::string> out;
+    const std::string text = test_support::ReadFile(path);
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      out.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return out;
+  }
+  static void SetStrength(Database& db, uint64_t n, int32_t v) {
+    ASSERT_TRUE(db.Update(n, [&](Potions_Info& r) { r.SetNum(Fld::Strength, v); }));
+  }
+};
+
+TEST_F(JournalTest, OneLineForAChangeWithItsChangedFieldsOnly) {
+  Journal j("vaskdb");
+  Database db = Db(j);
+  ASSERT_TRUE(db.Update(4, [](Potions_Info& r) {
+    r.SetNum(Fld::Strength, 250);
+    r.SetStr(Fld::LordName, "`%B\x82\"b\\");  // é, a quote and a backslash
+    r.SetNum(Fld::Naughty, 7);
+  }));
+  const std::vector<std::string> lines = Lines(Jnl());
+  ASSERT_EQ(lines.size(), 1u);
+  const std::regex head(
+      R"(\{"seq":1,"time":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z","program":"vaskdb","user":"[^"]+","host":"[^"]*","record":5,)");
+  EXPECT_TRUE(std::regex_search(lines[0], head)) << lines[0];
+  EXPECT_NE(lines[0].find(R"("old":{"LordName":"","Strength":4,"Naughty":0},)"
+                          R"("new":{"LordName":"`%Bé\"b\\","Strength":250,"Naughty":7}})"),
+            std::string::npos)
+      << lines[0];
+  // The line reads back as it was meant.
+  const std::optional<Entry> e = ParseEntry(lines[0]);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->record, 5u);
+  ASSERT_EQ(e->changes.size(), 3u);
+  EXPECT_EQ(e->changes[0].new_value.str, "`%B\x82\"b\\");
+  EXPECT_EQ(e->changes[1].old_value.num, 4);
+  EXPECT_FALSE(e->undoes);
+}
+
+TEST_F(JournalTest, NoLineForAWriteThatChangesNoValue) {
+  Journal j("korvalin");
+  Database db = Db(j);
+  ASSERT_TRUE(db.Update(2, [](Potions_Info&) {}));
+  // Bytes past a name's length are no part of its value.
+  ASSERT_TRUE(db.Update(2, [](Potions_Info& r) { r.raw[40] = 'Z'; }));
+  EXPECT_FALSE(test_support::Exists(Jnl()) && !test_support::ReadFile(Jnl()).empty());
+}
+
+TEST_F(JournalTest, SequenceGoesOnFromTheLastLineWhoeverWroteIt) {
+  {
+    Journal a("vaskdb");
+    Database db = Db(a);
+    SetStrength(db, 1, 10);
+    SetStrength(db, 2, 20);
+  }
+  // Another process, later: it reads the last line, not a count of its own.
+  Journal b("korvalin");
+  Database db = Db(b);
+  SetStrength(db, 3, 30);
+  EXPECT_EQ(b.last_seq(), 3u);
+  const JournalRead read = ReadJournal(DbPath());
+  ASSERT_EQ(read.entries.size(), 3u);
+  for (uint64_t i = 0; i < 3; ++i) EXPECT_EQ(read.entries[i].seq, i + 1);
+  EXPECT_EQ(read.entries[2].program, "korvalin");
+}
+
+TEST_F(JournalTest, SequenceFoundBehindALongTail) {
+  // A last line far from the start: only the end of the file is read.
+  std::string text(100000, ' ');
+  text += "\n{\"seq\":41,\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n";
+  test_support::WriteFile(Jnl(), text);
+  Journal j("vaskdb");
+  Database db = Db(j);
+  SetStrength(db, 0, 99);
+  EXPECT_EQ(j.last_seq(), 42u);
+}
+
+TEST_F(JournalTest, EveryRecordOfAnUpdatingWalkInFileOrder) {
+  Journal j("vaskdb");
+  Database db = Db(j);
+  db.UpdateWalk(0, [](uint64_t n, Potions_Info& r) {
+    if (n % 7 != 0) return false;
+    r.SetNum(Fld::Charm, 1);
+    return true;
+  });
+  const JournalRead read = ReadJournal(DbPath());
+  ASSERT_EQ(read.entries.size(), (300u + 6) / 7);
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    EXPECT_EQ(read.entries[i].seq, i + 1);
+    EXPECT_EQ(read.entries[i].record, i * 7 + 1);
+  }
+}
+
+TEST_F(JournalTest, RotatesPastItsLimitAndTheSequenceGoesOn) {
+  Journal j("vaskdb");
+  j.SetLimit(2000);
+  Database db = Db(j);
+  for (int i = 0; i < 40; ++i) SetStrength(db, static_cast<uint64_t>(i), 1000 + i);
+  ASSERT_TRUE(test_support::Exists(Jn1()));
+  // Each part is at most the limit and one line past it.
+  EXPECT_LT(test_support::ReadFile(Jnl()).size(), 2000u + 400u);
+  EXPECT_LT(test_support::ReadFile(Jn1()).size(), 2000u + 400u);
+  const JournalRead read = ReadJournal(DbPath());
+  EXPECT_EQ(read.skipped, 0u);
+  ASSERT_GE(read.entries.size(), 2u);
+  // The older part was replaced: what is left runs on without a gap to 40.
+  for (std::size_t i = 1; i < read.entries.size(); ++i)
+    EXPECT_EQ(read.entries[i].seq, read.entries[i - 1].seq + 1);
+  EXPECT_EQ(read.entries.back().seq, 40u);
+  EXPECT_LT(read.entries.size(), 40u);
+}
+
+TEST_F(JournalTest, ANewJournalGoesOnFromItsOlderPart) {
+  Journal j("vaskdb");
+  Database db = Db(j);
+  SetStrength(db, 0, 1);
+  SetStrength(db, 1, 2);
+  ASSERT_EQ(::rename(Jnl().c_str(), Jn1().c_str()), 0);
+  SetStrength(db, 2, 3);
+  EXPECT_EQ(j.last_seq(), 3u);
+}
+
+TEST_F(JournalTest, ATornLastLineIsSkippedAndNeverJoinsTheNextLine) {
+  Journal j("vaskdb");
+  Database db = Db(j);
+  SetStrength(db, 0, 1);
+  {
+    std::string text = test_support::ReadFile(Jnl());
+    text += R"({"seq":2,"time":"2026-12-22T09:33:01.1)";  // a kill mid-line
+    test_support::WriteFile(Jnl(), text);
+  }
+  JournalRead read = ReadJournal(DbPath());
+  EXPECT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(read.skipped, 1u);
+  EXPECT_TRUE(read.torn_end);
+
+  Journal k("korvalin");
+  Database db2 = Db(k);
+  SetStrength(db2, 1, 2);
+  read = ReadJournal(DbPath());
+  ASSERT_EQ(read.entries.size(), 2u);
+  EXPECT_EQ(read.skipped, 1u);
+  EXPECT_FALSE(read.torn_end);
+  // Numbered on from the last whole line.
+  EXPECT_EQ(read.entries[1].seq, 2u);
+  EXPECT_EQ(read.entries[1].record, 2u);
+}
+
+struct Unwritable {
+  const char* name;
+  void (*make)(const std::string& jnl, const std::string& dir);
+  const char* reason;
+};
+
+class UnwritableJournalTest : public JournalTest,
+                              public ::testing::WithParamInterface<Unwritable> {};
+
+TEST_P(UnwritableJournalTest, TheChangeIsMadeAndToldOnce) {
+  GetParam().make(Jnl(), Dir());
+  Journal j("korvalin");
+  std::vector<std::string> told;
+  j.SetTrouble([&](const std::string& why) { told.push_back(why); });
+  Database db = Db(j);
+  SetStrength(db, 5, 111);
+  SetStrength(db, 6, 222);
+  EXPECT_EQ(At(5).Num(Fld::Strength), 111);
+  EXPECT_EQ(At(6).Num(Fld::Strength), 222);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find(GetParam().reason), std::string::npos) << told[0];
+  EXPECT_FALSE(LockPresent());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableJournalTest,
+    ::testing::Values(
+        Unwritable{"Directory",
+                   [](const std::string& jnl, const std::string&) {
+                     ASSERT_EQ(::mkdir(jnl.c_str(), 0755), 0);
+                   },
+                   "EXPTRADE.JNL"},
+        // Never followed: the file it names is left alone.
+        Unwritable{"SymbolicLink",
+                   [](const std::string& jnl, const std::string& dir) {
+                     test_support::WriteFile(dir + "elsewhere", "keep");
+                     ASSERT_EQ(::symlink((dir + "elsewhere").c_str(), jnl.c_str()), 0);
+                   },
+                   "symbolic links"},
+        // No wait for a reader that never comes.
+        Unwritable{"Fifo",
+                   [](const std::string& jnl, const std::string&) {
+                     ASSERT_EQ(::mkfifo(jnl.c_str(), 0644), 0);
+                   },
+                   "not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JournalTest, ASymbolicLinkInItsPlaceIsNeverWrittenThrough) {
+  test_support::WriteFile(Dir() + "elsewhere", "keep");
+  ASSERT_EQ(::symlink((Dir() + "elsewhere").c_str(), Jnl().c_str()), 0);
+  Journal j("vaskdb");
+  Database db = Db(j);
+  SetStrength(db, 0, 5);
+  EXPECT_EQ(test_support::ReadFile(Dir() + "elsewhere"), "keep");
+}
+
+// A full disk, as a file size limit: the record is written, the journal
+// line is not, and the program is told once.
+TEST_F(JournalTest, AFullDiskStillMakesTheChange) {
+  // The database (35,700 bytes) stays within the limit; the journal, after
+  // its empty lines, reaches it within a few lines.
+  constexpr rlim_t kLimit = 40000;
+  test_support::WriteFile(Jnl(), std::string(38000, '\n'));
+  const int code = test_support::Join(test_support::Spawn([&] {
+    runtime::IgnoreFileSizeSignal();
+    const struct rlimit lim = {kLimit, kLimit};
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 3;
+    Journal j("vaskdb");
+    int told = 0;
+    j.SetTrouble([&](const std::string&) { ++told; });
+    Database db = Db(j);
+    for (int i = 0; i < 60; ++i)
+      db.Update(static_cast<uint64_t>(i), [&](Potions_Info& r) { r.SetNum(Fld::Charm, 500 + i); });
+    return told == 1 ? 0 : 10 + told;
+  }));
+  ASSERT_EQ(code, 0);
+  for (uint64_t i = 0; i < 60; ++i) EXPECT_EQ(At(i).Num(Fld::Charm), 500 + static_cast<int>(i));
+  const JournalRead read = ReadJournal(DbPath());
+  EXPECT_GT(read.entries.size(), 2u);
+  EXPECT_LT(read.entries.size(), 60u);
+  EXPECT_LE(test_support::ReadFile(Jnl()).size(), kLimit);
+}
+
+TEST_F(JournalTest, MadeReadableByEveryUserAndNamedAfterTheDatabase) {
+  const mode_t old = ::umask(077);
+  Journal j("vaskdb");
+  Database db = Db(j);
+  SetStrength(db, 0, 5);
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(Jnl().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(JournalPath("/x/igm/ExpTrade.dat"), "/x/igm/ExpTrade.JNL");
+  EXPECT_EQ(OldJournalPath("/x/igm.d/PLAYERS"), "/x/igm.d/PLAYERS.JN1");
+}
+
+TEST(JournalLineTest, TextsFromOutsideBecomeValidJsonStrings) {
+  struct Case {
+    std::string in, want;
+  };
+  const Case cases[] = {
+      {"sysop", R"("sysop")"},
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"tab\there\x1b[2J", R"("tab\u0009here\u001b[2J")"},
+      {"Jérôme", "\"Jérôme\""},
+      {"bad\xff\xc3", "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendJsonString(out, c.in);
+    EXPECT_EQ(out, c.want) << c.in;
+    std::size_t pos = 0;
+    std::string why;
+    EXPECT_TRUE(ParseJson(out, pos, why)) << out << ": " << why;
+  }
+}
+
+TEST(JournalLineTest, LinesThatAreNoEntryAreRefused) {
+  const char* bad[] = {
+      "",
+      "{",
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Strength":1}})",
+      R"({"seq":0,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{},"new":{}})",
+      R"({"seq":1,"time":"yesterday","record":1,"old":{},"new":{}})",
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":0,"old":{},"new":{}})",
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Nope":1},"new":{"Nope":2}})",
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Strength":"x"},"new":{"Strength":2}})",
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{},"new":{}} trailing)",
+  };
+  for (const char* line : bad) EXPECT_FALSE(ParseEntry(line)) << line;
+  EXPECT_TRUE(ParseEntry(
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Strength":1},"new":{"Strength":2},"undoes":3})"));
+}
+
+TEST(JournalLineTest, TimesInUtc) {
+  EXPECT_EQ(ParseTime("1970-01-01"), 0);
+  EXPECT_EQ(ParseTime("1970-01-01T00:01"), 60000);
+  EXPECT_EQ(ParseTime("1970-01-02T00:00:01Z"), 86401000);
+  EXPECT_EQ(ParseTime("1970-01-01T00:00:00.250Z"), 250);
+  EXPECT_FALSE(ParseTime("1970-13-01"));
+  EXPECT_FALSE(ParseTime("1970-01-01T25:00"));
+  EXPECT_FALSE(ParseTime("1970-01-01x"));
+}
+
+}  // namespace
+}  // namespace playerdb::testing
