@@ -1,0 +1,327 @@
+// history, undo, backup, restore, import and --records, on the binary:
+// what each prints, its exit code, and the database and journal after it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "support/fixture.h"
+
+namespace vaskdb_test {
+namespace {
+
+class SafetyTest : public VaskdbTest {
+ protected:
+  std::string Jnl() const { return box.igm() + "/EXPTRADE.JNL"; }
+  std::vector<std::string> JournalLines() const {
+    std::vector<std::string> out;
+    if (!e2e::Sandbox::Exists(Jnl())) return out;
+    std::ifstream f(Jnl());
+    for (std::string line; std::getline(f, line);) out.push_back(line);
+    return out;
+  }
+  std::string File(const std::string& name) const { return box.root() + "/" + name; }
+  void Ok(const std::vector<std::string>& args) {
+    const Result r = V(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+  }
+  static std::vector<Record> Three() {
+    return {Record("Ada", "`%Ace").S16(off::Strength, 5).U8(off::Visits, 3),
+            Record("Bo", "Bo").S16(off::Charm, 9), Record("Cy", "Cy").S32(off::Wisdom, -7)};
+  }
+};
+
+TEST_F(SafetyTest, SetAndNewDayAreJournalledAndHistoryShowsThem) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=250", "RealName=Jérôme"});
+  Ok({"newday", "2"});
+  Ok({"newday", "--all"});
+  const std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 4u);  // set 1; newday 2; newday --all on 1 and 3
+  EXPECT_NE(lines[0].find(R"("program":"vaskdb")"), std::string::npos);
+  EXPECT_NE(lines[0].find(R"("record":1,"old":{"RealName":"Ada","Strength":5},)"
+                          R"("new":{"RealName":"Jérôme","Strength":250}})"),
+            std::string::npos)
+      << lines[0];
+
+  Result r = V({"history"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::regex line(R"(^#1 \d{4}-\d\d-\d\dT[0-9:.]+Z vaskdb \S+@\S* record 1: )"
+                        R"(RealName "Ada" -> "Jérôme", Strength 5 -> 250$)");
+  EXPECT_TRUE(std::regex_search(r.out.substr(0, r.out.find('\n')), line)) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+
+  r = V({"history", "1"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  r = V({"history", "--last", "1", "--format=json"});
+  EXPECT_EQ(r.out, lines[3] + "\n");
+  r = V({"history", "--since", "2999-01-01"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "");
+  r = V({"history", "--since", "2000-01-01T00:00"});
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+}
+
+TEST_F(SafetyTest, HistorySkipsATornLastLineAndSaysSo) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=250"});
+  {
+    std::ofstream f(Jnl(), std::ios::app);
+    f << R"({"seq":2,"time":"2026-)";
+  }
+  Result r = V({"history"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+  EXPECT_NE(r.err.find("skipped 1 line of the journal that is no entry (the last one torn"),
+            std::string::npos)
+      << r.err;
+  // The next change starts a line of its own and numbers on.
+  Ok({"set", "2", "Charm=1"});
+  r = V({"history", "--format=json"});
+  EXPECT_NE(r.out.find("\n{\"seq\":2,"), std::string::npos) << r.out;
+}
+
+TEST_F(SafetyTest, UndoPutsBackOnlyFieldsStillHoldingTheEntrysValue) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=250", "Charm=40", "LordName=Zed"});
+  // Someone changes Charm since.
+  Ok({"set", "1", "Charm=41"});
+  Result r = V({"undo", "1"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("entry #1: undone: record 1: LordName \"Zed\" -> \"`%Ace\", Strength 250 -> 5"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("entry #1: left: record 1: Charm is 41, not the entry's 40: changed since"),
+            std::string::npos)
+      << r.out;
+  const Record got = Record::FromBytes(box.ReadDb(), 0);
+  EXPECT_EQ(got.GetS16(off::Strength), 5);
+  EXPECT_EQ(got.GetS16(off::Charm), 41);
+  EXPECT_EQ(got.GetStr(off::LordName), "`%Ace");
+  // Journalled as the undo of #1.
+  const std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find(R"("undoes":1})"), std::string::npos) << lines[2];
+  // --last undoes the undo: everything is as the entry left it.
+  r = V({"undo", "--last"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetS16(off::Strength), 250);
+}
+
+TEST_F(SafetyTest, UndoOfAnEntryNotInTheJournalWritesNothing) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=250"});
+  const Bytes before = box.ReadDb();
+  const Result r = V({"undo", "1", "7"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("no entry #7 in the journal"), std::string::npos) << r.err;
+  EXPECT_EQ(box.ReadDb(), before);
+  EXPECT_EQ(JournalLines().size(), 1u);
+}
+
+TEST_F(SafetyTest, BackupIsTheDatabaseAndRestoreBringsItBack) {
+  box.WriteDb(Three());
+  const Bytes saved = box.ReadDb();
+  Ok({"backup", File("b.dat")});
+  EXPECT_EQ(e2e::Sandbox::ReadFile(File("b.dat")), saved);
+  // No temporary file stays behind.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(box.root())) entries += e.is_regular_file();
+  EXPECT_EQ(entries, 1);
+
+  Ok({"set", "2", "Charm=100", "LordName=Changed"});
+  Ok({"newday", "1"});
+  const Bytes changed = box.ReadDb();
+  Result r = V({"restore", File("b.dat")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("record 2: LordName \"Changed\" -> \"Bo\", Charm 100 -> 9"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("restore: 2 records would change; give --yes"), std::string::npos) << r.out;
+  EXPECT_EQ(box.ReadDb(), changed);
+
+  r = V({"restore", File("b.dat"), "--yes"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(box.ReadDb(), saved) << e2e::DescribeDifference(saved, box.ReadDb());
+  EXPECT_EQ(JournalLines().size(), 4u);  // set, newday, and a line per restored record
+  r = V({"restore", File("b.dat")});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("restore: 0 records would change: the database is as the backup"),
+            std::string::npos);
+}
+
+TEST_F(SafetyTest, RestoreLeavesRecordsPastTheBackupsEnd) {
+  box.WriteDb({Three()[0], Three()[1]});
+  Ok({"backup", File("b.dat")});
+  box.WriteDb({Record("X", "X"), Three()[1], Three()[2]});
+  const Result r = V({"restore", File("b.dat"), "--yes"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("record 3 past the backup's end left as they are"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({Three()[0], Three()[1], Three()[2]}));
+}
+
+TEST_F(SafetyTest, RestoreRefusesAFileOfPartialRecords) {
+  box.WriteDb(Three());
+  const Bytes before = box.ReadDb();
+  e2e::Sandbox::WriteFile(File("bad.dat"), std::string(119 * 2 + 5, 'x'));
+  const Result r = V({"restore", File("bad.dat"), "--yes"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("does not hold whole records: 243 bytes"), std::string::npos) << r.err;
+  EXPECT_EQ(box.ReadDb(), before);
+}
+
+TEST_F(SafetyTest, BackupNeverWritesOverTheDatabaseItsLockOrItsJournal) {
+  box.WriteDb(Three());
+  const Bytes before = box.ReadDb();
+  ASSERT_EQ(::symlink(box.Db().c_str(), File("link.dat").c_str()), 0);
+  for (const std::string& target :
+       {box.Db(), box.igm() + "/exptrade.dat", box.igm() + "/EXPTRADE.DAX",
+        box.igm() + "/ExpTrade.daX", box.igm() + "/exptrade.jnl", File("link.dat")}) {
+    const Result r = V({"backup", target});
+    EXPECT_EQ(r.code, 2) << target;
+    EXPECT_NE(r.err.find("backup: "), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(box.ReadDb(), before);
+  EXPECT_TRUE(box.LockFiles().empty());
+  EXPECT_FALSE(e2e::Sandbox::Exists(box.igm() + "/exptrade.dat"));
+}
+
+TEST_F(SafetyTest, ABackupLargerThanOneBatchSaysSo) {
+  box.WriteDb(std::vector<Record>(9000, Record("P", "P")));
+  const Result r = V({"backup", File("b.dat")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("copied in 2 lock holds, and the copy is consistent only within each batch"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(e2e::Sandbox::ReadFile(File("b.dat")), box.ReadDb());
+  const Result small = V({"--dir", box.igm(), "backup", File("c.dat")});
+  EXPECT_EQ(small.code, 0);
+}
+
+TEST_F(SafetyTest, ImportOfAnUneditedExportChangesNothing) {
+  box.WriteDb(Three());
+  const Bytes before = box.ReadDb();
+  for (const char* format : {"json", "csv"}) {
+    const Result e = V({"export", std::string("--format=") + format});
+    e2e::Sandbox::WriteFile(File("x"), e.out);
+    const Result r = V({"import", File("x")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "import: 0 records changed\n") << format;
+  }
+  EXPECT_EQ(box.ReadDb(), before);
+  EXPECT_TRUE(JournalLines().empty());
+}
+
+TEST_F(SafetyTest, ImportWritesOnlyTheEditedFields) {
+  box.WriteDb(Three());
+  e2e::Sandbox::WriteFile(File("x.csv"),
+                          "record,RealName,Strength,Naughty\r\n"
+                          "1,Ada,6,0\r\n"
+                          "3,\"Cy, \"\"the\"\" Third\",0,1\r\n");
+  Result r = V({"import", File("x.csv"), "--dry-run"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "record 1: Strength 5 -> 6\n"
+            "record 3: RealName \"Cy\" -> \"Cy, \"the\" Third\", Naughty 0 -> 1\n"
+            "import: 2 records would change\n");
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(Three()));
+
+  r = V({"import", File("x.csv")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<Record> want = Three();
+  want[0].S16(off::Strength, 6);
+  want[2].RealName("Cy, \"the\" Third").U8(off::Naughty, 1);
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(want));
+  EXPECT_EQ(JournalLines().size(), 2u);
+
+  e2e::Sandbox::WriteFile(File("x.json"), R"([{"record":2,"LordName":"`%Bö","Charm":10}])");
+  r = V({"import", File("x.json")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  want[1].LordName("`%B\x94").S16(off::Charm, 10);
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(want));
+}
+
+struct RefusedImport {
+  const char* name;
+  const char* text;
+  std::vector<std::string> problems;
+};
+
+class RefusedImportTest : public SafetyTest, public ::testing::WithParamInterface<RefusedImport> {};
+
+TEST_P(RefusedImportTest, WritesNothingAndListsEveryProblem) {
+  box.WriteDb(Three());
+  const Bytes before = box.ReadDb();
+  e2e::Sandbox::WriteFile(File("x"), GetParam().text);
+  const Result r = V({"import", File("x")});
+  EXPECT_EQ(r.code, 1) << r.err;
+  for (const std::string& p : GetParam().problems)
+    EXPECT_NE(r.err.find(p), std::string::npos) << p << "\n" << r.err;
+  EXPECT_NE(r.err.find("import: nothing written: " + std::to_string(GetParam().problems.size()) +
+                       " problem"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(box.ReadDb(), before);
+  EXPECT_TRUE(JournalLines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedImportTest,
+    ::testing::Values(
+        RefusedImport{"ValueAndUnknownFieldAndMissingRecord",
+                      R"([{"record":1,"Strength":6},{"record":2,"Strength":40000},)"
+                      R"({"record":3,"Colour":1},{"record":9,"Charm":1}])",
+                      {"record 2: Strength=40000 refused: Strength takes a whole number from 0 to 32000",
+                       "record 3: no field named 'Colour'", "record 9: no record 9 in the database"}},
+        RefusedImport{"DisplayOnlyAndFlag",
+                      "record,PlayNum,Naughty\n1,7,2\n",
+                      {"record 1: PlayNum=7 refused: PlayNum is display-only",
+                       "record 1: Naughty=2 refused: Naughty takes 0, 1, yes or no"}},
+        RefusedImport{"NameTooLongAndTwice",
+                      "record,LordName\n1,abcdefghijklmnopqrstu\n2,Bo\n2,Bo\n",
+                      {"record 1: LordName=abcdefghijklmnopqrstu refused", "record 2: given twice"}},
+        RefusedImport{"NoJson", R"([{"record":1,"Strength":6})", {"the file is no JSON"}},
+        RefusedImport{"WrongType", R"([{"record":1,"Strength":"6"}])",
+                      {"record 1: Strength takes a whole number"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SafetyTest, ListAndExportTakeARangeOfRecords) {
+  box.WriteDb({Record("A", "a"), Record("B", "b"), Record("C", "c"), Record("D", "d")});
+  struct Case {
+    const char* range;
+    const char* want;
+  };
+  for (const Case& c : {Case{"2-3", "2,B,b\r\n3,C,c\r\n"}, Case{"3", "3,C,c\r\n"},
+                        Case{"3-", "3,C,c\r\n4,D,d\r\n"}, Case{"4-9", "4,D,d\r\n"},
+                        Case{"7-", ""}}) {
+    Result r = V({"list", "--records", c.range, "--format=csv"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("record,RealName,LordName\r\n") + c.want) << c.range;
+  }
+  Result r = V({"export", "--records=2", "--format=json"});
+  EXPECT_EQ(r.out.substr(0, 26), "[\n{\"record\":2,\"RealName\":\"") << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3);
+  for (const char* bad : {"0", "3-2", "a-b", "-3", "", "1-2-3"}) {
+    r = V({"list", "--records", bad});
+    EXPECT_EQ(r.code, 2) << bad;
+    EXPECT_NE(r.err.find("--records takes A-B, N or A-"), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(SafetyTest, AJournalThatCannotBeWrittenIsToldOnceAndEveryChangeMade) {
+  std::vector<Record> records(300, Record("P", "P").U8(off::Love, 4));
+  box.WriteDb(records);
+  ASSERT_EQ(::mkdir(Jnl().c_str(), 0755), 0);
+  const Result r = V({"newday", "--all"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("newday: 300 records, 300 changed"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err,
+            "vaskdb: the change was made, but not journalled: " + Jnl() + ": Is a directory\n");
+  for (std::size_t n : {0u, 150u, 299u}) EXPECT_EQ(Record::FromBytes(box.ReadDb(), n).GetU8(off::Love), 0);
+}
+
+}  // namespace
+}  // namespace vaskdb_test
