@@ -70,6 +70,10 @@ Child::~Child() {
   if (err_fd_ >= 0) close(err_fd_);
 }
 
+void Child::Kill(int signo) {
+  if (!reaped_ && pid_ > 0) kill(pid_, signo);
+}
+
 bool Child::Ended() {
   if (reaped_) return true;
   if (waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;

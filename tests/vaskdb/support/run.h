@@ -36,6 +36,8 @@ class Child {
   pid_t pid() const { return pid_; }
   // Whether it has ended, without waiting.
   bool Ended();
+  // Sends it `signo` (SIGKILL: a kill at a random point).
+  void Kill(int signo);
   // Reads its output to the end and waits for it (at most timeout_s).
   Result Finish();
 

@@ -1,0 +1,100 @@
+// SIGKILL at random points of set, newday --all and import: the journal
+// stays readable by history, and every record the file holds is what the
+// journal says, apart from the one change in flight at the kill.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "playerdb/journal.h"
+#include "support/fixture.h"
+
+namespace vaskdb_test {
+namespace {
+
+constexpr int kRecords = 600;
+constexpr int kKills = 36;
+
+playerdb::Potions_Info AsRecord(const Bytes& file, std::size_t n) {
+  playerdb::Potions_Info r;
+  std::copy(file.begin() + static_cast<std::ptrdiff_t>(n * e2e::kRecordSize),
+            file.begin() + static_cast<std::ptrdiff_t>((n + 1) * e2e::kRecordSize), r.raw.begin());
+  return r;
+}
+
+class KillTest : public VaskdbTest {};
+
+TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
+  box.WriteDb(std::vector<Record>(kRecords, Record("P", "P").U8(off::Love, 1)));
+  std::string csv = "record,Love,Charm\n";
+  for (int i = 1; i <= kRecords; ++i) csv += std::to_string(i) + ",7," + std::to_string(i % 100) + "\n";
+  const std::string import_file = box.root() + "/edit.csv";
+  e2e::Sandbox::WriteFile(import_file, csv);
+
+  std::mt19937 rng(20261222);
+  Bytes before = box.ReadDb();
+  std::size_t journalled = 0;  // entries the last check accounted for
+  int killed_midway = 0;  // kills after a change was made
+  for (int k = 0; k < kKills; ++k) {
+    std::vector<std::string> args;
+    switch (k % 3) {
+      case 0:
+        args = {"set", std::to_string(1 + rng() % kRecords), "Strength=" + std::to_string(rng() % 32000)};
+        break;
+      case 1:
+        args = {"newday", "--all"};
+        break;
+      default:
+        args = {"import", import_file};
+        break;
+    }
+    RunOptions opt;
+    opt.cwd = box.run();
+    Child c(args, opt);
+    // Start-up takes about a millisecond; set ends within about 4 ms, a
+    // walk over the file within about 10 ms.
+    const unsigned span = k % 3 == 0 ? 3000 : 9000;
+    std::this_thread::sleep_for(std::chrono::microseconds(1000 + rng() % span));
+    c.Kill(SIGKILL);
+    const Result r = c.Finish();
+    // A kill leaves the lock behind, as it would for the game: this test
+    // plays the sysop who removes it, rather than wait three seconds.
+    for (const std::string& lock : box.LockFiles()) ::unlink(lock.c_str());
+
+    const Result h = V({"history", "--format=json"});
+    ASSERT_EQ(h.code, 0) << h.err;
+
+    // Replay the lines written since the last look onto the file as it was.
+    const playerdb::JournalRead read = playerdb::ReadJournal(box.Db());
+    ASSERT_GE(read.entries.size(), journalled);
+    std::vector<playerdb::Potions_Info> replay;
+    for (std::size_t n = 0; n < kRecords; ++n) replay.push_back(AsRecord(before, n));
+    for (std::size_t i = journalled; i < read.entries.size(); ++i) {
+      const playerdb::Entry& e = read.entries[i];
+      ASSERT_LE(e.record, static_cast<uint64_t>(kRecords));
+      for (const playerdb::FieldChange& ch : e.changes) {
+        ASSERT_EQ(playerdb::ValueOf(replay[e.record - 1], *ch.layout), ch.old_value)
+            << "entry #" << e.seq << " " << ch.layout->name;
+        playerdb::SetValue(replay[e.record - 1], *ch.layout, ch.new_value);
+      }
+    }
+    const Bytes now = box.ReadDb();
+    ASSERT_EQ(now.size(), before.size());
+    int unaccounted = 0;
+    for (std::size_t n = 0; n < kRecords; ++n)
+      unaccounted += !playerdb::Changes(replay[n], AsRecord(now, n)).empty();
+    EXPECT_LE(unaccounted, 1) << "after killing " << args[0] << " (kill " << k << ")";
+    killed_midway += r.code == 128 + SIGKILL && read.entries.size() > journalled;
+    journalled = read.entries.size();
+    before = now;
+  }
+  // Kills fell inside the runs, after some changes and before the last.
+  EXPECT_GE(killed_midway, 3);
+  const playerdb::JournalRead read = playerdb::ReadJournal(box.Db());
+  EXPECT_GT(read.entries.size(), 100u);
+}
+
+}  // namespace
+}  // namespace vaskdb_test
