@@ -164,7 +164,11 @@ std::string JournalLine(const LineHead& head, uint64_t record,
 }
 
 Journal::Journal(std::string program)
-    : program_(std::move(program)), user_(UserName()), host_(HostName()) {}
+    : program_(std::move(program)), user_(UserName()), host_(HostName()) {
+  // The C library reads the time zone file on its first time conversion:
+  // here, not in a lock hold.
+  tzset();
+}
 
 Journal::~Journal() {
   HoldEnd();
@@ -187,16 +191,16 @@ void Journal::Trouble(const std::string& why) {
 bool Journal::Open(std::string& why) {
   const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   for (int round = 0; round < 2; ++round) {
-    // Made readable by every node's user whatever the umask, as the lock is.
-    fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
-    if (fd_ >= 0) {
-      if (::fchmod(fd_, 0644) != 0) {
+    fd_ = ::open(path_.c_str(), flags);
+    if (fd_ < 0 && errno == ENOENT) {
+      // A new one is made readable by every node's user whatever the umask,
+      // as the lock is.
+      fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
+      if (fd_ >= 0 && ::fchmod(fd_, 0644) != 0) {
         why = path_ + ": " + std::strerror(errno);
         HoldEnd();
         return false;
       }
-    } else if (errno == EEXIST) {
-      fd_ = ::open(path_.c_str(), flags);
     }
     if (fd_ < 0) {
       why = path_ + ": " + std::strerror(errno);
@@ -239,7 +243,9 @@ void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info
     if (changes.empty() || path_.empty() || failed_this_hold_) return;
     std::string why;
     if (fd_ < 0 && !Open(why)) return Trouble(why);
-    const LineHead head{next_seq_, NowIso(), program_, user_, host_};
+    // One time for the hold's lines: a hold lasts well under a millisecond.
+    if (hold_time_.empty()) hold_time_ = NowIso();
+    const LineHead head{next_seq_, hold_time_, program_, user_, host_};
     std::string line = torn_end_ ? "\n" : "";
     line += JournalLine(head, n + 1, changes, undoes_);
     line += '\n';
@@ -259,6 +265,7 @@ void Journal::HoldEnd() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_this_hold_ = false;
+  hold_time_.clear();
 }
 
 std::optional<int64_t> ParseTime(std::string_view t) {

@@ -89,6 +89,7 @@ class Journal final : public ChangeSink {
   uint64_t next_seq_ = 1;
   bool torn_end_ = false;
   bool failed_this_hold_ = false;
+  std::string hold_time_;
 };
 
 struct Entry {
