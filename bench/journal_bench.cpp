@@ -39,7 +39,12 @@ void BM_Edit(benchmark::State& state) {
     db.Update(17, [&](playerdb::Potions_Info& r) { r.SetNum(playerdb::Fld::Strength, v); });
   }
 }
-BENCHMARK(BM_Edit)->ArgName("journal")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_Edit)
+    ->ArgName("journal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 void BM_UpdatingBatch(benchmark::State& state) {
   const test_support::ScratchDir dir("korvalin_journal_bench");

@@ -78,10 +78,11 @@ Figures Beside(const std::string& db, int runs, Command command) {
 }
 
 void Print(const char* what, std::size_t records, const Figures& f) {
-  std::printf("%-8s %7zu records: %s; game node: %lld takes, wait median %.3f ms, longest %.3f ms\n",
-              what, records, Median(f.ms).c_str(), static_cast<long long>(f.takes),
-              static_cast<double>(f.median_wait_us) / 1000.0,
-              static_cast<double>(f.longest_wait_us) / 1000.0);
+  std::printf(
+      "%-8s %7zu records: %s; game node: %lld takes, wait median %.3f ms, longest %.3f ms\n", what,
+      records, Median(f.ms).c_str(), static_cast<long long>(f.takes),
+      static_cast<double>(f.median_wait_us) / 1000.0,
+      static_cast<double>(f.longest_wait_us) / 1000.0);
 }
 
 }  // namespace
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
     });
     Print("backup", records, backup);
     const Figures import = Beside(db, runs, [&](int i) {
-      return RunVaskdb({"--dir", dir, "import", scratch.File("edit" + std::to_string(i % 2) + ".csv")});
+      return RunVaskdb(
+          {"--dir", dir, "import", scratch.File("edit" + std::to_string(i % 2) + ".csv")});
     });
     Print("import", records, import);
   }

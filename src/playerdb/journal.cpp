@@ -76,7 +76,8 @@ std::optional<uint64_t> LastSeq(int fd, uint64_t size, bool* torn_end) {
   std::string tail(static_cast<std::size_t>(size - from), '\0');
   std::size_t got = 0;
   while (got < tail.size()) {
-    const ssize_t n = pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
+    const ssize_t n =
+        pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
@@ -336,8 +337,8 @@ std::optional<Entry> ParseEntry(std::string_view line) {
   e.time = time->text;
   e.time_ms = *ms;
   e.record = static_cast<uint64_t>(record->number);
-  for (const auto& [key, out] : {std::pair{"program", &e.program}, std::pair{"user", &e.user},
-                                 std::pair{"host", &e.host}}) {
+  for (const auto& [key, out] :
+       {std::pair{"program", &e.program}, std::pair{"user", &e.user}, std::pair{"host", &e.host}}) {
     const Json* v = j->Member(key);
     if (v != nullptr && v->type == Json::Type::String) *out = v->text;
   }

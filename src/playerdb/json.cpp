@@ -169,7 +169,8 @@ class Parser {
       if (pos_ < s_.size() && (s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
         return Fail("a whole number expected");
       const auto res = std::from_chars(s_.data() + start, s_.data() + pos_, j.number);
-      if (res.ec != std::errc() || res.ptr != s_.data() + pos_) return Fail("a number out of range");
+      if (res.ec != std::errc() || res.ptr != s_.data() + pos_)
+        return Fail("a number out of range");
       return j;
     }
     for (const auto& [word, type, value] :
@@ -241,14 +242,30 @@ class Parser {
       if (pos_ >= s_.size()) break;
       const char e = s_[pos_++];
       switch (e) {
-        case '"': out += '"'; break;
-        case '\\': out += '\\'; break;
-        case '/': out += '/'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
+        case '"':
+          out += '"';
+          break;
+        case '\\':
+          out += '\\';
+          break;
+        case '/':
+          out += '/';
+          break;
+        case 'b':
+          out += '\b';
+          break;
+        case 'f':
+          out += '\f';
+          break;
+        case 'n':
+          out += '\n';
+          break;
+        case 'r':
+          out += '\r';
+          break;
+        case 't':
+          out += '\t';
+          break;
         case 'u': {
           uint32_t cp = 0;
           if (!Hex4(cp)) return Fail("a bad \\u escape"), false;

@@ -39,24 +39,28 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 // and not, beside the database, a name that is one of theirs in any
 // letter case (the lock and the database are found in any case).
 void CheckTarget(const std::string& db, const std::string& file) {
-  struct stat fst {}, dst {};
+  struct stat fst {
+  }, dst{};
   if (::stat(file.c_str(), &fst) == 0) {
     if (S_ISDIR(fst.st_mode)) throw UsageError("backup: " + file + " is a directory");
     if (::stat(db.c_str(), &dst) == 0 && SameFile(fst, dst))
       throw UsageError("backup: " + file + " is the database itself");
   }
-  struct stat fdir {}, ddir {};
+  struct stat fdir {
+  }, ddir{};
   if (::stat(DirOf(file).c_str(), &fdir) != 0)
     runtime::ThrowErrno(errno, runtime::Op::kStat, "backup", DirOf(file));
   if (::stat(DirOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
   std::string lock = BaseOf(db);
   lock.back() = 'X';
   const std::string name = BaseOf(file);
-  for (const std::string& theirs : {BaseOf(db), lock, BaseOf(playerdb::JournalPath(db)),
-                                    BaseOf(playerdb::OldJournalPath(db))})
+  for (const std::string& theirs :
+       {BaseOf(db), lock, BaseOf(playerdb::JournalPath(db)), BaseOf(playerdb::OldJournalPath(db))})
     if (runtime::SameIgnoringCase(name, theirs))
       throw UsageError("backup: " + file + " is the name of the database's " +
-                       (theirs == lock ? "lock" : theirs == BaseOf(db) ? "own file" : "journal"));
+                       (theirs == lock         ? "lock"
+                        : theirs == BaseOf(db) ? "own file"
+                                               : "journal"));
 }
 
 // Writes `bytes` to a new file beside `file` and renames it into place, so
@@ -212,13 +216,13 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
           return true;
         });
   }
-  if (seen > have)
-    out += Records(have + 1, seen) + " past the backup's end left as they are\n";
+  if (seen > have) out += Records(have + 1, seen) + " past the backup's end left as they are\n";
   if (have > seen)
     out += Records(seen + 1, have) + " of the backup past the database's end not written\n";
   out += "restore: " + std::to_string(differing) + (differing == 1 ? " record " : " records ") +
-         (inv.yes ? "written" : differing == 0 ? "would change: the database is as the backup"
-                                               : "would change; give --yes to write them") +
+         (inv.yes          ? "written"
+          : differing == 0 ? "would change: the database is as the backup"
+                           : "would change; give --yes to write them") +
          "\n";
   ctx.out.Written();
   return !inv.yes && differing > 0 ? kRefused : kDone;

@@ -42,11 +42,10 @@ playerdb::JournalRead ReadAndTell(Context& ctx, const std::string& path) {
   playerdb::JournalRead j = playerdb::ReadJournal(path);
   if (!j.error.empty()) throw UsageError("the journal cannot be read: " + j.error);
   if (j.skipped > 0) {
-    ctx.err.Put("vaskdb: skipped " + std::to_string(j.skipped) +
-                (j.skipped == 1 ? " line" : " lines") + " of the journal that " +
-                (j.skipped == 1 ? "is" : "are") + " no entry" +
-                (j.torn_end ? " (the last one torn, cut off by a kill or a full disk)" : "") +
-                "\n");
+    ctx.err.Put(
+        "vaskdb: skipped " + std::to_string(j.skipped) + (j.skipped == 1 ? " line" : " lines") +
+        " of the journal that " + (j.skipped == 1 ? "is" : "are") + " no entry" +
+        (j.torn_end ? " (the last one torn, cut off by a kill or a full disk)" : "") + "\n");
   }
   return j;
 }
@@ -84,8 +83,8 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
     if (inv.format == Format::Json) {
       out += e->line;
     } else {
-      out += "#" + std::to_string(e->seq) + " " + Printable(e->time) + " " +
-             Printable(e->program) + " " + Printable(e->user) + "@" + Printable(e->host) + " " +
+      out += "#" + std::to_string(e->seq) + " " + Printable(e->time) + " " + Printable(e->program) +
+             " " + Printable(e->user) + "@" + Printable(e->host) + " " +
              DescribeChanges(ctx.enc, e->record, e->changes);
       if (e->undoes) out += " (undoes #" + std::to_string(*e->undoes) + ")";
     }
@@ -141,7 +140,8 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
       rc = kRefused;
       continue;
     }
-    if (!undone.empty()) out += head + "undone: " + DescribeChanges(ctx.enc, e->record, undone) + "\n";
+    if (!undone.empty())
+      out += head + "undone: " + DescribeChanges(ctx.enc, e->record, undone) + "\n";
     for (const FieldChange& c : left) {
       out += head + "left: record " + std::to_string(e->record) + ": " + c.layout->name + " is ";
       AppendValue(out, ctx.enc, *c.layout, c.new_value);

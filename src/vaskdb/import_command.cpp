@@ -208,8 +208,8 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
     row.where = "row " + std::to_string(i + 1);
     const std::vector<std::string>& cell = cells[i];
     if (cell.size() != header.size()) {
-      problems.push_back(row.where + ": " + std::to_string(cell.size()) + " cells, the header has " +
-                         std::to_string(header.size()));
+      problems.push_back(row.where + ": " + std::to_string(cell.size()) +
+                         " cells, the header has " + std::to_string(header.size()));
       continue;
     }
     int64_t n = 0;
@@ -271,9 +271,8 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   if (!inv.format_given) {
     // Without --format the file says: an export in JSON starts with '['.
     const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-    format = first != std::string::npos && (text[first] == '[' || text[first] == '{')
-                 ? Format::Json
-                 : Format::Csv;
+    format = first != std::string::npos && (text[first] == '[' || text[first] == '{') ? Format::Json
+                                                                                      : Format::Csv;
   }
   std::vector<Row> rows;
   std::vector<std::string> problems;
@@ -387,8 +386,8 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
       rc = kRefused;
     }
   }
-  out += "import: " + std::to_string(written) + (written == 1 ? " record" : " records") +
-         " changed\n";
+  out +=
+      "import: " + std::to_string(written) + (written == 1 ? " record" : " records") + " changed\n";
   return rc;
 }
 

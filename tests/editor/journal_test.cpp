@@ -1,6 +1,8 @@
 // The editor's changes in the journal: a field edit, a flag flip and New
 // Day each leave one line; a journal that cannot be written stops no edit
 // and is told once a session on row 25.
+#include "playerdb/journal.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,7 +11,6 @@
 
 #include "editor/editor.h"
 #include "editor/support/editor_harness.h"
-#include "playerdb/journal.h"
 
 namespace editor {
 namespace {

@@ -101,7 +101,8 @@ TEST_F(JournalTest, SequenceGoesOnFromTheLastLineWhoeverWroteIt) {
 TEST_F(JournalTest, SequenceFoundBehindALongTail) {
   // A last line far from the start: only the end of the file is read.
   std::string text(100000, ' ');
-  text += "\n{\"seq\":41,\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n";
+  text +=
+      "\n{\"seq\":41,\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n";
   test_support::WriteFile(Jnl(), text);
   Journal j("vaskdb");
   Database db = Db(j);
@@ -206,25 +207,25 @@ TEST_P(UnwritableJournalTest, TheChangeIsMadeAndToldOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnwritableJournalTest,
-    ::testing::Values(
-        Unwritable{"Directory",
-                   [](const std::string& jnl, const std::string&) {
-                     ASSERT_EQ(::mkdir(jnl.c_str(), 0755), 0);
-                   },
-                   "EXPTRADE.JNL"},
-        // Never followed: the file it names is left alone.
-        Unwritable{"SymbolicLink",
-                   [](const std::string& jnl, const std::string& dir) {
-                     test_support::WriteFile(dir + "elsewhere", "keep");
-                     ASSERT_EQ(::symlink((dir + "elsewhere").c_str(), jnl.c_str()), 0);
-                   },
-                   "symbolic links"},
-        // No wait for a reader that never comes.
-        Unwritable{"Fifo",
-                   [](const std::string& jnl, const std::string&) {
-                     ASSERT_EQ(::mkfifo(jnl.c_str(), 0644), 0);
-                   },
-                   "not a regular file"}),
+    ::testing::Values(Unwritable{"Directory",
+                                 [](const std::string& jnl, const std::string&) {
+                                   ASSERT_EQ(::mkdir(jnl.c_str(), 0755), 0);
+                                 },
+                                 "EXPTRADE.JNL"},
+                      // Never followed: the file it names is left alone.
+                      Unwritable{"SymbolicLink",
+                                 [](const std::string& jnl, const std::string& dir) {
+                                   test_support::WriteFile(dir + "elsewhere", "keep");
+                                   ASSERT_EQ(::symlink((dir + "elsewhere").c_str(), jnl.c_str()),
+                                             0);
+                                 },
+                                 "symbolic links"},
+                      // No wait for a reader that never comes.
+                      Unwritable{"Fifo",
+                                 [](const std::string& jnl, const std::string&) {
+                                   ASSERT_EQ(::mkfifo(jnl.c_str(), 0644), 0);
+                                 },
+                                 "not a regular file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(JournalTest, ASymbolicLinkInItsPlaceIsNeverWrittenThrough) {

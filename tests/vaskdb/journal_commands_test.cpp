@@ -91,8 +91,9 @@ TEST_F(SafetyTest, UndoPutsBackOnlyFieldsStillHoldingTheEntrysValue) {
   Ok({"set", "1", "Charm=41"});
   Result r = V({"undo", "1"});
   EXPECT_EQ(r.code, 1) << r.err;
-  EXPECT_NE(r.out.find("entry #1: undone: record 1: LordName \"Zed\" -> \"`%Ace\", Strength 250 -> 5"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("entry #1: undone: record 1: LordName \"Zed\" -> \"`%Ace\", Strength 250 -> 5"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("entry #1: left: record 1: Charm is 41, not the entry's 40: changed since"),
             std::string::npos)
@@ -129,7 +130,8 @@ TEST_F(SafetyTest, BackupIsTheDatabaseAndRestoreBringsItBack) {
   EXPECT_EQ(e2e::Sandbox::ReadFile(File("b.dat")), saved);
   // No temporary file stays behind.
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(box.root())) entries += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(box.root()))
+    entries += e.is_regular_file();
   EXPECT_EQ(entries, 1);
 
   Ok({"set", "2", "Charm=100", "LordName=Changed"});
@@ -137,7 +139,8 @@ TEST_F(SafetyTest, BackupIsTheDatabaseAndRestoreBringsItBack) {
   const Bytes changed = box.ReadDb();
   Result r = V({"restore", File("b.dat")});
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("record 2: LordName \"Changed\" -> \"Bo\", Charm 100 -> 9"), std::string::npos)
+  EXPECT_NE(r.out.find("record 2: LordName \"Changed\" -> \"Bo\", Charm 100 -> 9"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("restore: 2 records would change; give --yes"), std::string::npos) << r.out;
   EXPECT_EQ(box.ReadDb(), changed);
@@ -271,20 +274,23 @@ TEST_P(RefusedImportTest, WritesNothingAndListsEveryProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedImportTest,
     ::testing::Values(
-        RefusedImport{"ValueAndUnknownFieldAndMissingRecord",
-                      R"([{"record":1,"Strength":6},{"record":2,"Strength":40000},)"
-                      R"({"record":3,"Colour":1},{"record":9,"Charm":1}])",
-                      {"record 2: Strength=40000 refused: Strength takes a whole number from 0 to 32000",
-                       "record 3: no field named 'Colour'", "record 9: no record 9 in the database"}},
+        RefusedImport{
+            "ValueAndUnknownFieldAndMissingRecord",
+            R"([{"record":1,"Strength":6},{"record":2,"Strength":40000},)"
+            R"({"record":3,"Colour":1},{"record":9,"Charm":1}])",
+            {"record 2: Strength=40000 refused: Strength takes a whole number from 0 to 32000",
+             "record 3: no field named 'Colour'", "record 9: no record 9 in the database"}},
         RefusedImport{"DisplayOnlyAndFlag",
                       "record,PlayNum,Naughty\n1,7,2\n",
                       {"record 1: PlayNum=7 refused: PlayNum is display-only",
                        "record 1: Naughty=2 refused: Naughty takes 0, 1, yes or no"}},
-        RefusedImport{"NameTooLongAndTwice",
-                      "record,LordName\n1,abcdefghijklmnopqrstu\n2,Bo\n2,Bo\n",
-                      {"record 1: LordName=abcdefghijklmnopqrstu refused", "record 2: given twice"}},
+        RefusedImport{
+            "NameTooLongAndTwice",
+            "record,LordName\n1,abcdefghijklmnopqrstu\n2,Bo\n2,Bo\n",
+            {"record 1: LordName=abcdefghijklmnopqrstu refused", "record 2: given twice"}},
         RefusedImport{"NoJson", R"([{"record":1,"Strength":6})", {"the file is no JSON"}},
-        RefusedImport{"WrongType", R"([{"record":1,"Strength":"6"}])",
+        RefusedImport{"WrongType",
+                      R"([{"record":1,"Strength":"6"}])",
                       {"record 1: Strength takes a whole number"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -294,9 +300,9 @@ TEST_F(SafetyTest, ListAndExportTakeARangeOfRecords) {
     const char* range;
     const char* want;
   };
-  for (const Case& c : {Case{"2-3", "2,B,b\r\n3,C,c\r\n"}, Case{"3", "3,C,c\r\n"},
-                        Case{"3-", "3,C,c\r\n4,D,d\r\n"}, Case{"4-9", "4,D,d\r\n"},
-                        Case{"7-", ""}}) {
+  for (const Case& c :
+       {Case{"2-3", "2,B,b\r\n3,C,c\r\n"}, Case{"3", "3,C,c\r\n"}, Case{"3-", "3,C,c\r\n4,D,d\r\n"},
+        Case{"4-9", "4,D,d\r\n"}, Case{"7-", ""}}) {
     Result r = V({"list", "--records", c.range, "--format=csv"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, std::string("record,RealName,LordName\r\n") + c.want) << c.range;
@@ -320,7 +326,8 @@ TEST_F(SafetyTest, AJournalThatCannotBeWrittenIsToldOnceAndEveryChangeMade) {
   EXPECT_NE(r.out.find("newday: 300 records, 300 changed"), std::string::npos) << r.out;
   EXPECT_EQ(r.err,
             "vaskdb: the change was made, but not journalled: " + Jnl() + ": Is a directory\n");
-  for (std::size_t n : {0u, 150u, 299u}) EXPECT_EQ(Record::FromBytes(box.ReadDb(), n).GetU8(off::Love), 0);
+  for (std::size_t n : {0u, 150u, 299u})
+    EXPECT_EQ(Record::FromBytes(box.ReadDb(), n).GetU8(off::Love), 0);
 }
 
 }  // namespace

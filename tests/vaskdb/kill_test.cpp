@@ -29,19 +29,21 @@ class KillTest : public VaskdbTest {};
 TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
   box.WriteDb(std::vector<Record>(kRecords, Record("P", "P").U8(off::Love, 1)));
   std::string csv = "record,Love,Charm\n";
-  for (int i = 1; i <= kRecords; ++i) csv += std::to_string(i) + ",7," + std::to_string(i % 100) + "\n";
+  for (int i = 1; i <= kRecords; ++i)
+    csv += std::to_string(i) + ",7," + std::to_string(i % 100) + "\n";
   const std::string import_file = box.root() + "/edit.csv";
   e2e::Sandbox::WriteFile(import_file, csv);
 
   std::mt19937 rng(20261222);
   Bytes before = box.ReadDb();
   std::size_t journalled = 0;  // entries the last check accounted for
-  int killed_midway = 0;  // kills after a change was made
+  int killed_midway = 0;       // kills after a change was made
   for (int k = 0; k < kKills; ++k) {
     std::vector<std::string> args;
     switch (k % 3) {
       case 0:
-        args = {"set", std::to_string(1 + rng() % kRecords), "Strength=" + std::to_string(rng() % 32000)};
+        args = {"set", std::to_string(1 + rng() % kRecords),
+                "Strength=" + std::to_string(rng() % 32000)};
         break;
       case 1:
         args = {"newday", "--all"};

@@ -71,7 +71,8 @@ TEST_F(SafetySharingTest, ImportChangesOnlyTheEditedFields) {
   ASSERT_TRUE(game->Wait(60000));
   const Bytes file = box.ReadDb();
   std::vector<Record> want = Players(300);
-  for (int i = 0; i < 300; i += 3) want[static_cast<std::size_t>(i)].S16(off::Strength, static_cast<int16_t>(500 + i));
+  for (int i = 0; i < 300; i += 3)
+    want[static_cast<std::size_t>(i)].S16(off::Strength, static_cast<int16_t>(500 + i));
   want[150].S32(off::GemsTraded, 1000 + 1500).U8(off::Visits, 1500 % 256);
   EXPECT_EQ(file, e2e::Concat(want)) << e2e::DescribeDifference(e2e::Concat(want), file);
 }
@@ -111,7 +112,8 @@ TEST_F(SafetySharingTest, RestoreBringsBackExactlyTheBackupsRecords) {
       // The game's two fields go on from wherever they were when the
       // record was written back; every other byte is the backup's.
       const Record got = Record::FromBytes(file, n);
-      want.U8(off::Visits, got.GetU8(off::Visits)).S32(off::GemsTraded, got.GetS32(off::GemsTraded));
+      want.U8(off::Visits, got.GetU8(off::Visits))
+          .S32(off::GemsTraded, got.GetS32(off::GemsTraded));
     }
     EXPECT_EQ(Record::FromBytes(file, n), want) << "record " << n + 1;
   }
@@ -125,8 +127,9 @@ TEST_F(SafetySharingTest, TheJournalsLinesAreTheFilesHistory) {
   auto game = StartGame(1, 3000, 0);
   for (int i = 0; i < 40; ++i) {
     const std::string rec = std::to_string(1 + i % 3);
-    ASSERT_EQ(V({"set", rec, "Strength=" + std::to_string(100 + i), "Charm=" + std::to_string(i)}).code,
-              0);
+    ASSERT_EQ(
+        V({"set", rec, "Strength=" + std::to_string(100 + i), "Charm=" + std::to_string(i)}).code,
+        0);
     if (i % 10 == 9) {
       ASSERT_EQ(V({"newday", "--all"}).code, 0);
     }

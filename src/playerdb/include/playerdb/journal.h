@@ -45,8 +45,8 @@ struct LineHead {
   std::string time;  // ISO 8601, UTC
   std::string program, user, host;
 };
-std::string JournalLine(const LineHead& head, uint64_t record, const std::vector<FieldChange>& changes,
-                        std::optional<uint64_t> undoes);
+std::string JournalLine(const LineHead& head, uint64_t record,
+                        const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes);
 
 // Appends the lines; Database calls it in its hold.
 class Journal final : public ChangeSink {
