@@ -1,6 +1,7 @@
 // vaskdb backup and import, the real binary, over generated databases, with
 // a game node taking the lock every 1 ms meanwhile: each command's time
-// (process start-up included) and the node's longest wait for the lock.
+// (process start-up included) and the node's longest wait for the lock;
+// vaskdb check, a reading walk, beside them for comparison.
 //
 //   safety_bench [RECORDS,...] [RUNS]   (defaults 255,10000 and 11)
 #include <signal.h>
@@ -20,6 +21,7 @@
 namespace {
 
 int RunVaskdb(const std::vector<std::string>& args) {
+  std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv;
@@ -27,7 +29,9 @@ int RunVaskdb(const std::vector<std::string>& args) {
     argv.push_back(const_cast<char*>(bin.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+    if (freopen("/dev/null", "w", stdout) == nullptr ||
+        freopen("/dev/null", "w", stderr) == nullptr)
+      _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -53,6 +57,7 @@ template <class Command>
 Figures Beside(const std::string& db, int runs, Command command) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
+  std::fflush(stdout);
   const pid_t node = fork();
   if (node == 0) {
     close(fds[0]);
@@ -109,6 +114,11 @@ int main(int argc, char** argv) {
         csv += std::to_string(n) + "," + std::to_string(100 + v) + "\n";
       test_support::WriteFile(scratch.File("edit" + std::to_string(v) + ".csv"), csv);
     }
+    // For comparison: a reading walk of the same file (vaskdb check).
+    Print("check", records, Beside(db, runs, [&](int) {
+            const int rc = RunVaskdb({"--dir", dir, "check"});
+            return rc <= 1 ? 0 : rc;  // 1: the sample's damaged records
+          }));
     const Figures backup = Beside(db, runs, [&](int) {
       return RunVaskdb({"--dir", dir, "backup", scratch.File("backup.dat")});
     });
