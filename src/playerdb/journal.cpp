@@ -164,18 +164,22 @@ std::string JournalLine(const LineHead& head, uint64_t record,
   return out;
 }
 
-Journal::Journal(std::string program)
-    : program_(std::move(program)), user_(UserName()), host_(HostName()) {
-  // The C library reads the time zone file on its first time conversion:
-  // here, not in a lock hold.
-  tzset();
-}
+Journal::Journal(std::string program) : program_(std::move(program)) {}
 
 Journal::~Journal() {
   HoldEnd();
 }
 
 void Journal::SetDatabase(const std::string& db_path) {
+  // Once, and outside any lock hold: the user's name may take a look-up in
+  // a directory service, and the C library reads the time zone file on its
+  // first time conversion.
+  if (!identified_) {
+    user_ = UserName();
+    host_ = HostName();
+    tzset();
+    identified_ = true;
+  }
   path_ = JournalPath(db_path);
   old_path_ = OldJournalPath(db_path);
 }

@@ -57,7 +57,8 @@ class Journal final : public ChangeSink {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  // The database whose journal this is; set before each access.
+  // The database whose journal this is; set before each access, with no
+  // lock held.
   void SetDatabase(const std::string& db_path);
   // Told once, on the first change that could not be journalled, with the
   // reason. It runs in the lock hold: it must only take note.
@@ -77,6 +78,7 @@ class Journal final : public ChangeSink {
   void Trouble(const std::string& why);
 
   std::string program_, user_, host_;
+  bool identified_ = false;
   std::string path_, old_path_;
   std::function<void(const std::string&)> told_;
   bool told_once_ = false;
