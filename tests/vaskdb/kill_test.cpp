@@ -15,7 +15,7 @@ namespace vaskdb_test {
 namespace {
 
 constexpr int kRecords = 600;
-constexpr int kKills = 36;
+constexpr int kRuns = 39;  // three to measure, the rest killed
 
 playerdb::Potions_Info AsRecord(const Bytes& file, std::size_t n) {
   playerdb::Potions_Info r;
@@ -38,7 +38,8 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
   Bytes before = box.ReadDb();
   std::size_t journalled = 0;  // entries the last check accounted for
   int killed_midway = 0;       // kills after a change was made
-  for (int k = 0; k < kKills; ++k) {
+  int64_t took_us[3] = {0, 0, 0};
+  for (int k = 0; k < kRuns; ++k) {
     std::vector<std::string> args;
     switch (k % 3) {
       case 0:
@@ -54,13 +55,24 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
     }
     RunOptions opt;
     opt.cwd = box.run();
+    // Each command's first run goes to its end and tells how long one takes
+    // here (a sanitizer build starts far slower); the later ones are killed
+    // at a random point of that time, past the first quarter, where start-up
+    // gives way to the changes.
+    const auto started = std::chrono::steady_clock::now();
     Child c(args, opt);
-    // Start-up takes about a millisecond; set ends within about 4 ms, a
-    // walk over the file within about 10 ms.
-    const unsigned span = k % 3 == 0 ? 3000 : 9000;
-    std::this_thread::sleep_for(std::chrono::microseconds(1000 + rng() % span));
-    c.Kill(SIGKILL);
+    const int kind = k % 3;
+    if (took_us[kind] > 0) {
+      const int64_t span = took_us[kind] * 3 / 4 + 1;
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          took_us[kind] / 4 + static_cast<int64_t>(rng() % static_cast<uint64_t>(span))));
+      c.Kill(SIGKILL);
+    }
     const Result r = c.Finish();
+    if (took_us[kind] == 0)
+      took_us[kind] = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - started)
+                          .count();
     // A kill leaves the lock behind, as it would for the game: this test
     // plays the sysop who removes it, rather than wait three seconds.
     for (const std::string& lock : box.LockFiles()) ::unlink(lock.c_str());
