@@ -148,7 +148,10 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     change(r);
     f.Seek(n);
     f.Write(r.raw.data(), was.raw.data());
-    if (journal_) journal_->Changed(n, was, r);
+    if (journal_) {
+      journal_->Changed(n, was, r);
+      journal_->Written();
+    }
     out = r;
   });
   return out;
@@ -246,6 +249,7 @@ bool Database::UpdateWalk(uint64_t first,
           for (uint64_t i = lo; i <= hi; ++i)
             if (changed[i])
               journal_->Changed(next + i, RecordAt(was.get(), i), RecordAt(now.get(), i));
+          journal_->Written();
         }
         return got;
       },

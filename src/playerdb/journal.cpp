@@ -251,19 +251,29 @@ void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info
     // One time for the hold's lines: a hold lasts well under a millisecond.
     if (hold_time_.empty()) hold_time_ = NowIso();
     const LineHead head{next_seq_, hold_time_, program_, user_, host_};
-    std::string line = torn_end_ ? "\n" : "";
-    line += JournalLine(head, n + 1, changes, undoes_);
-    line += '\n';
-    if (!WriteAll(fd_, line, why)) {
-      torn_end_ = true;
-      return Trouble(path_ + ": " + why);
-    }
-    torn_end_ = false;
-    last_seq_ = next_seq_++;
+    if (pending_.empty() && torn_end_) pending_ = "\n";
+    pending_ += JournalLine(head, n + 1, changes, undoes_);
+    pending_ += '\n';
+    ++next_seq_;
   } catch (...) {
     // The change is made; the journal's own trouble must not undo that.
     Trouble(path_ + ": out of memory");
   }
+}
+
+// The lines of one write of the database go in one write of the journal,
+// so a kill between the two leaves out only that write's lines.
+void Journal::Written() {
+  if (pending_.empty()) return;
+  std::string why;
+  const bool ok = fd_ >= 0 && WriteAll(fd_, pending_, why);
+  pending_.clear();
+  if (!ok) {
+    torn_end_ = true;
+    return Trouble(path_ + ": " + why);
+  }
+  torn_end_ = false;
+  last_seq_ = next_seq_ - 1;
 }
 
 void Journal::HoldEnd() {
@@ -271,6 +281,7 @@ void Journal::HoldEnd() {
   fd_ = -1;
   failed_this_hold_ = false;
   hold_time_.clear();
+  pending_.clear();
 }
 
 std::optional<int64_t> ParseTime(std::string_view t) {

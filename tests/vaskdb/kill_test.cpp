@@ -1,6 +1,7 @@
 // SIGKILL at random points of set, newday --all and import: the journal
 // stays readable by history, and every record the file holds is what the
-// journal says, apart from the one change in flight at the kill.
+// journal says, apart from the one change in flight at the kill: one write
+// of the database, a record or a batch, whose lines had not gone out yet.
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "playerdb/database.h"
 #include "playerdb/journal.h"
 #include "support/fixture.h"
 
@@ -96,10 +98,19 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
     }
     const Bytes now = box.ReadDb();
     ASSERT_EQ(now.size(), before.size());
-    int unaccounted = 0;
+    // The change in flight is one write of the database: one record, or
+    // one batch of an updating walk written in one call.
+    std::vector<std::size_t> unaccounted;
     for (std::size_t n = 0; n < kRecords; ++n)
-      unaccounted += !playerdb::Changes(replay[n], AsRecord(now, n)).empty();
-    EXPECT_LE(unaccounted, 1) << "after killing " << args[0] << " (kill " << k << ")";
+      if (!playerdb::Changes(replay[n], AsRecord(now, n)).empty()) unaccounted.push_back(n);
+    if (!unaccounted.empty()) {
+      EXPECT_LT(unaccounted.back() - unaccounted.front(), playerdb::kUpdateBatchRecords)
+          << unaccounted.size() << " records unaccounted for after killing " << args[0] << " (run "
+          << k << ")";
+      if (args[0] == "set") {
+        EXPECT_EQ(unaccounted.size(), 1u);
+      }
+    }
     killed_midway += r.code == 128 + SIGKILL && read.entries.size() > journalled;
     journalled = read.entries.size();
     before = now;

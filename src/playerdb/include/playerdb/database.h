@@ -69,12 +69,14 @@ struct LockNotice {
   std::function<void()> done;
 };
 
-// Told of each record written, in the hold of its write, once the write has
-// succeeded (the journal of changes).
+// Told of the records written, in the hold of their write, once the write
+// has succeeded (the journal of changes): each record, then Written() once
+// for all that one write call put in the file.
 class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
   virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;
+  virtual void Written() = 0;
   // The hold is over; it comes after a failed hold too.
   virtual void HoldEnd() {}
 };

@@ -71,6 +71,7 @@ class Journal final : public ChangeSink {
   std::optional<uint64_t> last_seq() const { return last_seq_; }
 
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
+  void Written() override;
   void HoldEnd() override;
 
  private:
@@ -92,6 +93,7 @@ class Journal final : public ChangeSink {
   bool torn_end_ = false;
   bool failed_this_hold_ = false;
   std::string hold_time_;
+  std::string pending_;  // lines told, not yet written
 };
 
 struct Entry {
