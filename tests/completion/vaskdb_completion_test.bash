@@ -46,7 +46,7 @@ mkdir "$scratch/aa" "$scratch/ab" "$scratch/b"
 
 # Both word splittings of "--format=js": three words where = breaks words
 # (bash's default), one where it does not.
-expect "list show export check set newday" vaskdb ""
+expect "list show export check set newday history undo backup restore import" vaskdb ""
 expect "export" vaskdb ex
 expect "list" vaskdb --dir /x li
 expect "list" vaskdb -- li
@@ -58,6 +58,10 @@ expect "csv" vaskdb export --format C
 expect "" vaskdb check --format ""
 expect "--dir --help --version -- --format" vaskdb list --
 expect "--dir --help --version -- --all" vaskdb newday --
+expect "--dir --help --version -- --last" vaskdb undo --
+expect "--dir --help --version -- --yes" vaskdb restore --
+expect "--dir --help --version -- --format --dry-run" vaskdb import --
+expect "text json" vaskdb history --format ""
 expect "--dir --help --version --" vaskdb --
 expect "Strength=" vaskdb set 12 str
 expect "Wisdom=" vaskdb --dir "$scratch" set 12 WIS

@@ -152,6 +152,7 @@ TEST(CommandSyntaxTest, WhatTheCompletionOffersIsAccepted) {
     if (c.name == "show" || c.name == "set") base.push_back("1");
     if (c.name == "set") base.push_back("Love=1");
     if (c.name == "newday" && c.flags.empty()) base.push_back("1");
+    if (c.name == "backup" || c.name == "restore" || c.name == "import") base.push_back("FILE");
     for (const std::string& f : c.formats) {
       std::vector<std::string> args = base;
       args.push_back("--format=" + f);
