@@ -1,7 +1,6 @@
 #include "playerdb/journal.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,14 +25,27 @@ std::string WithExtension(const std::string& db_path, const char* ext) {
   return db_path.substr(0, dot + 1) + ext;
 }
 
+// The effective user's name from /etc/passwd, read directly: the editor is
+// linked statically, where the C library's user look-up would need its
+// shared modules at run time. A user found nowhere there is its number.
 std::string UserName() {
   const uid_t uid = geteuid();
-  std::vector<char> buf(16384);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
-      found->pw_name != nullptr && found->pw_name[0] != '\0')
-    return found->pw_name;
+  std::FILE* f = std::fopen("/etc/passwd", "re");
+  if (f != nullptr) {
+    char line[1024];
+    const std::string want = ":" + std::to_string(uid) + ":";
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+      // name:password:uid:...
+      const std::string_view l(line);
+      const std::size_t c1 = l.find(':');
+      if (c1 == 0 || c1 == std::string_view::npos) continue;
+      const std::size_t c2 = l.find(':', c1 + 1);
+      if (c2 == std::string_view::npos || l.substr(c2, want.size()) != want) continue;
+      std::fclose(f);
+      return std::string(l.substr(0, c1));
+    }
+    std::fclose(f);
+  }
   return std::to_string(uid);
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 
+#include "playerdb/database.h"
 #include "support/fixture.h"
 
 namespace vaskdb_test {
@@ -193,7 +194,7 @@ TEST_F(SafetyTest, BackupNeverWritesOverTheDatabaseItsLockOrItsJournal) {
 }
 
 TEST_F(SafetyTest, ABackupLargerThanOneBatchSaysSo) {
-  box.WriteDb(std::vector<Record>(9000, Record("P", "P")));
+  box.WriteDb(std::vector<Record>(playerdb::kBatchRecords + 1000, Record("P", "P")));
   const Result r = V({"backup", File("b.dat")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("copied in 2 lock holds, and the copy is consistent only within each batch"),
