@@ -22,7 +22,7 @@
 #include "recordview/screen_map.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"

@@ -44,7 +44,7 @@
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/signals.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 

@@ -13,7 +13,7 @@
 #include "playerdb/newday.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace {
 

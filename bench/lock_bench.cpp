@@ -18,7 +18,7 @@
 
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "game_node.h"
 #include "playerdb/sample_db.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "playerdb/sample_db.h"
-#include "support/program.h"
-#include "support/test_support.h"
+#include "test_support/program.h"
+#include "test_support/test_support.h"
 
 #ifndef KORVALIN_BINARY
 #define KORVALIN_BINARY ""

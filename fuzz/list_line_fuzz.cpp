@@ -12,9 +12,9 @@
 
 #include "fuzz_support.h"
 #include "playerdb/record.h"
-#include "support/drawn_list_line.h"
 #include "vaskdb/encoding.h"
 #include "vaskdb/list_line.h"
+#include "vaskdb_support/drawn_list_line.h"
 
 namespace {
 

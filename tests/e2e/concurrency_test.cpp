@@ -12,10 +12,10 @@
 #include <sstream>
 #include <thread>
 
-#include "support/editor_fixture.h"
-#include "support/game_node.h"
-#include "support/process.h"
-#include "support/test_support.h"
+#include "e2e_support/editor_fixture.h"
+#include "e2e_support/game_node.h"
+#include "e2e_support/process.h"
+#include "test_support/test_support.h"
 
 namespace e2e {
 namespace {

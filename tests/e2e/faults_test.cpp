@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 namespace e2e {
 namespace {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "support/process.h"
-#include "support/pty_session.h"
-#include "support/test_support.h"
+#include "e2e_support/process.h"
+#include "e2e_support/pty_session.h"
+#include "test_support/test_support.h"
 
 namespace e2e {
 namespace {

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 namespace e2e {
 namespace {

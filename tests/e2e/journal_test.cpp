@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 namespace e2e {
 namespace {

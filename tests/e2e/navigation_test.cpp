@@ -6,8 +6,8 @@
 #include <chrono>
 #include <functional>
 
-#include "support/editor_fixture.h"
-#include "support/process.h"
+#include "e2e_support/editor_fixture.h"
+#include "e2e_support/process.h"
 
 namespace e2e {
 namespace {

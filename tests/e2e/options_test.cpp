@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/editor_fixture.h"
-#include "support/run.h"
+#include "e2e_support/editor_fixture.h"
+#include "vaskdb_support/run.h"
 
 namespace e2e {
 namespace {

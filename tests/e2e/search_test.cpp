@@ -2,7 +2,7 @@
 // another in record order, the accepted one made current, and no match.
 #include <gtest/gtest.h>
 
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 namespace e2e {
 namespace {

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <functional>
 
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 namespace e2e {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "playerdb/sample_db.h"
 #include "runtime/errors.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace editor {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "recordview/screen_map.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/editor.h"
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 
 namespace editor {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 
 namespace editor {

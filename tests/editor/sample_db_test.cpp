@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 
 namespace editor {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 
 namespace editor {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "runtime/signals.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "playerdb/sample_db.h"
 #include "runtime/errors.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lordlock/lordlock.h"
-#include "lordlock/support/lock_dir.h"
+#include "lordlock_support/lock_dir.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
 

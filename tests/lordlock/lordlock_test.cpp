@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lordlock/support/lock_dir.h"
+#include "lordlock_support/lock_dir.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"

@@ -14,7 +14,7 @@
 #include "playerdb/database.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace playerdb::testing {
 

@@ -21,7 +21,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace runtime {
 namespace {

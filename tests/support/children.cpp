@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace test_support {
 

@@ -1,4 +1,4 @@
-#include "support/program.h"
+#include "test_support/program.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "support/program.h"
+#include "test_support/program.h"
 
 namespace test_support {
 

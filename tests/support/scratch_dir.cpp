@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace test_support {
 namespace {

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace test_support {
 namespace {

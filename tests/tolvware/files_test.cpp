@@ -7,8 +7,8 @@
 #include <string>
 
 #include "runtime/errors.h"
-#include "tolvware/support/temp_dir.h"
 #include "tolvware/tolvware.h"
+#include "tolvware_support/temp_dir.h"
 
 namespace {
 

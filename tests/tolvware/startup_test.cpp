@@ -8,8 +8,8 @@
 #include <string>
 
 #include "runtime/errors.h"
-#include "tolvware/support/temp_dir.h"
 #include "tolvware/tolvware.h"
+#include "tolvware_support/temp_dir.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 

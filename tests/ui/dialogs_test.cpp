@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/support/dialog_rig.h"
+#include "ui_support/dialog_rig.h"
 
 namespace ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/dialogs.h"
-#include "ui/support/dialog_rig.h"
+#include "ui_support/dialog_rig.h"
 
 namespace ui {
 namespace {

@@ -1,5 +1,5 @@
 // check: each kind of damage is reported with its record and field.
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

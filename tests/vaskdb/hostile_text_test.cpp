@@ -3,7 +3,7 @@
 // paths and arguments reach standard error as the editor shows them.
 #include <filesystem>
 
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "playerdb/database.h"
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

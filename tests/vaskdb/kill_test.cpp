@@ -11,7 +11,7 @@
 
 #include "playerdb/database.h"
 #include "playerdb/journal.h"
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

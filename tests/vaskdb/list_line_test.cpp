@@ -14,8 +14,8 @@
 #include "playerdb/record.h"
 #include "playerdb/sample_db.h"
 #include "recordview/record_view.h"
-#include "support/drawn_list_line.h"
 #include "vaskdb/encoding.h"
+#include "vaskdb_support/drawn_list_line.h"
 
 namespace {
 

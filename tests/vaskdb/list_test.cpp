@@ -1,5 +1,5 @@
 // list: one line per record in each format, against lines written here.
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

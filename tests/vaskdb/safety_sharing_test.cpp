@@ -4,9 +4,9 @@
 #include <map>
 #include <thread>
 
+#include "e2e_support/process.h"
 #include "playerdb/journal.h"
-#include "support/fixture.h"
-#include "support/process.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "playerdb/record.h"
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

@@ -11,9 +11,9 @@
 #include <regex>
 #include <thread>
 
-#include "support/fixture.h"
-#include "support/game_node.h"
-#include "support/process.h"
+#include "e2e_support/game_node.h"
+#include "e2e_support/process.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

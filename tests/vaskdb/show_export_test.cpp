@@ -1,6 +1,6 @@
 // show and export: every field, against texts written here from the record
 // screen's layout and the field names of the record.
-#include "support/fixture.h"
+#include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 #include <termios.h>
 

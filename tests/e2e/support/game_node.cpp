@@ -1,4 +1,4 @@
-#include "support/game_node.h"
+#include "e2e_support/game_node.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "support/process.h"
+#include "e2e_support/process.h"
 
 namespace e2e {
 namespace {

@@ -1,4 +1,4 @@
-#include "support/pty_session.h"
+#include "e2e_support/pty_session.h"
 
 #include <unistd.h>
 #include <vterm.h>

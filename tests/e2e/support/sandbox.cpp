@@ -1,4 +1,4 @@
-#include "support/sandbox.h"
+#include "e2e_support/sandbox.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

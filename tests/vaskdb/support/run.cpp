@@ -1,4 +1,4 @@
-#include "support/run.h"
+#include "vaskdb_support/run.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace test_support {
 

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "support/program.h"
-#include "support/pty_session.h"
+#include "e2e_support/pty_session.h"
+#include "test_support/program.h"
 
 namespace e2e {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace e2e {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace lordlock::testing {
 

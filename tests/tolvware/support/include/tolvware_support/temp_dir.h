@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 
 namespace tolvware_test {
 

@@ -11,7 +11,7 @@
 #include "internal.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
-#include "support/test_support.h"
+#include "test_support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/program.h"
+#include "test_support/program.h"
 
 struct VTerm;
 struct VTermScreen;

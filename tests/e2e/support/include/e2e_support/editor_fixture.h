@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/pty_session.h"
-#include "support/sandbox.h"
+#include "e2e_support/pty_session.h"
+#include "e2e_support/sandbox.h"
 
 namespace e2e {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run.h"
-#include "support/sandbox.h"
+#include "e2e_support/sandbox.h"
+#include "vaskdb_support/run.h"
 
 namespace vaskdb_test {
 
