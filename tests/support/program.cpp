@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -19,7 +21,7 @@ namespace {
 
 // The step a child failed at, sent back with its errno before it ends
 // with the step's exit code.
-enum class Step : int { kOutput, kDirectory, kLimit, kGroup, kUser, kExec };
+enum class Step : int { kOutput, kDirectory, kLimit, kGroups, kGroup, kUser, kExec };
 
 struct Failure {
   Step step;
@@ -32,6 +34,7 @@ int ExitCodeOf(Step step) {
       return 126;
     case Step::kLimit:
       return 125;
+    case Step::kGroups:
     case Step::kGroup:
     case Step::kUser:
       return 124;
@@ -51,6 +54,9 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
       break;
     case Step::kLimit:
       what = "setrlimit RLIMIT_FSIZE";
+      break;
+    case Step::kGroups:
+      what = "setgroups";
       break;
     case Step::kGroup:
       what = "setgid " + std::to_string(start.gid.value_or(0));
@@ -73,8 +79,8 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
 
 // Everything after the fork, in the child. Only async-signal-safe calls:
 // the parent may have other threads.
-[[noreturn]] void RunChild(const ProgramStart& start, int terminal, int report, char* const* argv,
-                           char* const* envp) {
+[[noreturn]] void RunChild(const ProgramStart& start, int terminal, int report, const int* captured,
+                           char* const* argv, char* const* envp) {
   auto fail = [report](Step step) { Fail(report, step); };
   if (terminal >= 0) {
     setsid();
@@ -93,6 +99,10 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
     dup2(fd, 1);
     dup2(fd, 2);
   }
+  if (captured != nullptr) {
+    dup2(captured[0], 1);
+    dup2(captured[1], 2);
+  }
   // The report pipe stays open until the exec closes it.
   if (report > 3) close_range(3, static_cast<unsigned>(report) - 1, 0);
   close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
@@ -105,7 +115,10 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
     const rlimit rl{*start.file_size_limit, *start.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0) fail(Step::kLimit);
   }
-  if (start.gid && (setgroups(0, nullptr) != 0 || setgid(*start.gid) != 0)) fail(Step::kGroup);
+  // Another user's program keeps none of our supplementary groups (root's
+  // among them): they would give it what its own user may not have.
+  if ((start.uid || start.gid) && setgroups(0, nullptr) != 0) fail(Step::kGroups);
+  if (start.gid && setgid(*start.gid) != 0) fail(Step::kGroup);
   if (start.uid && setuid(*start.uid) != 0) fail(Step::kUser);
   if (envp != nullptr)
     execve(argv[0], argv, envp);
@@ -149,19 +162,31 @@ Program::Program(const ProgramStart& start, int terminal) {
   for (auto& e : env_s) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  int report[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+  if (pipe2(report, O_CLOEXEC) != 0 ||
+      (start.capture && (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0))) {
     start_error_ = "cannot start " + start.argv[0] + ": pipe: " + std::strerror(errno);
     status_ = ExitStatus{true, 127, 0, start_error_};
+    for (int fd : {report[0], report[1], out[0], out[1], err[0], err[1]})
+      if (fd >= 0) close(fd);
     return;
   }
+  const int captured[2] = {out[1], err[1]};
   pid_ = fork();
   if (pid_ == 0)
-    RunChild(start, terminal, report[1], argv.data(), start.env ? envp.data() : nullptr);
+    RunChild(start, terminal, report[1], start.capture ? captured : nullptr, argv.data(),
+             start.env ? envp.data() : nullptr);
   const int fork_errno = errno;
   close(report[1]);
+  if (start.capture) {
+    close(out[1]);
+    close(err[1]);
+    out_fd_ = out[0];
+    err_fd_ = err[0];
+  }
   if (pid_ < 0) {
     close(report[0]);
+    CloseCaptured();
     start_error_ = "cannot start " + start.argv[0] + ": fork: " + std::strerror(fork_errno);
     status_ = ExitStatus{true, 127, 0, start_error_};
     return;
@@ -181,6 +206,60 @@ Program::~Program() {
     kill(pid_, SIGKILL);
     Reap(true);
   }
+  CloseCaptured();
+}
+
+void Program::CloseCaptured() {
+  for (int* fd : {&out_fd_, &err_fd_}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+bool Program::Collect(Captured& into, int timeout_ms, std::size_t out_limit) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  char buf[65536];
+  // Both pipes are read as they fill: a program that writes much to one
+  // while we wait on the other would otherwise stall.
+  while (out_fd_ >= 0 || err_fd_ >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (out_fd_ >= 0) fds[n++] = {out_fd_, POLLIN, 0};
+    if (err_fd_ >= 0) fds[n++] = {err_fd_, POLLIN, 0};
+    if (poll(fds, n, static_cast<int>(std::min<long long>(left.count(), 1000))) <= 0) continue;
+    for (nfds_t i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      const bool is_out = fds[i].fd == out_fd_;
+      std::string& text = is_out ? into.out : into.err;
+      ssize_t got;
+      do {
+        got = read(fds[i].fd, buf, sizeof buf);
+      } while (got < 0 && errno == EINTR);
+      if (got > 0) text.append(buf, static_cast<std::size_t>(got));
+      const bool limit_hit = is_out && out_limit > 0 && text.size() >= out_limit;
+      if (got <= 0 || limit_hit) {
+        close(fds[i].fd);
+        (is_out ? out_fd_ : err_fd_) = -1;
+      }
+    }
+  }
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return Wait(static_cast<int>(std::max<long long>(left.count(), 0))).has_value();
+}
+
+Finished RunCaptured(ProgramStart start, int timeout_ms) {
+  start.capture = true;
+  Program p(start);
+  Finished f;
+  f.timed_out = !p.Collect(f.output, timeout_ms);
+  if (f.timed_out) p.Signal(SIGKILL);
+  f.status = p.Reap(true).value_or(ExitStatus{});
+  if (f.status.start_error.empty()) f.status.start_error = p.start_error();
+  return f;
 }
 
 std::optional<ExitStatus> Program::Reap(bool block, rusage* usage) {

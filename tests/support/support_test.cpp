@@ -1,14 +1,18 @@
 // The shared support itself: a fault here would hide faults everywhere else.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
+#include "test_support/program.h"
 #include "test_support/test_support.h"
 
 namespace test_support {
@@ -132,6 +136,82 @@ TEST(Children, AsNobodyByAnOrdinaryUserRunsAsThatUser) {
   EXPECT_EQ(Join(Spawn([] {
               if (!BecomeUser(kSomeUser, kSomeUser)) return 99;
               return AsNobody([] { return geteuid() == kSomeUser ? 0 : 1; });
+            })),
+            0);
+}
+
+// Standard output and error come apart, each whole, however much the
+// program writes to the one while we would wait on the other.
+TEST(Program, CapturesStandardOutputAndErrorApart) {
+  ProgramStart start;
+  start.argv = {"/bin/sh", "-c",
+                "printf out; printf err >&2; head -c 300000 /dev/zero | tr '\\0' e >&2;"
+                "head -c 200000 /dev/zero | tr '\\0' o; exit 3"};
+  const Finished f = RunCaptured(start, 30000);
+  ASSERT_FALSE(f.timed_out);
+  EXPECT_TRUE(f.status.exited && f.status.code == 3) << f.status.ToString();
+  EXPECT_EQ(f.output.out, "out" + std::string(200000, 'o'));
+  EXPECT_EQ(f.output.err, "err" + std::string(300000, 'e'));
+}
+
+// A reader that stops early: the program's further writes to standard
+// output meet a closed pipe, while its standard error is still read.
+TEST(Program, CollectStopsReadingStandardOutputAtTheLimit) {
+  ProgramStart start;
+  start.argv = {"/bin/sh", "-c", "trap '' PIPE; yes | head -c 1000000; echo \"rc $?\" >&2"};
+  start.capture = true;
+  Program p(start);
+  Captured c;
+  ASSERT_TRUE(p.Collect(c, 30000, 100));
+  EXPECT_GE(c.out.size(), 100u);
+  EXPECT_LT(c.out.size(), 1000000u);
+  EXPECT_NE(c.err.find("rc "), std::string::npos) << c.err;
+  EXPECT_TRUE(p.Reap(true).has_value());
+}
+
+TEST(Program, CollectGivesUpOnAProgramThatDoesNotEnd) {
+  ProgramStart start;
+  start.argv = {"/bin/sleep", "30"};
+  const auto began = std::chrono::steady_clock::now();
+  const Finished f = RunCaptured(start, 200);
+  EXPECT_TRUE(f.timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  EXPECT_EQ(f.status.signal, SIGKILL) << f.status.ToString();
+}
+
+TEST(Program, ACaptureThatCannotStartSaysWhy) {
+  ProgramStart start;
+  start.argv = {"/nonexistent/program"};
+  const Finished f = RunCaptured(start, 10000);
+  EXPECT_TRUE(f.status.exited && f.status.code == 127) << f.status.ToString();
+  EXPECT_NE(f.status.start_error.find("execve /nonexistent/program"), std::string::npos)
+      << f.status.start_error;
+}
+
+// Run as another user, a program keeps none of root's supplementary
+// groups, whether it is given a group or only a user.
+TEST(Program, AnotherUsersProgramHasNoSupplementaryGroups) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run a program as another user";
+  // Root with a supplementary group, in a child so that the test keeps its own.
+  EXPECT_EQ(Join(Spawn([] {
+              const gid_t extra[] = {0, 4242};
+              if (setgroups(2, extra) != 0) return 90;
+              for (const bool with_group : {true, false}) {
+                ProgramStart start;
+                start.argv = {"/bin/sh", "-c", "id -u; id -G"};
+                start.uid = kNobody;
+                if (with_group) start.gid = kNogroup;
+                const Finished f = RunCaptured(start, 30000);
+                if (!f.status.exited || f.status.code != 0) return 91;
+                // Without a group of its own it keeps root's primary group only.
+                const std::string want = std::to_string(kNobody) + "\n" +
+                                         (with_group ? std::to_string(kNogroup) : "0") + "\n";
+                if (f.output.out != want) {
+                  std::fprintf(stderr, "with_group %d: %s", with_group, f.output.out.c_str());
+                  return with_group ? 92 : 93;
+                }
+              }
+              return 0;
             })),
             0);
 }

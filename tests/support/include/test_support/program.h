@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,14 @@ struct ProcessSetup {
   bool stdin_devnull = false;
   // Standard output and error into this file instead.
   std::string output_file;
+  // Standard output and error each into a pipe of its own, read with
+  // Program::Collect (without a terminal; output_file is then unused).
+  bool capture = false;
+};
+
+// What a program wrote to its captured standard output and error.
+struct Captured {
+  std::string out, err;
 };
 
 struct ProgramStart : ProcessSetup {
@@ -63,12 +72,29 @@ class Program {
   std::optional<ExitStatus> Wait(int timeout_ms);
   void Signal(int signo);
 
+  // Reads the captured output into `into` until the program has closed
+  // both pipes, then collects its end. Standard output is closed on our
+  // side once `out_limit` bytes have come (0: no limit), as a reader that
+  // stops early would. False when `timeout_ms` passed first.
+  bool Collect(Captured& into, int timeout_ms, std::size_t out_limit = 0);
+
  private:
+  void CloseCaptured();
+
   pid_t pid_ = -1;
+  int out_fd_ = -1, err_fd_ = -1;  // our ends of the captured output
   std::string start_error_;
   std::optional<ExitStatus> status_;
   std::unique_ptr<ScratchDir> copy_dir_;  // holds the copy run as another user
 };
+
+// Runs a program without a terminal to its end, its output captured.
+struct Finished {
+  ExitStatus status;
+  Captured output;
+  bool timed_out = false;  // killed after `timeout_ms`
+};
+Finished RunCaptured(ProgramStart start, int timeout_ms);
 
 // A program in a pseudo-terminal of `cols` x `rows`.
 class Pty {
