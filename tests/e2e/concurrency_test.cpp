@@ -16,6 +16,7 @@
 #include "e2e_support/game_node.h"
 #include "e2e_support/process.h"
 #include "test_support/test_support.h"
+#include "vaskdb_support/run.h"
 
 namespace e2e {
 namespace {
@@ -121,21 +122,9 @@ std::string SetName(int i) {
   return "Set " + std::to_string(i);
 }
 
-ExitStatus RunVaskdb(const std::vector<std::string>& args, const std::string& out_file,
-                     std::string& output) {
-  test_support::ProgramStart start;
-  start.argv = {VASKDB_BINARY};
-  start.argv.insert(start.argv.end(), args.begin(), args.end());
-  start.output_file = out_file;
-  start.stdin_devnull = true;
-  test_support::Program p(start);
-  const auto st = p.Wait(60000);
-  try {
-    output = test_support::ReadFile(out_file);
-  } catch (const std::exception& e) {
-    output = e.what();
-  }
-  return st.value_or(ExitStatus{});
+// What a run of vaskdb said, and how it ended, for a failure's message.
+std::string Described(const vaskdb_test::Result& r) {
+  return r.start_error + " exit code " + std::to_string(r.code) + ": " + r.out + r.err;
 }
 
 // Every value a New Day reset from `field`'s advisory line, summed.
@@ -148,27 +137,28 @@ long long SumOfResets(const std::string& out, const std::string& field) {
   return sum;
 }
 
+// A vaskdb that hangs ends the runs as a failure: thrown out of this
+// thread, it would end the whole test program.
 void RunVaskdbUntil(const std::atomic<bool>& stop, const std::string& igm, int set_record,
-                    int newday_record, const std::string& scratch, VaskdbRuns& runs) {
-  std::string out;
+                    int newday_record, VaskdbRuns& runs) try {
   while (!stop || runs.sets < 5 || runs.newdays < 5) {
     const int i = runs.sets;
-    const ExitStatus set = RunVaskdb(
+    const vaskdb_test::Result set = vaskdb_test::Run(
         {"--dir", igm, "set", std::to_string(set_record), "HitMax=" + std::to_string(1 + i),
          "Elixirs=" + std::to_string(i % 8001), "RealName=" + SetName(i)},
-        scratch + "/set.txt", out);
-    if (!set.exited || set.code != 0)
-      runs.failures.push_back("set " + std::to_string(i) + ": " + set.ToString() + ": " + out);
+        {});
+    if (set.code != 0) runs.failures.push_back("set " + std::to_string(i) + ": " + Described(set));
     ++runs.sets;
 
-    const ExitStatus nd = RunVaskdb({"--dir", igm, "newday", std::to_string(newday_record)},
-                                    scratch + "/nd.txt", out);
-    if (!nd.exited || nd.code != 0)
-      runs.failures.push_back("newday: " + nd.ToString() + ": " + out);
-    runs.gems_reset += SumOfResets(out, "Gems Traded");
-    runs.visits_reset += SumOfResets(out, "IGM Visits");
+    const vaskdb_test::Result nd =
+        vaskdb_test::Run({"--dir", igm, "newday", std::to_string(newday_record)}, {});
+    if (nd.code != 0) runs.failures.push_back("newday: " + Described(nd));
+    runs.gems_reset += SumOfResets(nd.out + nd.err, "Gems Traded");
+    runs.visits_reset += SumOfResets(nd.out + nd.err, "IGM Visits");
     ++runs.newdays;
   }
+} catch (const std::exception& e) {
+  runs.failures.push_back(e.what());
 }
 
 // The editor, vaskdb and two game nodes that are no code of ours, run as
@@ -197,7 +187,7 @@ TEST_F(ConcurrencyTest, EditorVaskdbAndForeignNodesLoseNothing) {
 
   std::atomic<bool> stop{false};
   VaskdbRuns runs;
-  std::thread vaskdb(RunVaskdbUntil, std::cref(stop), box.igm(), 2, 3, box.root(), std::ref(runs));
+  std::thread vaskdb(RunVaskdbUntil, std::cref(stop), box.igm(), 2, 3, std::ref(runs));
 
   constexpr int kMixedEdits = 60;
   Record want = shared;

@@ -86,17 +86,15 @@ TEST_F(ExitTest, ReadingCommandsWorkWithoutWriteAccess) {
   RunOptions opt;
   opt.cwd = box.run();
   if (geteuid() == 0) {
-    // nobody must reach the program: a copy in the open sandbox.
+    // nobody must reach the database; the runner starts a copy of the
+    // program that nobody may run.
     box.OpenToAll();
-    opt.binary = box.root() + "/vaskdb";
-    std::filesystem::copy_file(VASKDB_BINARY, opt.binary);
-    chmod(opt.binary.c_str(), 0755);
     opt.as_other_user = true;
   }
   chmod(box.Db().c_str(), 0444);
   for (const char* cmd : {"list", "export", "check"}) {
     const Result r = V({cmd}, opt);
-    if (r.code == 250) GTEST_SKIP() << "could not drop root privileges";
+    ASSERT_EQ(r.start_error, "") << cmd;
     EXPECT_EQ(r.code, 0) << cmd << ": " << r.err;
   }
   EXPECT_EQ(V({"show", "1"}, opt).code, 0);

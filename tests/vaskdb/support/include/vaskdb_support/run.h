@@ -9,18 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "test_support/program.h"
+
 namespace vaskdb_test {
 
 struct Result {
   int code = -1;  // exit code, or 128 + signal
   std::string out, err;
+  // Why the program never ran; empty when it did.
+  std::string start_error;
 };
 
 struct RunOptions {
   std::string cwd;                         // the working directory
   std::string locale = "C.UTF-8";          // LC_ALL
-  std::string binary;                      // another copy of vaskdb; empty: the built one
-  bool as_other_user = false;              // as root: run as nobody (65534)
+  std::string binary;                      // another program; empty: the built vaskdb
+  bool as_other_user = false;              // as root: run as nobody, without our groups
   std::size_t read_limit = 0;              // close standard output after this many bytes
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
   int timeout_s = 60;                      // Finish gives up on it after this long
@@ -30,24 +34,21 @@ struct RunOptions {
 class Child {
  public:
   Child(const std::vector<std::string>& args, const RunOptions& opt);
-  ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_.pid(); }
   // Whether it has ended, without waiting.
-  bool Ended();
+  bool Ended() { return !program_.Running(); }
   // Sends it `signo` (SIGKILL: a kill at a random point).
-  void Kill(int signo);
-  // Reads its output to the end and waits for it (at most timeout_s).
+  void Kill(int signo) { program_.Signal(signo); }
+  // Reads its output to the end and waits for it (at most timeout_s);
+  // throws std::runtime_error when it does not end in that time.
   Result Finish();
 
  private:
-  pid_t pid_ = -1;
-  int out_fd_ = -1, err_fd_ = -1;
   std::size_t read_limit_;
   int timeout_s_;
-  bool reaped_ = false;
-  int status_ = 0;
+  test_support::Program program_;
 };
 
 Result Run(const std::vector<std::string>& args, const RunOptions& opt);
