@@ -17,12 +17,10 @@
 //
 // Every lock file's coming and going is watched (inotify), so that a take
 // can be told to have waited for one hold of the walker or for two in a row.
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -34,7 +32,9 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -44,6 +44,7 @@
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/signals.h"
+#include "test_support/program.h"
 #include "test_support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -67,7 +68,8 @@ struct Take {
 
 // The node in a forked child: take, hold as briefly as a record access,
 // give back, pause 1 ms, until SIGTERM; then its takes go to `out`.
-[[noreturn]] void GameNode(const std::string& db, const std::string& out) {
+// Returns the child's exit code.
+int GameNode(const std::string& db, const std::string& out) {
   runtime::InstallSignalHandlers();
   runtime::SystemClock clock;
   std::vector<Take> takes;
@@ -89,7 +91,7 @@ struct Take {
   std::ofstream f(out);
   for (const Take& t : takes) f << t.want << ' ' << t.got << ' ' << t.done << '\n';
   f.close();
-  _exit(f ? 0 : 1);
+  return f ? 0 : 1;
 }
 
 // Lock holds seen in the directory: from the lock file's creation to its
@@ -162,33 +164,33 @@ std::vector<Take> ReadTakes(const std::string& path) {
 // The game stand-in records its takes itself (FAKEGAME_TAKES): it knows
 // when it wanted the lock and when its access was done, so its "got" is
 // "done" and its waits include one record's read and write.
-pid_t StartFakegame(const std::string& fakegame, const std::string& db, const std::string& out) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("FAKEGAME_TAKES", out.c_str(), 1);
-    execl(fakegame.c_str(), fakegame.c_str(), db.c_str(), "0", "100000000", "1",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  return pid;
+test_support::ProgramStart FakegameStart(const std::string& fakegame, const std::string& db,
+                                         const std::string& out) {
+  test_support::ProgramStart start;
+  start.argv = {fakegame, db, "0", "100000000", "1"};
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e)
+    if (std::string_view(*e).rfind("FAKEGAME_TAKES=", 0) != 0) env.emplace_back(*e);
+  env.push_back("FAKEGAME_TAKES=" + out);
+  start.env = env;
+  start.stdin_devnull = true;
+  return start;
 }
 
+// One vaskdb walk to its end, its output dropped; the exit code, or
+// 128 + the signal that ended it.
 int RunVaskdb(const std::string& vaskdb, const std::string& dir, const std::string& mode) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    if (mode == "search")
-      execl(vaskdb.c_str(), vaskdb.c_str(), "--dir", dir.c_str(), "list",
-            static_cast<char*>(nullptr));
-    else
-      execl(vaskdb.c_str(), vaskdb.c_str(), "--dir", dir.c_str(), "newday", "--all",
-            static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  test_support::ProgramStart start;
+  start.argv = {vaskdb, "--dir", dir};
+  if (mode == "search")
+    start.argv.push_back("list");
+  else
+    start.argv.insert(start.argv.end(), {"newday", "--all"});
+  start.output_file = "/dev/null";
+  test_support::Program p(start);
+  const test_support::ExitStatus st = p.Reap(true).value_or(test_support::ExitStatus{});
+  if (!p.start_error().empty()) std::fprintf(stderr, "%s\n", p.start_error().c_str());
+  return st.exited ? st.code : 128 + st.signal;
 }
 
 std::string Beside(const char* name) {
@@ -242,8 +244,16 @@ int main(int argc, char** argv) {
   test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(records, 1)));
   HoldWatcher watcher(dir, "EXPTRADE.DAX");
 
-  const pid_t node = processes ? StartFakegame(fakegame, db, takes_file) : fork();
-  if (node == 0) GameNode(db, takes_file);
+  // The stand-in as a program, or this program's node in a child.
+  std::optional<test_support::Program> fake;
+  if (processes) fake.emplace(FakegameStart(fakegame, db, takes_file));
+  const pid_t node =
+      fake ? fake->pid() : test_support::Spawn([&] { return GameNode(db, takes_file); });
+  if (node < 0 || (fake && !fake->start_error().empty())) {
+    std::fprintf(stderr, "game_wait_bench: the node did not start%s%s\n", fake ? ": " : "",
+                 fake ? fake->start_error().c_str() : "");
+    return 1;
+  }
   usleep(20000);  // the node under way
 
   ui::TextScreen scr;
@@ -276,8 +286,10 @@ int main(int argc, char** argv) {
   }
   const int64_t ended = NowUs();
   kill(node, SIGTERM);
-  int status = 0;
-  waitpid(node, &status, 0);
+  if (fake)
+    fake->Reap(true);
+  else
+    test_support::WaitChild(node);
   std::vector<Take> takes = ReadTakes(takes_file);
   // Only the takes made while the walks ran.
   std::erase_if(takes, [&](const Take& t) { return t.want < began || t.done > ended; });

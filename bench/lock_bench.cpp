@@ -4,7 +4,6 @@
 // letter cases (its data name is exptrade.dat).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,8 +89,7 @@ void BM_ReleaseToTakeDelay(benchmark::State& state) {
   for (auto _ : state) {
     int ready[2], done[2];
     if (pipe(ready) != 0 || pipe(done) != 0) std::abort();
-    const pid_t holder = fork();
-    if (holder == 0) {
+    const pid_t holder = test_support::Spawn([&] {
       runtime::SystemClock own;
       lordlock::LockFile(own, dir.OtherData(other != 0));
       (void)!write(ready[1], "L", 1);
@@ -100,15 +98,16 @@ void BM_ReleaseToTakeDelay(benchmark::State& state) {
       lordlock::UnLockFile(dir.OtherData(other != 0));
       const int64_t released = NowUs();
       (void)!write(done[1], &released, sizeof released);
-      _exit(0);
-    }
+      return 0;
+    });
+    if (holder < 0) std::abort();
     char c = 0;
     if (read(ready[0], &c, 1) != 1) std::abort();
     lordlock::LockFile(clock, dir.Data());
     const int64_t taken = NowUs();
     int64_t released = 0;
     if (read(done[0], &released, sizeof released) != sizeof released) std::abort();
-    waitpid(holder, nullptr, 0);
+    if (test_support::Join(holder) != 0) std::abort();
     lordlock::UnLockFile(dir.Data());
     for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
     delays_ms.push_back(static_cast<double>(taken - released) / 1000.0);

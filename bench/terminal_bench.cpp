@@ -314,15 +314,12 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
 // What a process forked from this one carries into ru_maxrss before its
 // exec: the kernel folds the pre-exec peak into the child's figure.
 long ForkBaselineKb() {
-  const pid_t pid = fork();
-  if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    execl("/bin/true", "true", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
+  test_support::ProgramStart start;
+  start.argv = {"/bin/true"};
+  test_support::Program p(start);
+  if (!p.start_error().empty()) Fail(p.start_error());
   rusage ru{};
-  wait4(pid, &status, 0, &ru);
+  p.Reap(true, &ru);
   return ru.ru_maxrss;
 }
 
