@@ -2,15 +2,13 @@
 // a scratch directory for the targets that need files, and screen helpers.
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "test_support/test_support.h"
 #include "ui/text_screen.h"
 
 // An invariant that failed is a finding like a crash: libFuzzer saves the
@@ -27,38 +25,11 @@
 
 namespace fuzz {
 
-// A fresh directory under $TMPDIR (or /tmp) for the life of the process,
-// removed with what it holds when the fuzzer exits.
-class ScratchDir {
+// A fresh directory for the life of the process, removed with all it holds
+// (subdirectories too) when the fuzzer exits: the tests' own.
+class ScratchDir : public test_support::ScratchDir {
  public:
-  ScratchDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string tmpl =
-        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/korvalin-fuzz-XXXXXX";
-    if (mkdtemp(tmpl.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
-    }
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    if (DIR* d = opendir(path_.c_str())) {
-      while (const dirent* ent = readdir(d)) {
-        const std::string name = ent->d_name;
-        if (name != "." && name != "..") unlink((path_ + "/" + name).c_str());
-      }
-      closedir(d);
-    }
-    rmdir(path_.c_str());
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-  // Without a trailing '/'.
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
+  ScratchDir() : test_support::ScratchDir("korvalin-fuzz") {}
 };
 
 inline constexpr int kCells = ui::TextScreen::kCols * ui::TextScreen::kRows;
