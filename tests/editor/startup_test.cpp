@@ -105,44 +105,29 @@ TEST_F(StartupTest, APathThatFitsTheFieldDoesNotBeep) {
   EXPECT_EQ(ReadFileBytes(Cfg()), path + "/\r\n");
 }
 
-struct ConfigCase {
-  const char* name;
-  std::string file;
-  std::string igm_dir;
-  bool cut = false;  // the line had more than 80 characters
-};
-
-void PrintTo(const ConfigCase& c, std::ostream* os) {
-  *os << c.name;
+// How a configuration line is read and cut is the database library's to
+// test; here the editor takes the directory and the cut from it, and never
+// asks for or rewrites a file that exists.
+TEST_F(StartupTest, ReadConfigTakesTheDirectoryAndTheCutFromTheFirstLine) {
+  struct Case {
+    std::string file, igm_dir;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"/a/b/\r\n/c/d/\r\n", "/a/b/", false},
+      {std::string(79, 'd') + "ef/\r\n", std::string(79, 'd') + "e", true},
+  };
+  h.RecordScreensAtRead();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteCfg(c.file);
+    ReadConfig(h.e);
+    EXPECT_EQ(h.e.IGMDir, c.igm_dir);
+    EXPECT_EQ(h.e.igm_dir_cut, c.cut);
+    EXPECT_EQ(ReadFileBytes(Cfg()), c.file) << "the file is left as it was";
+  }
+  EXPECT_TRUE(h.screens_at_read.empty()) << "a key was read";
 }
-
-class ReadConfigTest : public StartupTest, public ::testing::WithParamInterface<ConfigCase> {};
-
-TEST_P(ReadConfigTest, TakesAtMost80CharactersOfTheFirstLine) {
-  const ConfigCase& c = GetParam();
-  WriteCfg(c.file);
-  ReadConfig(h.e);  // an existing file is never asked for: no key is read
-  EXPECT_EQ(h.e.IGMDir, c.igm_dir);
-  EXPECT_EQ(h.e.igm_dir_cut, c.cut);
-  EXPECT_EQ(ReadFileBytes(Cfg()), c.file) << "the file is left as it was";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadConfigTest,
-    ::testing::Values(
-        ConfigCase{"OneLine", "/srv/vask/\r\n", "/srv/vask/"},
-        ConfigCase{"FurtherLinesIgnored", "/a/b/\r\n/c/d/\r\n", "/a/b/"},
-        ConfigCase{"LineFeedOnly", "/lf/\n", "/lf/"}, ConfigCase{"NoLineEnd", "/none/", "/none/"},
-        ConfigCase{"EmptyFile", "", ""}, ConfigCase{"EmptyFirstLine", "\r\n/x/\r\n", ""},
-        ConfigCase{"Long", std::string(79, 'd') + "ef/\r\n", std::string(79, 'd') + "e", true},
-        ConfigCase{"Exactly80", std::string(79, 'd') + "/\r\n", std::string(79, 'd') + "/"},
-        // 80 characters of UTF-8 take more bytes, and are not
-        // cut inside one.
-        ConfigCase{"LongUtf8", std::string(78, 'd') + "\xC3\xB6\xC3\xB6/\r\n",
-                   std::string(78, 'd') + "\xC3\xB6\xC3\xB6", true},
-        ConfigCase{"LongNotUtf8", std::string(78, 'd') + "\x94\x94\x94/\r\n",
-                   std::string(78, 'd') + "\x94\x94", true}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, MissingDatabaseShowsTheErrorScreenAndEndsWithFileNotFound) {
   WriteCfg(h.ModuleDir() + "\r\n");

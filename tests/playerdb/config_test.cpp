@@ -27,6 +27,7 @@ TEST_P(ReadConfigLineTest, TakesTheFirstLineUpTo80Characters) {
   const ConfigLine line = ReadConfigLine(cfg);
   EXPECT_EQ(line.dir, GetParam().dir);
   EXPECT_EQ(line.cut, GetParam().cut);
+  EXPECT_EQ(test_support::ReadFile(cfg), GetParam().file) << "the file is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,6 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"CutAt80", std::string(90, 'd') + "\r\n", std::string(80, 'd'), true},
         ConfigCase{"Exactly80", std::string(80, 'd') + "\r\n", std::string(80, 'd')},
         ConfigCase{"Only81stIsLost", std::string(80, 'd') + "/\r\n", std::string(80, 'd'), true},
+        ConfigCase{"81stAndBeyondLost", std::string(79, 'd') + "ef/\r\n",
+                   std::string(79, 'd') + "e", true},
+        ConfigCase{"Exactly80EndingInTheSeparator", std::string(79, 'd') + "/\r\n",
+                   std::string(79, 'd') + "/"},
         // 80 characters of UTF-8 are more than 80 bytes; a name
         // that is not UTF-8 is cut at 80 bytes.
         ConfigCase{"LongUtf8", std::string(78, 'd') + "\xC3\xB6\xC3\xB6/\r\n",
