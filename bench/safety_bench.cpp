@@ -6,7 +6,6 @@
 //   safety_bench [RECORDS,...] [RUNS]   (defaults 255,10000 and 11)
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,28 +15,24 @@
 
 #include "game_node.h"
 #include "playerdb/sample_db.h"
+#include "test_support/program.h"
 #include "test_support/test_support.h"
 
 namespace {
 
+// One vaskdb command to its end, its output dropped; the exit code, or 128
+// when a signal ended it.
 int RunVaskdb(const std::vector<std::string>& args) {
   std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    static const std::string bin = VASKDB_BINARY;
-    argv.push_back(const_cast<char*>(bin.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (freopen("/dev/null", "w", stdout) == nullptr ||
-        freopen("/dev/null", "w", stderr) == nullptr)
-      _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  test_support::ProgramStart start;
+  start.argv = {VASKDB_BINARY};
+  start.argv.insert(start.argv.end(), args.begin(), args.end());
+  start.output_file = "/dev/null";
+  start.stdin_devnull = true;
+  test_support::Program p(start);
+  if (!p.start_error().empty()) std::fprintf(stderr, "safety_bench: %s\n", p.start_error().c_str());
+  const test_support::ExitStatus st = p.Reap(true).value_or(test_support::ExitStatus{});
+  return st.exited ? st.code : 128;
 }
 
 struct Figures {
@@ -58,11 +53,11 @@ Figures Beside(const std::string& db, int runs, Command command) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
   std::fflush(stdout);
-  const pid_t node = fork();
-  if (node == 0) {
+  const pid_t node = test_support::Spawn([&]() -> int {
     close(fds[0]);
     GameNode(db, fds[1]);
-  }
+  });
+  if (node < 0) std::exit(1);
   close(fds[1]);
   usleep(20000);
   Figures f;
@@ -74,7 +69,7 @@ Figures Beside(const std::string& db, int runs, Command command) {
   kill(node, SIGTERM);
   int64_t stats[3] = {0, 0, 0};
   if (read(fds[0], stats, sizeof stats) != static_cast<ssize_t>(sizeof stats)) std::exit(1);
-  waitpid(node, nullptr, 0);
+  test_support::WaitChild(node);
   close(fds[0]);
   f.takes = stats[0];
   f.median_wait_us = stats[1];
