@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editor/editor.h"
 #include "playerdb/database.h"
@@ -36,8 +37,20 @@ void ExitScreen(Editor& e);
 std::string GetRecordNum(Editor& e);
 
 // --- Command loop, New Day -----------------------------------------------
-// The command loop's key set: every field key, then the other commands.
+// The system's key set: every field key, then the other commands.
 const std::string& KeySet();
+// What the command loop reads: KeySet() and the keys added to it (Ctrl-L,
+// #, ?, and ; for F1's scan code).
+const std::string& LoopKeySet();
+// Row 25 shows `text` for 3 seconds and is then as it was.
+void Notice(Editor& e, const std::string& text);
+inline constexpr const char* kReadOnlyNotice = "  `@Read-only: `!nothing was changed.";
+inline constexpr const char* kNoRecordsNotice =
+    "  `@No records `!in the database file: there is no record to go to.";
+// The help box of ? and F1: every key, the added ones too.
+void ShowKeys(Editor& e);
+// The lines of the help box.
+std::vector<std::string> KeysHelpLines(bool read_only);
 // New Day on the record as the file holds it after the pause, in TPEdit
 // only: the caller redraws and writes. False when the record is no longer
 // in the file (RecordGone has told the operator): nothing was reset.

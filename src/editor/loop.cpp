@@ -3,6 +3,11 @@
 // table of their own. Record navigation wraps around. A cursor or function
 // key arrives as its scan code, a character of the key set: it may quit,
 // move or open a dialog, which can be cancelled, but it changes no data.
+//
+// Beyond the system's own keys the loop takes Ctrl-L (redraw), # (go to a
+// record), ? and F1 (the keys), and, in a read-only session, refuses every
+// key that would change the record.
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +69,36 @@ Counted Nothing(Editor&) {
   return std::nullopt;
 }
 
+Counted RedrawScreen(Editor& e) {
+  e.kbd.Redraw();
+  return std::nullopt;
+}
+
+// The record number is asked for in the field editors' style; the count is
+// taken afresh, so records the game appended are reachable.
+Counted GoToRecord(Editor& e) {
+  const uint32_t count = MaxPlayers(e);
+  if (count == 0) {
+    Notice(e, kNoRecordsNotice);
+    return std::nullopt;
+  }
+  const int32_t last = static_cast<int32_t>(std::min<uint32_t>(count, INT32_MAX));
+  const int32_t shown = static_cast<int32_t>(std::min<uint64_t>(e.RecordNum + uint64_t{1}, last));
+  const int32_t n =
+      ui::PromptNum(e.gold, 0, 0, "Enter Record Number (1-" + std::to_string(last) + ")?",
+                    " Go To Record ", shown, 1, last, true);
+  if (!e.gold.Accepted) return std::nullopt;
+  e.RecordNum = static_cast<uint32_t>(n - 1);
+  READ_SHOP_FILE(e);
+  ShowMenu(e, count);
+  return std::nullopt;
+}
+
+Counted Keys(Editor& e) {
+  ShowKeys(e);
+  return std::nullopt;
+}
+
 // What the loop does after the command itself.
 enum class After : uint8_t {
   Nothing,
@@ -71,10 +106,21 @@ enum class After : uint8_t {
   ReadAndRedraw,  // READ_SHOP_FILE, ShowMenu with the command's count
 };
 
+// How a command's key must arrive. The system's keys count either way;
+// an added key only as it is meant, so that a key that did nothing before
+// still does nothing: Alt+H arrives as 0, 35 (#) and F5 as 0, 63 (?), and
+// a typed ; is no F1.
+enum class Via : uint8_t {
+  Any,
+  Typed,
+  Scan,
+};
+
 struct Command {
   char key;
   Counted (*run)(Editor&);  // nullptr: the field editor of `key`
   After after;
+  Via via = Via::Any;
 };
 
 // The commands that are no field editor, and what follows a field editor
@@ -88,6 +134,11 @@ constexpr Command kCommands[] = {
     {'[', PreviousRecord, After::ReadAndRedraw},
     {'*', NewDayForPlayer, After::Nothing},
     {'Q', Nothing, After::Nothing},
+    // Added to the system's keys.
+    {static_cast<char>(ui::kCtrlL), RedrawScreen, After::Nothing, Via::Typed},
+    {'#', GoToRecord, After::Nothing, Via::Typed},
+    {'?', Keys, After::Nothing, Via::Typed},
+    {static_cast<char>(ui::scan::kF1), Keys, After::Nothing, Via::Scan},
 };
 
 const Command* CommandOf(char key) {
@@ -103,17 +154,44 @@ bool ChangesUnasked(char key) {
   return key == '*' || (d != nullptr && d->edit == EditKind::Toggle);
 }
 
+// The commands that change the record: every field editor and New Day.
+bool Changes(char key) {
+  const FieldDef* d = FieldByKey(key);
+  return key == '*' || (d != nullptr && d->edit != EditKind::None);
+}
+
+bool ArrivedAsMeant(const Command* c, bool scan) {
+  if (c == nullptr || c->via == Via::Any) return true;
+  return scan == (c->via == Via::Scan);
+}
+
+std::string Keys(bool added) {
+  std::string s;
+  if (!added)
+    for (const FieldDef& d : kFieldEditors) s += d.key;
+  for (const Command& c : kCommands)
+    if ((c.via != Via::Any) == added && s.find(c.key) == std::string::npos) s += c.key;
+  return s;
+}
+
 }  // namespace
 
 const std::string& KeySet() {
-  static const std::string keys = [] {
-    std::string s;
-    for (const FieldDef& d : kFieldEditors) s += d.key;
-    for (const Command& c : kCommands)
-      if (s.find(c.key) == std::string::npos) s += c.key;
-    return s;
-  }();
+  static const std::string keys = Keys(false);
   return keys;
+}
+
+const std::string& LoopKeySet() {
+  static const std::string keys = KeySet() + Keys(true);
+  return keys;
+}
+
+void Notice(Editor& e, const std::string& text) {
+  const ui::TextScreen::Saved row =
+      e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
+  tolvware::CwriteXY(e.tw, screen::kNoticeCol, screen::kMessageRow, text);
+  Pause(e, 3000);
+  e.scr.Restore(row);
 }
 
 void Pause(Editor& e, uint32_t ms) {
@@ -123,11 +201,25 @@ void Pause(Editor& e, uint32_t ms) {
 
 void RunEditor(Editor& e) {
   ShowMenu(e);
+  if (e.ReadOnly) {
+    // Until the next full redraw; the marker on row 1 stays.
+    const int x = e.scr.WhereX(), y = e.scr.WhereY();
+    const uint8_t attr = e.scr.Attr();
+    tolvware::CwriteXY(e.tw, screen::kNoticeCol, screen::kMessageRow, screen::kReadOnlyStartNotice);
+    e.scr.GotoXY(x, y);
+    e.scr.SetAttr(attr);
+  }
   for (;;) {
-    const char Ch = tolvware::AInput(e.tw, KeySet());
+    const char Ch = tolvware::AInput(e.tw, LoopKeySet());
     // End (79, O) and Insert (82, R) would flip a flag.
     if (e.tw.LastKeyScan && ChangesUnasked(Ch)) continue;
     const Command* c = CommandOf(Ch);
+    if (!ArrivedAsMeant(c, e.tw.LastKeyScan)) continue;
+    // Nothing is read, asked or written: the file is open for reading only.
+    if (e.ReadOnly && Changes(Ch)) {
+      Notice(e, kReadOnlyNotice);
+      continue;
+    }
     Counted count;
     if (c != nullptr && c->run != nullptr)
       count = c->run(e);

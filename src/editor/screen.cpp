@@ -25,6 +25,15 @@ void ShowMenu(Editor& e, uint32_t count) {
   // file the heading reads n of 1 and the line keeps what it showed.
   recordview::WriteRecordScreen(e.tw, Version, e.TPEdit, static_cast<uint64_t>(e.RecordNum) + 1,
                                 count, e.Max_Records);
+  if (e.ReadOnly) {
+    // The cursor and colour stay as the footer left them.
+    const int x = e.scr.WhereX(), y = e.scr.WhereY();
+    const uint8_t attr = e.scr.Attr();
+    const screen::Item& marker = screen::kReadOnlyMarker;
+    tolvware::CwriteXY(e.tw, marker.col, marker.row, marker.text);
+    e.scr.GotoXY(x, y);
+    e.scr.SetAttr(attr);
+  }
 }
 
 }  // namespace editor

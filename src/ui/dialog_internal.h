@@ -43,6 +43,7 @@ struct Key {
   // The letter of Alt+letter, upper case; 0 for any other key.
   char AltLetter() const { return ch == 0 ? scan::AltLetter(scan) : 0; }
 };
+// The next key; Ctrl-L redraws the screen and is not handed on.
 Key ReadKey(Keyboard& kbd);
 
 struct Rect {

@@ -5,11 +5,16 @@
 
 namespace ui::dialog {
 
+// Ctrl-L is answered here, so that it redraws inside every dialog and no
+// dialog sees it as a key.
 Key ReadKey(Keyboard& kbd) {
-  Key k;
-  k.ch = kbd.ReadKey();
-  if (k.ch == 0) k.scan = kbd.ReadKey();
-  return k;
+  for (;;) {
+    Key k;
+    k.ch = kbd.ReadKey();
+    if (k.ch == 0) k.scan = kbd.ReadKey();
+    if (!k.IsChar(kCtrlL)) return k;
+    kbd.Redraw();
+  }
 }
 
 std::vector<std::string> SplitLines(std::string_view text, std::size_t max_lines,

@@ -171,6 +171,15 @@ void Terminal::Impl::OnResize() {
   refresh();
 }
 
+void Terminal::Impl::RedrawAll() {
+  if (!active) return;
+  // The same forgetting as after a resize: curses clears the screen, the
+  // next frame sends every cell, and the notice, if it is up, is drawn
+  // again.
+  OnResize();
+  Refresh();
+}
+
 void Terminal::Impl::DrawNotice() {
   erase();
   const std::string text =

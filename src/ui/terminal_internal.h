@@ -29,6 +29,7 @@ struct Terminal::Impl {
     bool KeyPressed() override;
     int PeekKey() override;
     void Present() override { t_.Refresh(); }
+    void Redraw() override { t_.RedrawAll(); }
 
    private:
     Impl& t_;
@@ -40,6 +41,9 @@ struct Terminal::Impl {
   void Refresh();
   // The terminal changed size: everything is drawn again.
   void OnResize();
+  // Ctrl-L: what the terminal shows is unknown (another program may have
+  // written there); it is cleared and every cell sent now.
+  void RedrawAll();
   bool TooSmall() const;
   // While the terminal is too small, keys are typed blind and dropped; Q
   // typed on the notice throws QuitFromNotice.

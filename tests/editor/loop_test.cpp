@@ -132,11 +132,12 @@ TEST_F(LoopTest, QuitWritesNothing) {
   EXPECT_EQ(h.dir.Entries(), std::vector<std::string>{VaskPlayer_FN});  // no lock left
 }
 
+// # and ? are added keys (added_keys_test.cpp); a typed ; is none.
 TEST_F(LoopTest, KeysOutsideTheSetDoNothing) {
   h.LoadDatabase(testing::TestPlayers(3));
   AgeFile(h.DatabaseFile());
   h.RecordScreensAtRead();
-  h.kbd.Type("TUVWYZtuvwyz#!? \r\x1b").Char(0).Type("Q");
+  h.kbd.Type("TUVWYZtuvwyz!;@$% \r\x1b").Char(0).Type("Q");
   RunEditor(h.e);
   for (const ui::TextScreen& s : h.screens_at_read)
     EXPECT_EQ(testing::ScreenText(s), testing::ScreenText(h.screens_at_read[0]));

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ui_support/dialog_rig.h"
 
@@ -255,6 +257,71 @@ TEST(DialogRestore, EveryDialogGivesTheScreenBack) {
       EXPECT_FALSE(rig.First().SameScreen(before));  // it did draw
       EXPECT_TRUE(Shot::Of(rig.scr).SameScreen(before));
     }
+  }
+}
+
+// Ctrl-L asks the terminal to send the whole screen again, in every dialog
+// and in a box over a dialog; the dialog itself never sees the key: the
+// answer, the field and the screen are what they are without it.
+TEST(DialogKeys, CtrlLRedrawsInsideEveryDialogAndIsNoKey) {
+  constexpr char kL = static_cast<char>(kCtrlL);
+  struct Case {
+    const char* name;
+    std::string keys;  // with Ctrl-L wherever it may come
+    std::function<std::string(Gold&)> run;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"PromptStr", std::string{kL} + "ab" + kL + "\r",
+       [](Gold& g) { return PromptStr(g, 0, 0, 20, "Prompt", " Title ", "Default", false); }, "ab"},
+      {"PromptStr Default kept", std::string{kL} + kL + "\r",
+       [](Gold& g) { return PromptStr(g, 0, 0, 20, "Prompt", " Title ", "Default", false); },
+       "Default"},
+      {"PromptNum and its validation box", std::string("99\r") + kL + "\r" + kL + "7\r",
+       [](Gold& g) {
+         return std::to_string(PromptNum(g, 0, 0, "Prompt", " Title ", 3, 0, 20, true));
+       },
+       "7"},
+      {"PromptNum Escape", std::string{kL} + "\x1b",
+       [](Gold& g) {
+         return std::to_string(PromptNum(g, 0, 0, "Prompt", " Title ", 3, 0, 20, true));
+       },
+       "3"},
+      {"PromptOK", std::string{kL} + kL + "\r",
+       [](Gold& g) {
+         PromptOK(g, "Advisory:", "Text");
+         return std::string("closed");
+       },
+       "closed"},
+      {"PromptYesNo", std::string{kL} + "\t" + kL + "\r",
+       [](Gold& g) { return std::to_string(PromptYesNo(g, "", "Question?")); }, "2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig plain;
+    plain.Paint();
+    std::string without = c.keys;
+    std::erase(without, kL);
+    plain.kbd.Type(without);
+    const std::string want = c.run(plain.gold);
+    ASSERT_EQ(want, c.answer);
+
+    Rig rig;
+    rig.Paint();
+    const Shot before = Shot::Of(rig.scr);
+    rig.kbd.Type(c.keys);
+    EXPECT_EQ(c.run(rig.gold), c.answer);
+    EXPECT_EQ(rig.kbd.Pending(), 0u);
+    EXPECT_EQ(rig.kbd.Redraws(), static_cast<int>(std::count(c.keys.begin(), c.keys.end(), kL)));
+    // The reads without Ctrl-L see exactly what the dialog showed without it.
+    std::vector<Shot> seen;
+    for (std::size_t i = 0; i < rig.shots.size(); ++i)
+      if (i == 0 || c.keys[i - 1] != kL) seen.push_back(rig.shots[i]);
+    ASSERT_EQ(seen.size(), plain.shots.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      EXPECT_TRUE(seen[i].SameScreen(plain.shots[i])) << "read " << i;
+    EXPECT_EQ(Shot::Of(rig.scr).beeps, Shot::Of(plain.scr).beeps);
+    EXPECT_TRUE(Shot::Of(rig.scr).SameScreen(before));
   }
 }
 

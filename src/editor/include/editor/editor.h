@@ -73,6 +73,10 @@ struct Editor {
   // a line cannot be written, the reason waits here for row 25.
   playerdb::Journal journal{"korvalin"};
   std::string journal_trouble;
+
+  // A read-only session: the database is opened for reading only, and the
+  // keys that would change a record show a notice instead.
+  bool ReadOnly = false;
 };
 
 // --- Database file -------------------------------------------------------

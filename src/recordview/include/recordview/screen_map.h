@@ -40,5 +40,14 @@ inline constexpr uint8_t kNewDayMessageCol = 5;
 // The notice of a long wait for another node's lock: written without a line
 // end, so nothing scrolls, and the row is put back afterwards.
 inline constexpr uint8_t kLockedNoticeCol = 1;
+// The 3-second notices of the added keys (read-only, no record to go to):
+// likewise without a line end.
+inline constexpr uint8_t kNoticeCol = 1;
+
+// A read-only session says so at the right end of row 1, clear of the
+// centred title (columns 22 to 57), and on row 25 at start.
+inline constexpr Item kReadOnlyMarker = {71, 1, false, "`@READ-ONLY"};
+inline constexpr const char* kReadOnlyStartNotice =
+    "  `@Read-only session: `!the database is open for reading; nothing can be changed.";
 
 }  // namespace recordview::screen

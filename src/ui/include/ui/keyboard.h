@@ -27,6 +27,8 @@ char AltLetter(uint8_t scan);
 }  // namespace scan
 
 inline constexpr uint8_t kEnter = 13, kEsc = 27, kBackspace = 8, kTab = 9;
+// Ctrl-L: redraw the whole screen, as in less, vim and htop.
+inline constexpr uint8_t kCtrlL = 12;
 
 class Keyboard {
  public:
@@ -41,6 +43,10 @@ class Keyboard {
   // Shows the screen now: called before a wait that reads no key (the
   // 3000 ms pauses), so what was written is on the terminal while it lasts.
   virtual void Present() {}
+  // Shows the whole screen again from nothing (Ctrl-L): the terminal
+  // forgets what it believes it shows, since something else may have
+  // written there, and sends every cell.
+  virtual void Redraw() {}
 };
 
 // Thrown by ScriptedKeyboard when a test's script runs dry.
@@ -63,8 +69,10 @@ class ScriptedKeyboard final : public Keyboard {
   bool KeyPressed() override { return !keys_.empty(); }
   int PeekKey() override { return keys_.empty() ? -1 : keys_.front(); }
   void Present() override { ++presents_; }
+  void Redraw() override { ++redraws_; }
   std::size_t Pending() const { return keys_.size(); }
   int Presents() const { return presents_; }
+  int Redraws() const { return redraws_; }
   // Called before each ReadKey hands out a key: lets a test look at the
   // screen at the moment the program waits.
   std::function<void()> on_read;
@@ -72,6 +80,7 @@ class ScriptedKeyboard final : public Keyboard {
  private:
   std::deque<uint8_t> keys_;
   int presents_ = 0;
+  int redraws_ = 0;
 };
 
 }  // namespace ui

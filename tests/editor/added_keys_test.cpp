@@ -1,0 +1,234 @@
+// The keys added to the system's set: Ctrl-L redraws, # goes to a record,
+// ? and F1 show the keys; each only as it is meant to arrive, so that the
+// keys that did nothing before still do nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/support/editor_harness.h"
+#include "internal.h"
+#include "recordview/screen_map.h"
+#include "ui/support/dialog_rig.h"
+
+namespace editor {
+namespace {
+
+using testing::AgeFile;
+using testing::EditorHarness;
+using testing::OnScreen;
+using testing::Row;
+using testing::WrittenSinceAged;
+using ui::testing::Shot;
+
+class AddedKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override { h.StartUnits(); }
+  std::string Heading(const ui::TextScreen& s) {
+    const std::string r = Row(s, 2);
+    const std::size_t at = r.find("Record Number: ");
+    return at == std::string::npos ? r : r.substr(at + 15);
+  }
+  EditorHarness h;
+};
+
+bool SameCells(const ui::TextScreen& a, const ui::TextScreen& b) {
+  return Shot::Of(a).cells == Shot::Of(b).cells;
+}
+
+TEST_F(AddedKeysTest, CtrlLOnTheRecordScreenRedrawsAndChangesNothing) {
+  h.LoadDatabase(testing::TestPlayers(3));
+  AgeFile(h.DatabaseFile());
+  h.RecordScreensAtRead();
+  h.kbd.Char(ui::kCtrlL).Char(ui::kCtrlL).Type("Q");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Redraws(), 2);
+  ASSERT_EQ(h.screens_at_read.size(), 3u);
+  for (const ui::TextScreen& s : h.screens_at_read) EXPECT_TRUE(SameCells(s, h.screens_at_read[0]));
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+  EXPECT_EQ(h.clock.DelayedMs(), 0);
+}
+
+// Ctrl-L inside the dialog of a field editor and of the search.
+TEST_F(AddedKeysTest, CtrlLRedrawsInsideTheDialogs) {
+  h.LoadDatabase(testing::TestPlayers(3));
+  h.kbd.Type("I").Char(ui::kCtrlL).Type("25").Char(ui::kCtrlL).Type("\r");
+  h.kbd.Type("X").Char(ui::kCtrlL).Type("zzz\r").Char(ui::kCtrlL).Type("\rQ");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Redraws(), 4);
+  EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Strength), 25);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+}
+
+// A key without a character is 0 and its scan code: none of them is taken
+// for an added key. Alt+H is 0, 35 (#), F5 is 0, 63 (?), and a typed ; is
+// not F1; no PC key sends 0, 12 (Ctrl-L).
+TEST_F(AddedKeysTest, AddedKeysCountOnlyAsTheyAreMeantToArrive) {
+  h.LoadDatabase(testing::TestPlayers(3));
+  AgeFile(h.DatabaseFile());
+  h.RecordScreensAtRead();
+  h.kbd.Alt('H').Key('?').Type(";").Key(ui::kCtrlL).Type("Q");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Redraws(), 0);
+  ASSERT_EQ(h.screens_at_read.size(), 8u);
+  for (const ui::TextScreen& s : h.screens_at_read) EXPECT_TRUE(SameCells(s, h.screens_at_read[0]));
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+}
+
+TEST_F(AddedKeysTest, TheSystemsKeySetIsUnchangedAndTheLoopAddsFourKeys) {
+  EXPECT_EQ(KeySet(), "1234567890ABCDEFGHIJKLMNOPRSX][*Q");
+  EXPECT_EQ(LoopKeySet(), KeySet() + "\x0C#?;");
+}
+
+TEST_F(AddedKeysTest, GoToRecordAsksForANumberAndShowsThatRecord) {
+  h.LoadDatabase(testing::TestPlayers(10));
+  h.e.RecordNum = 1;
+  READ_SHOP_FILE(h.e);
+  AgeFile(h.DatabaseFile());
+  h.RecordScreensAtRead();
+  h.kbd.Type("#7\rQ");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 4u);
+  const Shot dialog = Shot::Of(h.screens_at_read[1]);
+  const auto box = dialog.WindowWith(" Go To Record ");
+  ASSERT_TRUE(box.has_value()) << testing::ScreenText(h.screens_at_read[1]);
+  EXPECT_EQ(dialog.InnerRow(*box, box->y1 + 2), "Enter Record Number (1-10)?");
+  // The number field starts from the record shown, as a field editor does.
+  EXPECT_EQ(dialog.InnerRow(*box, box->y1 + 3).substr(0, 2), "2 ");
+  EXPECT_EQ(Heading(h.screens_at_read[3]), "7 of 10");
+  EXPECT_EQ(Row(h.screens_at_read[3], 4),
+            "  (1) Real Name       : " + testing::TestPlayer(6).Str(Fld::RealName));
+  EXPECT_EQ(h.e.RecordNum, 6u);
+  EXPECT_EQ(h.e.TPEdit, testing::TestPlayer(6));
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+}
+
+// The count is taken when # is pressed: records the game appended since the
+// last redraw can be gone to, and the heading follows.
+TEST_F(AddedKeysTest, GoToRecordCountsAfresh) {
+  h.LoadDatabase(testing::TestPlayers(10));
+  h.kbd.on_read = [&] {
+    h.screens_at_read.push_back(h.scr);
+    if (h.screens_at_read.size() == 1)
+      testing::WriteDatabase(h.DatabaseFile(), testing::TestPlayers(12));
+  };
+  h.kbd.Type("#12\rQ");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 5u);
+  EXPECT_EQ(Heading(h.screens_at_read[0]), "1 of 10");
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1], "Enter Record Number (1-12)?"));
+  EXPECT_EQ(Heading(h.screens_at_read[4]), "12 of 12");
+  EXPECT_TRUE(OnScreen(h.screens_at_read[4], "There are 12 records in the database file."));
+  EXPECT_EQ(h.e.TPEdit, testing::TestPlayer(11));
+}
+
+// Outside 1..count the dialog refuses, as every number dialog does; Escape
+// leaves the record and the screen as they were, and reads nothing.
+TEST_F(AddedKeysTest, GoToRecordRefusesOutsideTheRangeAndEscapeChangesNothing) {
+  h.LoadDatabase(testing::TestPlayers(10));
+  h.e.RecordNum = 4;
+  READ_SHOP_FILE(h.e);
+  h.RecordScreensAtRead();
+  // The game renames record 5 meanwhile: a read would show it.
+  testing::PutRecordAt(h.DatabaseFile(), 4, testing::RecordBuilder().Real("Renamed"));
+  AgeFile(h.DatabaseFile());
+  h.kbd.Type("#11\r\r0\r\r\x1bQ");
+  RunEditor(h.e);
+  std::vector<std::string> errors;
+  for (const ui::TextScreen& s : h.screens_at_read) {
+    const Shot shot = Shot::Of(s);
+    if (const auto b = shot.WindowWith(" Validation Error ")) {
+      const std::string text = shot.InnerRow(*b, b->y1 + 2);
+      if (errors.empty() || errors.back() != text) errors.push_back(text);
+    }
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{"Error value must be in the range 1 to 10"}));
+  EXPECT_TRUE(SameCells(h.screens_at_read.back(), h.screens_at_read.front()))
+      << testing::ScreenText(h.screens_at_read.back()) << "\n---\n"
+      << testing::ScreenText(h.screens_at_read.front());
+  EXPECT_EQ(h.e.RecordNum, 4u);
+  EXPECT_EQ(h.e.TPEdit, testing::TestPlayer(4));
+  EXPECT_FALSE(WrittenSinceAged(h.DatabaseFile()));
+}
+
+// A file the game emptied has no record to go to: a notice, no dialog.
+TEST_F(AddedKeysTest, GoToRecordInAnEmptyFileShowsANotice) {
+  h.LoadDatabase(testing::TestPlayers(2));
+  h.RecordScreensDuringWaits();
+  h.RecordScreensAtRead();
+  testing::WriteFileBytes(h.DatabaseFile(), "");
+  h.kbd.Type("#Q");
+  RunEditor(h.e);
+  EXPECT_EQ(h.clock.DelayedMs(), 3000);
+  ASSERT_EQ(h.screens_during_waits.size(), 1u);
+  EXPECT_EQ(Row(h.screens_during_waits[0], screen::kMessageRow),
+            "  No records in the database file: there is no record to go to.");
+  EXPECT_FALSE(OnScreen(h.screens_during_waits[0], "Go To Record"));
+  ASSERT_EQ(h.screens_at_read.size(), 2u);
+  EXPECT_TRUE(SameCells(h.screens_at_read[1], h.screens_at_read[0]));
+}
+
+// ? and F1 open one box that lists the keys; it fits the screen, shows
+// every line whole and gives back what it covered.
+TEST_F(AddedKeysTest, QuestionMarkAndF1ShowTheKeysInABoxThatFits) {
+  for (bool f1 : {false, true}) {
+    SCOPED_TRACE(f1 ? "F1" : "?");
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.LoadDatabase(testing::TestPlayers(3));
+    AgeFile(hh.DatabaseFile());
+    hh.RecordScreensAtRead();
+    if (f1)
+      hh.kbd.Key(ui::scan::kF1);
+    else
+      hh.kbd.Type("?");
+    hh.kbd.Type("\rQ");
+    RunEditor(hh.e);
+    const std::size_t box_read = f1 ? 2 : 1;
+    ASSERT_EQ(hh.screens_at_read.size(), box_read + 2);
+    const Shot shot = Shot::Of(hh.screens_at_read[box_read]);
+    const auto box = shot.WindowWith(" Keys ");
+    ASSERT_TRUE(box.has_value()) << testing::ScreenText(hh.screens_at_read[box_read]);
+    // Frame and shadow (two columns right, one row down) inside 80x25.
+    EXPECT_GE(box->x1, 1);
+    EXPECT_GE(box->y1, 1);
+    EXPECT_LE(box->x2 + 2, ui::TextScreen::kCols);
+    EXPECT_LE(box->y2 + 1, ui::TextScreen::kRows);
+    const std::vector<std::string> lines = KeysHelpLines(false);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string want = lines[i];
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      EXPECT_EQ(shot.InnerRow(*box, box->y1 + 2 + static_cast<int>(i)), want) << i;
+    }
+    EXPECT_TRUE(shot.Has("OK"));
+    EXPECT_TRUE(SameCells(hh.screens_at_read.back(), hh.screens_at_read.front()));
+    EXPECT_FALSE(WrittenSinceAged(hh.DatabaseFile()));
+    EXPECT_EQ(hh.kbd.Pending(), 0u);
+  }
+}
+
+// Every command key is in the box: the system's and the added ones, and
+// what the PC's cursor and function keys do here.
+TEST_F(AddedKeysTest, TheKeysBoxNamesEveryKey) {
+  std::string text;
+  for (const std::string& l : KeysHelpLines(false)) text += l + "\n";
+  const char* names[] = {"1, 2",      "4-9, 0, A-N, P, S",
+                         "O, R",      "3",
+                         "], [",      "#",
+                         "*",         "X",
+                         "Q",         "?, F1",
+                         "Ctrl-L",    "Page Down quits",
+                         "Home is G", "End and Insert do nothing",
+                         "Escape"};
+  for (const char* n : names) EXPECT_NE(text.find(n), std::string::npos) << n;
+  // A read-only session says so in the box too, and still fits.
+  const auto ro = KeysHelpLines(true);
+  EXPECT_LE(ro.size(), 20u);
+  // 72 columns: the box is then 78 wide, and its shadow stays on screen.
+  for (const std::string& l : ro) EXPECT_LE(l.size(), 72u) << l;
+  EXPECT_NE(ro.back().find("Read-only"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace editor
