@@ -190,6 +190,7 @@ void Notice(Editor& e, const std::string& text) {
   const ui::TextScreen::Saved row =
       e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
   tolvware::CwriteXY(e.tw, screen::kNoticeCol, screen::kMessageRow, text);
+  e.scr.ClrEol();  // a longer notice may stand there (the read-only one at start)
   Pause(e, 3000);
   e.scr.Restore(row);
 }

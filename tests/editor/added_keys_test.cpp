@@ -2,6 +2,7 @@
 // ? and F1 show the keys; each only as it is meant to arrive, so that the
 // keys that did nothing before still do nothing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -228,6 +229,163 @@ TEST_F(AddedKeysTest, TheKeysBoxNamesEveryKey) {
   // 72 columns: the box is then 78 wide, and its shadow stays on screen.
   for (const std::string& l : ro) EXPECT_LE(l.size(), 72u) << l;
   EXPECT_NE(ro.back().find("Read-only"), std::string::npos);
+}
+
+// --- A read-only session ---------------------------------------------------
+
+class ReadOnlyTest : public AddedKeysTest {
+ protected:
+  void SetUp() override {
+    AddedKeysTest::SetUp();
+    h.e.ReadOnly = true;
+  }
+};
+
+// Every key that would change the record, typed: a 3-second notice on row
+// 25, no dialog, no read, no write, no lock; then row 25 is as it was.
+TEST_F(ReadOnlyTest, EveryChangingKeyShowsANoticeAndChangesNothing) {
+  std::string keys = "*";
+  for (const FieldDef& d : kFields)
+    if (d.edit != EditKind::None) keys += d.key;
+  ASSERT_EQ(keys.size(), 28u);  // 27 field editors and New Day
+  for (char key : keys) {
+    SCOPED_TRACE(std::string(1, key));
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.e.ReadOnly = true;
+    hh.LoadDatabase({testing::RecordBuilder()
+                         .Real("Read Only")
+                         .Set(Fld::Strength, 7)
+                         .Set(Fld::Naughty, 1)
+                         .Set(Fld::Wisdom, -3)});
+    const std::string before = testing::ReadFileBytes(hh.DatabaseFile());
+    AgeFile(hh.DatabaseFile());
+    const Potions_Info held = hh.e.TPEdit;
+    hh.RecordScreensDuringWaits();
+    // Once the screen is up, another node holds the lock: any access would
+    // wait for it and, after 3 seconds, take it over as stale.
+    hh.kbd.on_read = [&] {
+      hh.screens_at_read.push_back(hh.scr);
+      if (hh.screens_at_read.size() == 1) testing::WriteFileBytes(hh.dir.File("EXPTRADE.DAX"), "");
+    };
+    hh.kbd.Char(static_cast<uint8_t>(key)).Type("Q");
+    RunEditor(hh.e);
+    EXPECT_EQ(hh.clock.DelayedMs(), 3000);
+    ASSERT_EQ(hh.screens_during_waits.size(), 1u);
+    const ui::TextScreen& during = hh.screens_during_waits[0];
+    EXPECT_EQ(Row(during, screen::kMessageRow), "  Read-only: nothing was changed.");
+    EXPECT_EQ(ui::AttrFg(during.At(3, screen::kMessageRow).attr), 12);
+    // Nothing else on the screen changed: no dialog, no scroll.
+    for (int y = 1; y < screen::kMessageRow; ++y)
+      EXPECT_EQ(Row(during, y), Row(hh.screens_at_read[0], y)) << y;
+    ASSERT_EQ(hh.screens_at_read.size(), 2u);
+    EXPECT_TRUE(SameCells(hh.screens_at_read[1], hh.screens_at_read[0]));
+    EXPECT_EQ(hh.e.TPEdit, held);
+    EXPECT_EQ(testing::ReadFileBytes(hh.DatabaseFile()), before);
+    EXPECT_FALSE(WrittenSinceAged(hh.DatabaseFile()));
+    EXPECT_TRUE(testing::FileExists(hh.dir.File("EXPTRADE.DAX"))) << "the foreign lock was taken";
+    EXPECT_EQ(hh.kbd.Pending(), 0u);
+  }
+}
+
+// The session says so at a glance: READ-ONLY at the right end of row 1 on
+// every full redraw, clear of the title, and a notice on row 25 at start.
+TEST_F(ReadOnlyTest, TheScreenShowsAReadOnlySession) {
+  EditorHarness plain;
+  plain.StartUnits();
+  plain.LoadDatabase(testing::TestPlayers(3));
+  plain.RecordScreensAtRead();
+  plain.kbd.Type("]Q");
+  RunEditor(plain.e);
+
+  h.LoadDatabase(testing::TestPlayers(3));
+  h.RecordScreensAtRead();
+  h.kbd.Type("]Q");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 2u);
+  ASSERT_EQ(plain.screens_at_read.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const ui::TextScreen& s = h.screens_at_read[i];
+    const ui::TextScreen& p = plain.screens_at_read[i];
+    const std::string title = Row(p, 1);
+    EXPECT_EQ(Row(s, 1).substr(0, title.size()), title) << "the title stays where it is";
+    EXPECT_EQ(Row(s, 1).substr(title.size()), std::string(70 - title.size(), ' ') + "READ-ONLY");
+    EXPECT_EQ(ui::AttrFg(s.At(71, 1).attr), 12);
+    for (int y = 2; y < screen::kMessageRow; ++y) EXPECT_EQ(Row(s, y), Row(p, y)) << y;
+    EXPECT_EQ(s.WhereX(), p.WhereX());
+    EXPECT_EQ(s.WhereY(), p.WhereY());
+    EXPECT_EQ(s.Attr(), p.Attr());
+  }
+  EXPECT_EQ(Row(h.screens_at_read[0], screen::kMessageRow),
+            "  Read-only session: the database is open for reading; nothing can be changed.");
+  EXPECT_EQ(Row(h.screens_at_read[1], screen::kMessageRow), "");  // gone with the redraw
+  EXPECT_EQ(Row(plain.screens_at_read[0], screen::kMessageRow), "");
+  EXPECT_EQ(Row(plain.screens_at_read[0], 1).size(), 57u);  // nothing beyond the title
+}
+
+// Reading works on a file that may not be written: paging, going to a
+// record, the search, the keys, the player number's message. Root ignores
+// mode bits, so then it runs in a child that has given up root.
+TEST_F(ReadOnlyTest, PagingSearchAndGoToWorkOnAFileThatMayNotBeWritten) {
+  testing::WriteDatabase(h.DatabaseFile(), testing::TestPlayers(5));
+  ASSERT_EQ(chmod(h.DatabaseFile().c_str(), 0444), 0);
+  ASSERT_EQ(chmod(h.dir.path().c_str(), 0777), 0);  // the lock file can be made
+  const std::string before = testing::ReadFileBytes(h.DatabaseFile());
+  const std::string name = testing::TestPlayer(3).Str(Fld::LordName);
+  const auto session = [&]() -> int {
+    h.e.IGMDir = h.ModuleDir();
+    h.e.RecordNum = 0;
+    READ_SHOP_FILE(h.e);
+    // ], [ [, # 2, the search for record 4's LORD name (Yes), ?, 3, I (refused).
+    h.kbd.Type("][[#2\rX" + name + "\ry?\r3IQ");
+    RunEditor(h.e);
+    if (h.e.RecordNum != 3) return 10;
+    if (h.e.TPEdit != testing::TestPlayer(3)) return 11;
+    if (h.kbd.Pending() != 0) return 12;
+    return 0;
+  };
+  int code;
+  if (geteuid() != 0) {
+    code = session();
+  } else {
+    code = test_support::AsNobody(session);
+    if (code == test_support::kNotNobody) GTEST_SKIP() << "could not drop root privileges";
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
+  EXPECT_EQ(h.dir.Entries(), std::vector<std::string>{VaskPlayer_FN});  // no lock left
+}
+
+// Without the setting, the same file cannot even be read: the editor opens
+// it for writing as the system always did.
+TEST_F(ReadOnlyTest, WithoutTheSettingTheSameFileIsAccessDenied) {
+  h.e.ReadOnly = false;
+  testing::WriteDatabase(h.DatabaseFile(), testing::TestPlayers(2));
+  ASSERT_EQ(chmod(h.DatabaseFile().c_str(), 0444), 0);
+  ASSERT_EQ(chmod(h.dir.path().c_str(), 0777), 0);
+  const auto read = [&] {
+    h.e.IGMDir = h.ModuleDir();
+    return test_support::CodeOf([&] { READ_SHOP_FILE(h.e); });
+  };
+  int code;
+  if (geteuid() != 0) {
+    code = read();
+  } else {
+    code = test_support::AsNobody(read);
+    if (code == test_support::kNotNobody) GTEST_SKIP() << "could not drop root privileges";
+  }
+  EXPECT_EQ(code, runtime::kAccessDenied);
+}
+
+// The keys box of a read-only session says so.
+TEST_F(ReadOnlyTest, TheKeysBoxSaysReadOnly) {
+  h.LoadDatabase(testing::TestPlayers(2));
+  h.RecordScreensAtRead();
+  h.kbd.Type("?\rQ");
+  RunEditor(h.e);
+  ASSERT_EQ(h.screens_at_read.size(), 3u);
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1],
+                       "Read-only session: the keys that change a record do nothing."));
 }
 
 }  // namespace
