@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,6 +69,26 @@ int Pty::Write(std::string_view bytes, const std::function<void()>& drain) {
     }
   }
   return 0;
+}
+
+int Pty::WriteToTerminal(std::string_view bytes) {
+  if (master_ < 0) return EIO;
+  const char* name = ptsname(master_);
+  if (name == nullptr) return errno;
+  const int fd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int err = 0;
+  while (!bytes.empty()) {
+    const ssize_t w = write(fd, bytes.data(), bytes.size());
+    if (w > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(w));
+    } else if (w < 0 && errno != EINTR) {
+      err = errno;
+      break;
+    }
+  }
+  close(fd);
+  return err;
 }
 
 void Pty::Resize(int cols, int rows) {

@@ -145,6 +145,11 @@ void PtySession::Type(std::string_view bytes) {
     ADD_FAILURE() << "write to the terminal: " << strerror(err);
 }
 
+void PtySession::WriteFromOutside(std::string_view bytes) {
+  if (const int err = pty_->WriteToTerminal(bytes))
+    ADD_FAILURE() << "write to the terminal from outside: " << strerror(err);
+}
+
 void PtySession::Press(Key key, bool shift) {
   VTermKey k = VTERM_KEY_NONE;
   switch (key) {

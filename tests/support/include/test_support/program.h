@@ -121,6 +121,12 @@ class Pty {
   // already hung up takes nothing and gives 0.
   int Write(std::string_view bytes, const std::function<void()>& drain = {});
 
+  // Writes `bytes` to the program's side of the terminal, as another
+  // program does that writes to this terminal (wall, write, a background
+  // job): it reaches the screen and never the program's input. Returns 0 or
+  // the errno of the failed open or write.
+  int WriteToTerminal(std::string_view bytes);
+
   // The window size; the kernel sends SIGWINCH to the program.
   void Resize(int cols, int rows);
   // Closes our side: the program gets a hang-up.

@@ -92,6 +92,10 @@ class PtySession {
   // Alt+letter: ESC followed at once by the letter.
   void Alt(char letter);
 
+  // Text written to the terminal by another program, as wall does: it
+  // shows on the screen, the program does not know of it.
+  void WriteFromOutside(std::string_view bytes);
+
   // Pumps the program's output into the emulator until `pred` holds or the
   // deadline passes.
   ::testing::AssertionResult WaitFor(const std::function<bool()>& pred, const std::string& what,

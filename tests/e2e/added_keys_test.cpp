@@ -1,0 +1,152 @@
+// The keys added to the system's set, in the real terminal: Ctrl-L after
+// another program wrote over the screen, # to a record, ? and F1 for the
+// keys.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/editor_fixture.h"
+
+namespace e2e {
+namespace {
+
+std::vector<Record> FourPlayers() {
+  return {Record("Alpha One", "Ace").S16(off::Strength, 11),
+          Record("Bravo Two", "Blade").S16(off::Strength, 22),
+          Record("Charlie Three", "`2Crow").S16(off::Strength, 33),
+          Record("Delta Four", "Dusk").S16(off::Strength, 44)};
+}
+
+// Every cell of the screen: character and colours.
+using Cells = std::vector<ScreenCell>;
+
+Cells AllCells(const PtySession& s) {
+  Cells out;
+  for (int y = 1; y <= s.rows(); ++y)
+    for (int x = 1; x <= s.cols(); ++x) out.push_back(s.Cell(x, y));
+  return out;
+}
+
+bool Same(const ScreenCell& a, const ScreenCell& b) {
+  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink;
+}
+
+// How many cells differ, for the failure messages.
+int Differing(const Cells& a, const Cells& b) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += Same(a[i], b[i]) ? 0 : 1;
+  return n;
+}
+
+// What wall sends, with colours and enough lines to scroll the screen.
+std::string Broadcast() {
+  std::string text =
+      "\r\n\x07\x1b[1;33;41mBroadcast message from root@bbs (pts/3) (Tue Dec 22 10:00:00 "
+      "2026):\x1b[0m\r\n\r\n";
+  for (int i = 0; i < 6; ++i)
+    text += "\x1b[32mThe system is going down for maintenance in " + std::to_string(6 - i) +
+            " minutes!\x1b[0m\r\n";
+  return text;
+}
+
+class AddedKeysTest : public EditorTest {
+ protected:
+  // The screen settles, then garbage from outside, then Ctrl-L: every cell
+  // must come back as it was.
+  void GarbageThenCtrlL(const std::string& what) {
+    SCOPED_TRACE(what);
+    s->Settle(150);
+    const Cells before = AllCells(*s);
+    s->WriteFromOutside(Broadcast());
+    ASSERT_TRUE(s->WaitForText("The system is going down for maintenance in 1 minutes!"));
+    s->Settle(100);
+    ASSERT_GT(Differing(AllCells(*s), before), 100) << s->Dump();
+    s->Type("\x0c");
+    EXPECT_TRUE(s->WaitFor([&] { return Differing(AllCells(*s), before) == 0; },
+                           "every cell as before the broadcast"))
+        << Differing(AllCells(*s), before) << " cells differ\n"
+        << s->Dump();
+  }
+};
+
+TEST_F(AddedKeysTest, CtrlLRedrawsTheRecordScreenAndAFieldDialogFromNothing) {
+  StartEditor(FourPlayers());
+  s->Type("]]");
+  ASSERT_TRUE(ShowsRecordScreen(3, 4));
+  GarbageThenCtrlL("record screen");
+  const Cells record_screen = AllCells(*s);
+
+  s->Type("I");
+  ASSERT_TRUE(s->WaitForAll({" Strength Points Change ", "Enter Strength Points (0-32000)?"}));
+  GarbageThenCtrlL("Strength dialog");
+  // The dialog goes on as if nothing had happened.
+  s->Type("250\r");
+  ASSERT_TRUE(s->WaitForTextGone(" Strength Points Change "));
+  EXPECT_TRUE(s->WaitFor([&] { return ValueAt(56, 13) == "250"; }, "Strength 250"));
+  Bytes want = Concat(FourPlayers());
+  want[2 * kRecordSize + off::Strength] = 250;
+  want[2 * kRecordSize + off::Strength + 1] = 0;
+  EXPECT_TRUE(DatabaseIs(want));
+  EXPECT_EQ(Differing(AllCells(*s), record_screen), 3) << "only the value's cells";
+  QuitNormally();
+}
+
+TEST_F(AddedKeysTest, HashGoesToARecordAndEscapeChangesNothing) {
+  const auto players = FourPlayers();
+  StartEditor(players);
+  s->Type("#");
+  ASSERT_TRUE(s->WaitForAll({" Go To Record ", "Enter Record Number (1-4)?"}));
+  s->Type("3\r");
+  ASSERT_TRUE(ShowsRecordScreen(3, 4));
+  EXPECT_EQ(ValueAt(25, 4, 50), "Charlie Three") << s->Dump();
+  EXPECT_EQ(ValueAt(56, 13), "33");
+  s->Settle(100);
+  const Cells third = AllCells(*s);
+
+  // Out of range: the dialog's own refusal; Escape then leaves all as it was.
+  s->Type("#");
+  ASSERT_TRUE(s->WaitForText(" Go To Record "));
+  s->Type("9\r");
+  ASSERT_TRUE(s->WaitForText("Error value must be in the range 1 to 4"));
+  s->Press(Key::Enter);
+  ASSERT_TRUE(s->WaitForTextGone("Error value must be in the range 1 to 4"));
+  s->Press(Key::Escape);
+  ASSERT_TRUE(s->WaitForTextGone(" Go To Record "));
+  EXPECT_TRUE(s->WaitFor([&] { return Differing(AllCells(*s), third) == 0; }, "record 3 as before"))
+      << s->Dump();
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(Concat(players)));
+}
+
+TEST_F(AddedKeysTest, QuestionMarkAndF1ShowTheKeysAndGiveTheScreenBack) {
+  StartEditor(FourPlayers());
+  s->Settle(150);
+  const Cells before = AllCells(*s);
+  for (bool f1 : {false, true}) {
+    SCOPED_TRACE(f1 ? "F1" : "?");
+    if (f1)
+      s->Press(Key::F1);
+    else
+      s->Type("?");
+    ASSERT_TRUE(s->WaitForAll({" Keys ", "go to a record by its number", "redraw the whole screen",
+                               "Page Down quits", "End and Insert do nothing"}));
+    // The whole box on the screen: its frame's corners in the first and
+    // last columns it takes, the title row above the first line.
+    const int top = s->FindRow(" Keys ");
+    const int bottom = s->FindRow("End and Insert do nothing") + 3;
+    ASSERT_GE(top, 1);
+    ASSERT_LE(bottom, 25) << s->Dump();
+    EXPECT_NE(s->Row(bottom).find("\u255a"), std::string::npos) << s->Dump();
+    EXPECT_NE(s->Row(top).find("\u2554"), std::string::npos) << s->Dump();
+    EXPECT_NE(s->Row(top).find("\u2557"), std::string::npos) << s->Dump();
+    s->Press(Key::Enter);
+    ASSERT_TRUE(s->WaitForTextGone(" Keys "));
+    EXPECT_TRUE(s->WaitFor([&] { return Differing(AllCells(*s), before) == 0; }, "screen back"))
+        << s->Dump();
+  }
+  QuitNormally();
+}
+
+}  // namespace
+}  // namespace e2e
