@@ -19,6 +19,7 @@ constexpr OptionDef kOptions[] = {
     {"--help", false},
     {"--version", false},
     {"--dir", true},
+    {"--read-only", false},
 };
 
 StartOptions Usage(std::string error) {
@@ -70,6 +71,7 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args) {
       o.action = StartOptions::Action::Version;
       return o;
     }
+    if (name == "--read-only") o.read_only = true;
     if (name == "--dir") {
       if (o.dir) return Usage("--dir given twice");
       if (value.empty()) return Usage("--dir needs a directory");
@@ -84,12 +86,12 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args) {
 }
 
 const char* StartUsageText() {
-  return "Usage: korvalin [--dir DIR]\n"
+  return "Usage: korvalin [--dir DIR] [--read-only]\n"
          "       korvalin --help | --version\n";
 }
 
 const char* StartHelpText() {
-  return R"(Usage: korvalin [--dir DIR]
+  return R"(Usage: korvalin [--dir DIR] [--read-only]
        korvalin --help | --version
 The system operator's full-screen player editor for The Vask Shop, an
 in-game module of the LORD door game: one record of its player database
@@ -100,6 +102,9 @@ current directory, and asked for and stored there on the first run.
 
   --dir DIR    DIR is the module directory (a trailing / is added when it
                has none); KORVALIN.CFG is neither read nor written
+  --read-only  open the database for reading only: paging, going to a
+               record and the search work, and every key that would
+               change a record shows a notice instead
   --help       print this help and exit
   --version    print the version and exit
 

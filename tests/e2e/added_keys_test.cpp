@@ -2,6 +2,8 @@
 // another program wrote over the screen, # to a record, ? and F1 for the
 // keys.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -146,6 +148,60 @@ TEST_F(AddedKeysTest, QuestionMarkAndF1ShowTheKeysAndGiveTheScreenBack) {
         << s->Dump();
   }
   QuitNormally();
+}
+
+// --read-only on a database the user may not write: paging, going to a
+// record and the search work; the keys that would change something show a
+// notice and open nothing; the file stays as it was. Root ignores mode
+// bits, so then the program runs as nobody.
+TEST_F(AddedKeysTest, ReadOnlySessionLooksAndChangesNothing) {
+  const auto players = FourPlayers();
+  box.WriteConfig();
+  box.WriteDb(players);
+  ASSERT_EQ(chmod(box.Db().c_str(), 0444), 0);
+  Launch l = Options();
+  l.args = {"--read-only"};
+  if (geteuid() == 0) {
+    box.OpenToAll();  // the lock file can still be made beside the database
+    l.uid = test_support::kNobody;
+    l.gid = test_support::kNogroup;
+  }
+  Start(l);
+  ASSERT_TRUE(ShowsRecordScreen(1, 4));
+  EXPECT_EQ(s->Text(71, 1, 9), "READ-ONLY");
+  EXPECT_EQ(s->Cell(71, 1).fg, 12);
+  EXPECT_TRUE(s->WaitForRowText(25, "Read-only session: the database is open for reading"));
+
+  s->Type("]");
+  ASSERT_TRUE(ShowsRecordScreen(2, 4));
+  EXPECT_EQ(s->Text(71, 1, 9), "READ-ONLY") << "on every redraw";
+  s->Type("#");
+  ASSERT_TRUE(s->WaitForText("Enter Record Number (1-4)?"));
+  s->Type("4\r");
+  ASSERT_TRUE(ShowsRecordScreen(4, 4));
+  s->Type("X");
+  ASSERT_TRUE(s->WaitForText(" Player Search "));
+  s->Type("charlie\r");
+  ASSERT_TRUE(s->WaitForText("Are you looking for:"));
+  s->Type("Y");
+  ASSERT_TRUE(ShowsRecordScreen(3, 4));
+
+  for (const char* key : {"I", "1", "O", "*"}) {
+    SCOPED_TRACE(key);
+    s->Settle(50);
+    const Cells before = AllCells(*s);
+    s->Type(key);
+    ASSERT_TRUE(s->WaitForRowText(25, "Read-only: nothing was changed."));
+    // Only row 25 changed: no dialog, no New Day message, no flag.
+    for (int y = 1; y < 25; ++y)
+      for (int x = 1; x <= 80; ++x)
+        ASSERT_TRUE(Same(s->Cell(x, y), before[static_cast<std::size_t>((y - 1) * 80 + x - 1)]))
+            << x << "," << y << "\n"
+            << s->Dump();
+    ASSERT_TRUE(s->WaitForTextGone("Read-only: nothing was changed."));
+  }
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(Concat(players)));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ void PrintTo(const OptionCase& c, std::ostream* os) {
 }
 
 const std::string kUsage =
-    "Usage: korvalin [--dir DIR]\n"
+    "Usage: korvalin [--dir DIR] [--read-only]\n"
     "       korvalin --help | --version\n"
     "Try 'korvalin --help' for more information.\n";
 const std::string kVersion = std::string("korvalin (KORVALIN) ") + KORVALIN_VERSION_TEXT + "\n";
@@ -74,7 +74,8 @@ TEST_P(OptionTest, AnsweredWithoutTerminalOrConfiguration) {
 INSTANTIATE_TEST_SUITE_P(
     Args, OptionTest,
     ::testing::Values(
-        OptionCase{"Help", {"--help"}, 0, "Usage: korvalin [--dir DIR]\n", ""},
+        OptionCase{"Help", {"--help"}, 0, "Usage: korvalin [--dir DIR] [--read-only]\n", ""},
+        OptionCase{"HelpAfterReadOnly", {"--read-only", "--help"}, 0, "Usage: korvalin", ""},
         OptionCase{"HelpBeforeABadOne", {"--help", "--bogus"}, 0, "Usage: korvalin", ""},
         OptionCase{"HelpAfterDir", {"--dir", "/nowhere", "--help"}, 0, "Usage: korvalin", ""},
         OptionCase{"Version", {"--version"}, 0, kVersion, ""},
@@ -98,8 +99,28 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "korvalin: --dir: the name is too long\n"},
-        OptionCase{"HelpWithValue", {"--help=yes"}, 2, "", "korvalin: --help takes no value\n"}),
+        OptionCase{"HelpWithValue", {"--help=yes"}, 2, "", "korvalin: --help takes no value\n"},
+        OptionCase{"ReadOnlyWithValue",
+                   {"--read-only=yes"},
+                   2,
+                   "",
+                   "korvalin: --read-only takes no value\n"},
+        OptionCase{"ReadOnlyAndAStray",
+                   {"--read-only", "demo"},
+                   2,
+                   "",
+                   "korvalin: unexpected argument 'demo'\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(OptionTest, HelpNamesEveryOption) {
+  vaskdb_test::RunOptions opt;
+  opt.cwd = box.run();
+  opt.binary = KORVALIN_BINARY;
+  const vaskdb_test::Result r = vaskdb_test::Run({"--help"}, opt);
+  ASSERT_EQ(r.code, 0);
+  for (const char* option : {"\n  --dir DIR ", "\n  --read-only ", "\n  --help ", "\n  --version "})
+    EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
+}
 
 TEST_F(OptionTest, FailedWriteOfTheHelpIsAnError) {
   for (const char* option : {"--help", "--version"}) {

@@ -1,4 +1,4 @@
-// The editor's command line, GNU style: `korvalin [--dir DIR]`, and
+// The editor's command line, GNU style: `korvalin [--dir DIR] [--read-only]`, and
 // `--help` and `--version`, which are answered before the terminal or any
 // file is touched.
 #pragma once
@@ -15,6 +15,8 @@ struct StartOptions {
   // --dir: the module directory as given; KORVALIN.CFG is then neither read
   // nor written.
   std::optional<std::string> dir;
+  // --read-only: the database is opened for reading, and nothing is changed.
+  bool read_only = false;
   // Action::Usage: what was wrong, one line without the program's name.
   std::string error;
 };
