@@ -30,8 +30,24 @@ Cells AllCells(const PtySession& s) {
   return out;
 }
 
+// What the eye sees: the character and its colours. A blank shows no
+// text colour, and the terminal's output leaves whatever one is set for it.
 bool Same(const ScreenCell& a, const ScreenCell& b) {
-  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold && a.blink == b.blink;
+  if (a.ch != b.ch || a.bg != b.bg) return false;
+  if (a.ch == U' ') return true;
+  return a.fg == b.fg && a.bold == b.bold && a.blink == b.blink;
+}
+
+std::string DescribeDiff(const Cells& a, const Cells& b) {
+  std::string out;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (!Same(a[i], b[i]) && out.size() < 600)
+      out += std::to_string(i % 80 + 1) + "," + std::to_string(i / 80 + 1) + ": " +
+             std::to_string(static_cast<int>(a[i].ch)) + "/" + std::to_string(a[i].fg) + "/" +
+             std::to_string(a[i].bg) + "/" + std::to_string(a[i].bold) + " vs " +
+             std::to_string(static_cast<int>(b[i].ch)) + "/" + std::to_string(b[i].fg) + "/" +
+             std::to_string(b[i].bg) + "/" + std::to_string(b[i].bold) + "\n";
+  return out;
 }
 
 // How many cells differ, for the failure messages.
@@ -68,7 +84,7 @@ class AddedKeysTest : public EditorTest {
     EXPECT_TRUE(s->WaitFor([&] { return Differing(AllCells(*s), before) == 0; },
                            "every cell as before the broadcast"))
         << Differing(AllCells(*s), before) << " cells differ\n"
-        << s->Dump();
+        << DescribeDiff(AllCells(*s), before) << s->Dump();
   }
 };
 
