@@ -63,7 +63,7 @@ uint32_t Narrow(uint64_t count) {
 playerdb::Database OpenDatabase(Editor& e) {
   e.Vask_FN = playerdb::DatabasePath(e.IGMDir, e.Vask_FN);
   playerdb::Database db(e.clock, e.Vask_FN,
-                        e.ReadOnly ? playerdb::OpenMode::ReadOnly : playerdb::OpenMode::ReadWrite);
+                        e.read_only ? playerdb::OpenMode::ReadOnly : playerdb::OpenMode::ReadWrite);
   db.SetLockNotice({[&e] { ShowLockedNotice(e); }, [&e] { HideLockedNotice(e); }});
   e.journal.SetDatabase(e.Vask_FN);
   db.SetJournal(&e.journal);

@@ -55,7 +55,7 @@ std::vector<std::string> KeysHelpLines(bool read_only) {
 void ShowKeys(Editor& e) {
   std::string text;
   bool first = true;
-  for (const std::string& line : KeysHelpLines(e.ReadOnly)) {
+  for (const std::string& line : KeysHelpLines(e.read_only)) {
     if (!first) text += '|';
     first = false;
     text += line;

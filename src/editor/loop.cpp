@@ -202,7 +202,7 @@ void Pause(Editor& e, uint32_t ms) {
 
 void RunEditor(Editor& e) {
   ShowMenu(e);
-  if (e.ReadOnly) {
+  if (e.read_only) {
     // Until the next full redraw; the marker on row 1 stays.
     const int x = e.scr.WhereX(), y = e.scr.WhereY();
     const uint8_t attr = e.scr.Attr();
@@ -217,7 +217,7 @@ void RunEditor(Editor& e) {
     const Command* c = CommandOf(Ch);
     if (!ArrivedAsMeant(c, e.tw.LastKeyScan)) continue;
     // Nothing is read, asked or written: the file is open for reading only.
-    if (e.ReadOnly && Changes(Ch)) {
+    if (e.read_only && Changes(Ch)) {
       Notice(e, kReadOnlyNotice);
       continue;
     }

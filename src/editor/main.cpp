@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   runtime::SystemClock clock;
   editor::Editor e(screen, terminal->keyboard(), clock);
   e.dir_option = opts.dir;
-  e.ReadOnly = opts.read_only;
+  e.read_only = opts.read_only;
 
   try {
     tolvware::StartUnit(e.tw);

@@ -25,7 +25,7 @@ void ShowMenu(Editor& e, uint32_t count) {
   // file the heading reads n of 1 and the line keeps what it showed.
   recordview::WriteRecordScreen(e.tw, Version, e.TPEdit, static_cast<uint64_t>(e.RecordNum) + 1,
                                 count, e.Max_Records);
-  if (e.ReadOnly) {
+  if (e.read_only) {
     // The cursor and colour stay as the footer left them.
     const int x = e.scr.WhereX(), y = e.scr.WhereY();
     const uint8_t attr = e.scr.Attr();

@@ -237,7 +237,7 @@ class ReadOnlyTest : public AddedKeysTest {
  protected:
   void SetUp() override {
     AddedKeysTest::SetUp();
-    h.e.ReadOnly = true;
+    h.e.read_only = true;
   }
 };
 
@@ -245,14 +245,14 @@ class ReadOnlyTest : public AddedKeysTest {
 // 25, no dialog, no read, no write, no lock; then row 25 is as it was.
 TEST_F(ReadOnlyTest, EveryChangingKeyShowsANoticeAndChangesNothing) {
   std::string keys = "*";
-  for (const FieldDef& d : kFields)
+  for (const FieldDef& d : kFieldEditors)
     if (d.edit != EditKind::None) keys += d.key;
   ASSERT_EQ(keys.size(), 28u);  // 27 field editors and New Day
   for (char key : keys) {
     SCOPED_TRACE(std::string(1, key));
     EditorHarness hh;
     hh.StartUnits();
-    hh.e.ReadOnly = true;
+    hh.e.read_only = true;
     hh.LoadDatabase({testing::RecordBuilder()
                          .Real("Read Only")
                          .Set(Fld::Strength, 7)
@@ -359,7 +359,7 @@ TEST_F(ReadOnlyTest, PagingSearchAndGoToWorkOnAFileThatMayNotBeWritten) {
 // Without the setting, the same file cannot even be read: the editor opens
 // it for writing as the system always did.
 TEST_F(ReadOnlyTest, WithoutTheSettingTheSameFileIsAccessDenied) {
-  h.e.ReadOnly = false;
+  h.e.read_only = false;
   testing::WriteDatabase(h.DatabaseFile(), testing::TestPlayers(2));
   ASSERT_EQ(chmod(h.DatabaseFile().c_str(), 0444), 0);
   ASSERT_EQ(chmod(h.dir.path().c_str(), 0777), 0);

@@ -76,7 +76,7 @@ struct Editor {
 
   // A read-only session: the database is opened for reading only, and the
   // keys that would change a record show a notice instead.
-  bool ReadOnly = false;
+  bool read_only = false;
 };
 
 // --- Database file -------------------------------------------------------
