@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/editor_fixture.h"
+#include "e2e_support/editor_fixture.h"
 
 namespace e2e {
 namespace {

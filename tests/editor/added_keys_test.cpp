@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/support/editor_harness.h"
+#include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "recordview/screen_map.h"
-#include "ui/support/dialog_rig.h"
+#include "ui_support/dialog_rig.h"
 
 namespace editor {
 namespace {
