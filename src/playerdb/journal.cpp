@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace playerdb {
@@ -27,26 +28,9 @@ std::string WithExtension(const std::string& db_path, const char* ext) {
 
 // The effective user's name from /etc/passwd, read directly: the editor is
 // linked statically, where the C library's user look-up would need its
-// shared modules at run time. A user found nowhere there is its number.
+// shared modules at run time.
 std::string UserName() {
-  const uid_t uid = geteuid();
-  std::FILE* f = std::fopen("/etc/passwd", "re");
-  if (f != nullptr) {
-    char line[1024];
-    const std::string want = ":" + std::to_string(uid) + ":";
-    while (std::fgets(line, sizeof line, f) != nullptr) {
-      // name:password:uid:...
-      const std::string_view l(line);
-      const std::size_t c1 = l.find(':');
-      if (c1 == 0 || c1 == std::string_view::npos) continue;
-      const std::size_t c2 = l.find(':', c1 + 1);
-      if (c2 == std::string_view::npos || l.substr(c2, want.size()) != want) continue;
-      std::fclose(f);
-      return std::string(l.substr(0, c1));
-    }
-    std::fclose(f);
-  }
-  return std::to_string(uid);
+  return UserNameIn("/etc/passwd", geteuid());
 }
 
 std::string HostName() {
@@ -132,6 +116,31 @@ std::string OldJournalPath(const std::string& db_path) {
   return WithExtension(db_path, "JN1");
 }
 
+std::string UserNameIn(const std::string& passwd, uint32_t uid) {
+  std::string name = std::to_string(uid);
+  std::FILE* f = std::fopen(passwd.c_str(), "re");
+  if (f == nullptr) return name;
+  const std::string want = ":" + name + ":";
+  // Whole lines however long, so that a piece of a long comment field is
+  // never taken for a line of its own.
+  char* line = nullptr;
+  std::size_t room = 0;
+  ssize_t got = 0;
+  while ((got = ::getline(&line, &room, f)) > 0) {
+    // name:password:uid:...
+    const std::string_view l(line, static_cast<std::size_t>(got));
+    const std::size_t c1 = l.find(':');
+    if (c1 == 0 || c1 == std::string_view::npos) continue;
+    const std::size_t c2 = l.find(':', c1 + 1);
+    if (c2 == std::string_view::npos || l.substr(c2, want.size()) != want) continue;
+    name = std::string(l.substr(0, c1));
+    break;
+  }
+  std::free(line);
+  std::fclose(f);
+  return name;
+}
+
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
   std::vector<FieldChange> out;
   for (const FieldLayout& d : kFields) {
@@ -183,9 +192,9 @@ Journal::~Journal() {
 }
 
 void Journal::SetDatabase(const std::string& db_path) {
-  // Once, and outside any lock hold: the user's name may take a look-up in
-  // a directory service, and the C library reads the time zone file on its
-  // first time conversion.
+  // Once, and outside any lock hold: the user's name is read from a file,
+  // and the C library reads the time zone file on its first time
+  // conversion.
   if (!identified_) {
     user_ = UserName();
     host_ = HostName();

@@ -3,6 +3,7 @@
 // a journal that cannot be written.
 #include "playerdb/journal.h"
 
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,6 +70,49 @@ TEST_F(JournalTest, OneLineForAChangeWithItsChangedFieldsOnly) {
   EXPECT_EQ(e->changes[0].new_value.str, "`%B\x82\"b\\");
   EXPECT_EQ(e->changes[1].old_value.num, 4);
   EXPECT_FALSE(e->undoes);
+}
+
+TEST_F(JournalTest, TheUserIsTheEffectiveUsersNameInThePasswordFile) {
+  Journal j("vaskdb");
+  Database db = Db(j);
+  SetStrength(db, 0, 9);
+  const std::optional<Entry> e = ParseEntry(Lines(Jnl()).at(0));
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->user, UserNameIn("/etc/passwd", geteuid()));
+  // Where the C library finds the user in that file too, the two agree.
+  std::vector<char> buf(65536);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &pw, buf.data(), buf.size(), &found) == 0 && found != nullptr &&
+      ("\n" + test_support::ReadFile("/etc/passwd"))
+              .find("\n" + std::string(found->pw_name) + ":") != std::string::npos) {
+    EXPECT_EQ(e->user, found->pw_name);
+  }
+}
+
+TEST_F(JournalTest, UserNamesFromAPasswordFile) {
+  const std::string passwd = Dir() + "passwd";
+  // A line long enough that a reader of 1,023-byte pieces would take its
+  // second piece, "evil:x:1001:...", for a line of user 1001.
+  const std::string long_gecos = std::string(1023 - 14, 'g') + "evil:x:1001:1001::/:/bin/sh";
+  test_support::WriteFile(passwd,
+                          "root:x:0:0:root:/root:/bin/bash\n"
+                          ":x:7:7::/:/bin/sh\n"
+                          "mallory:x:5:5:" +
+                              long_gecos +
+                              "\n"
+                              "sysop:x:1001:1001:Sysop:/home/sysop:/bin/sh\n"
+                              "bbs:x:10010:10010::/:/bin/sh");
+  const struct {
+    uint32_t uid;
+    const char* want;
+  } cases[] = {
+      {0, "root"},    {1001, "sysop"}, {10010, "bbs"},  // the last line has no line end
+      {5, "mallory"}, {7, "7"},                         // a line with no name
+      {100, "100"},   {10, "10"},                       // no such user
+  };
+  for (const auto& c : cases) EXPECT_EQ(UserNameIn(passwd, c.uid), c.want) << c.uid;
+  EXPECT_EQ(UserNameIn(Dir() + "none", 1001), "1001");
 }
 
 TEST_F(JournalTest, NoLineForAWriteThatChangesNoValue) {

@@ -31,6 +31,10 @@ inline constexpr uint64_t kJournalLimit = 8u << 20;
 std::string JournalPath(const std::string& db_path);
 std::string OldJournalPath(const std::string& db_path);
 
+// The name of user `uid` in a file laid out as /etc/passwd; its number when
+// the file has none.
+std::string UserNameIn(const std::string& passwd, uint32_t uid);
+
 struct FieldChange {
   const FieldLayout* layout = nullptr;
   Value old_value, new_value;
