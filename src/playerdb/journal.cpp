@@ -144,17 +144,21 @@ std::string UserNameIn(const std::string& passwd, uint32_t uid) {
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
   std::vector<FieldChange> out;
   for (const FieldLayout& d : kFields) {
-    Value a = ValueOf(before, d), b = ValueOf(after, d);
-    if (a != b) out.push_back({&d, std::move(a), std::move(b)});
+    // Compared in place; a value is made only for a field that changed.
+    // A number's value and its bytes are one to one.
+    const bool same = d.kind == Kind::Str ? before.StrView(d.fld) == after.StrView(d.fld)
+                                          : before.Num(d.fld) == after.Num(d.fld);
+    if (!same) out.push_back({&d, ValueOf(before, d), ValueOf(after, d)});
   }
   return out;
 }
 
-std::string JournalLine(const LineHead& head, uint64_t record,
-                        const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
-  std::string out = "{\"seq\":";
-  AppendJsonNumber(out, static_cast<int64_t>(head.seq));
-  out += ",\"time\":";
+namespace {
+
+// What every line of one hold says between its sequence number and its
+// record: `,"time":…,"program":…,"user":…,"host":…,"record":`.
+std::string HeadJson(const LineHead& head) {
+  std::string out = ",\"time\":";
   AppendJsonString(out, head.time);
   out += ",\"program\":";
   AppendJsonString(out, head.program);
@@ -163,6 +167,14 @@ std::string JournalLine(const LineHead& head, uint64_t record,
   out += ",\"host\":";
   AppendJsonString(out, head.host);
   out += ",\"record\":";
+  return out;
+}
+
+void AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
+                const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
+  out += "{\"seq\":";
+  AppendJsonNumber(out, static_cast<int64_t>(seq));
+  out += head_json;
   AppendJsonNumber(out, static_cast<int64_t>(record));
   for (const bool is_new : {false, true}) {
     out += is_new ? ",\"new\":{" : ",\"old\":{";
@@ -182,6 +194,14 @@ std::string JournalLine(const LineHead& head, uint64_t record,
     AppendJsonNumber(out, static_cast<int64_t>(*undoes));
   }
   out += '}';
+}
+
+}  // namespace
+
+std::string JournalLine(const LineHead& head, uint64_t record,
+                        const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
+  std::string out;
+  AppendLine(out, head.seq, HeadJson(head), record, changes, undoes);
   return out;
 }
 
@@ -269,11 +289,10 @@ void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info
     if (changes.empty() || path_.empty() || failed_this_hold_) return;
     std::string why;
     if (fd_ < 0 && !Open(why)) return Trouble(why);
-    // One time for the hold's lines: a hold lasts well under a millisecond.
-    if (hold_time_.empty()) hold_time_ = NowIso();
-    const LineHead head{next_seq_, hold_time_, program_, user_, host_};
+    // One time for the hold's lines: a hold lasts a few milliseconds at most.
+    if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
     if (pending_.empty() && torn_end_) pending_ = "\n";
-    pending_ += JournalLine(head, n + 1, changes, undoes_);
+    AppendLine(pending_, next_seq_, head_json_, n + 1, changes, undoes_);
     pending_ += '\n';
     ++next_seq_;
   } catch (...) {
@@ -301,7 +320,7 @@ void Journal::HoldEnd() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   failed_this_hold_ = false;
-  hold_time_.clear();
+  head_json_.clear();
   pending_.clear();
 }
 

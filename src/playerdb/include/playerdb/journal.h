@@ -96,8 +96,8 @@ class Journal final : public ChangeSink {
   uint64_t next_seq_ = 1;
   bool torn_end_ = false;
   bool failed_this_hold_ = false;
-  std::string hold_time_;
-  std::string pending_;  // lines told, not yet written
+  std::string head_json_;  // the hold's time, program, user and host
+  std::string pending_;    // lines told, not yet written
 };
 
 struct Entry {
