@@ -97,11 +97,16 @@ void Do_PlayerSearch(Editor& e) {
     return playerdb::Step::Reread;
   };
   // Between two batches (the walk itself answers a signal there): Escape
-  // ends the search. Keys typed ahead for the next question are left alone.
+  // ends the search. Keys typed ahead for the next question are left alone,
+  // but for Ctrl-L, which redraws now and would hide an Escape behind it.
   const auto between = [&] {
     if (asked) {
       asked = false;
       return true;
+    }
+    while (e.kbd.PeekKey() == ui::kCtrlL) {
+      e.kbd.ReadKey();
+      e.kbd.Redraw();
     }
     if (e.kbd.PeekKey() == ui::kEsc) {
       e.kbd.ReadKey();

@@ -92,6 +92,19 @@ TEST_F(SearchWalkTest, EscapeBetweenBatchesEndsTheSearchWithoutTheBox) {
   EXPECT_EQ(h.e.Max_Records, kRecords);
 }
 
+// Ctrl-L typed during the walk redraws there and then, and an Escape typed
+// after it still stops the search.
+TEST_F(SearchWalkTest, CtrlLDuringTheWalkRedrawsAndEscapeStillStopsIt) {
+  h.RecordScreensAtRead();
+  h.kbd.Type("zzzz\r\x0c\x1b");
+  Do_PlayerSearch(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  EXPECT_EQ(h.kbd.Redraws(), 1);
+  for (const ui::TextScreen& s : h.screens_at_read) EXPECT_FALSE(OnScreen(s, " Search Error! "));
+  EXPECT_LT(static_cast<uint32_t>(h.e.TSearch.Num(Fld::Elixirs)), kRecords - 1)
+      << "stopped before the last record";
+}
+
 TEST_F(SearchWalkTest, ASignalDuringTheWalkEndsItWithNoLockLeft) {
   h.kbd.Type("zzzz\r");
   h.kbd.on_read = [&] {
