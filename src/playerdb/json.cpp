@@ -136,7 +136,7 @@ class Parser {
         if (!Eat(':')) return Fail("':' expected");
         std::optional<Json> v = Value(depth + 1);
         if (!v) return std::nullopt;
-        j.members.emplace_back(std::move(key), std::move(*v));
+        j.members.push_back({std::move(key), std::move(*v)});
         Skip();
         if (Eat('}')) return j;
         if (!Eat(',')) return Fail("',' or '}' expected");

@@ -345,7 +345,10 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
     ++written;
   };
   if (edits.size() <= kSingleWrites) {
-    for (const auto& [n, e] : edits) {
+    for (const auto& edit : edits) {
+      // Not a structured binding: clang before 16 cannot capture one.
+      const uint64_t n = edit.first;
+      const auto& e = edit.second;
       Potions_Info before;
       const auto after = db.Update(n, [&](Potions_Info& r) {
         before = r;

@@ -38,6 +38,8 @@ Value ValueOf(const Potions_Info& r, const FieldLayout& d);
 void SetValue(Potions_Info& r, const FieldLayout& d, const Value& v);
 void AppendJsonValue(std::string& out, const FieldLayout& d, const Value& v);
 
+struct JsonMember;
+
 // A parsed JSON value. Numbers are whole numbers only, as every value
 // here is.
 struct Json {
@@ -47,9 +49,17 @@ struct Json {
   int64_t number = 0;
   std::string text;  // String: UTF-8
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;  // in the order given
+  // An object's members, in the order given. Not a std::pair: a pair of an
+  // incomplete type asks whether it can be default-constructed, which
+  // libstdc++ under clang cannot answer here.
+  std::vector<JsonMember> members;
 
   const Json* Member(std::string_view key) const;
+};
+
+struct JsonMember {
+  std::string key;
+  Json value;
 };
 
 // Parses one value at `pos` (white space around it skipped) and moves
