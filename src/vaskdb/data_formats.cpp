@@ -22,33 +22,6 @@ std::size_t FieldCount(Fields fields) {
   return fields == Fields::Names ? kNameFields : std::size(kFields);
 }
 
-void AppendNumber(std::string& out, int64_t v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
-
-bool NeedsQuotes(std::string_view s) {
-  return s.find_first_of(",\"\r\n") != std::string_view::npos;
-}
-
-void AppendCsvText(std::string& out, std::string_view s) {
-  if (!NeedsQuotes(s)) {
-    out += s;
-    return;
-  }
-  out += '"';
-  for (char c : s) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
-}  // namespace
-
-namespace {
-
 // A field's key with its punctuation, made when the program is compiled.
 template <std::size_t I>
 constexpr auto JsonKey() {
@@ -90,6 +63,18 @@ const std::array<bool, 256>& JsonItself() {
   return kTable;
 }
 
+// A number field's decimal digits.
+template <std::size_t I>
+char* PutNumber(char* p, const playerdb::Potions_Info& r) {
+  constexpr FieldLayout d = kFields[I];
+  if constexpr (d.kind == Kind::U8 || d.kind == Kind::Flag) {
+    const ByteDigits& digits = kByteDigits[r.raw[d.offset]];
+    return std::copy(digits.text, digits.text + digits.size, p);
+  } else {
+    return std::to_chars(p, p + 12, r.Num(d.fld)).ptr;
+  }
+}
+
 template <std::size_t I>
 char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
   static constexpr auto kKey = JsonKey<I>();
@@ -108,11 +93,8 @@ char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
       }
     }
     *p++ = '"';
-  } else if constexpr (d.kind == Kind::U8 || d.kind == Kind::Flag) {
-    const ByteDigits& digits = kByteDigits[r.raw[d.offset]];
-    p = std::copy(digits.text, digits.text + digits.size, p);
   } else {
-    p = std::to_chars(p, p + 12, r.Num(d.fld)).ptr;
+    p = PutNumber<I>(p, r);
   }
   return p;
 }
@@ -121,6 +103,59 @@ char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
 template <std::size_t... I>
 char* PutJsonFields(char* p, const playerdb::Potions_Info& r, std::index_sequence<I...>) {
   ((p = PutJsonField<I>(p, r)), ...);
+  return p;
+}
+
+// The UTF-8 of each CP437 character, and whether it makes CSV quote the
+// field.
+struct CsvChar {
+  char text[4];
+  uint8_t size;
+  bool quotes;
+};
+const std::array<CsvChar, 256>& CsvChars() {
+  static const auto kTable = [] {
+    const Encoding utf8 = Encoding::Utf8();
+    std::array<CsvChar, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const std::string& s = utf8.Of(static_cast<uint8_t>(b));
+      CsvChar& c = t[static_cast<std::size_t>(b)];
+      c.size = static_cast<uint8_t>(std::min(s.size(), sizeof c.text));
+      std::copy(s.begin(), s.begin() + c.size, c.text);
+      c.quotes = s.find_first_of(",\"\r\n") != std::string::npos;
+    }
+    return t;
+  }();
+  return kTable;
+}
+
+template <std::size_t I>
+char* PutCsvField(char* p, const playerdb::Potions_Info& r) {
+  constexpr FieldLayout d = kFields[I];
+  *p++ = ',';
+  if constexpr (d.kind == Kind::Str) {
+    const std::array<CsvChar, 256>& chars = CsvChars();
+    const std::string_view s = r.StrView(d.fld);
+    bool quoted = false;
+    for (char c : s) quoted |= chars[static_cast<uint8_t>(c)].quotes;
+    if (quoted) *p++ = '"';
+    for (char c : s) {
+      const CsvChar& u = chars[static_cast<uint8_t>(c)];
+      for (uint8_t k = 0; k < u.size; ++k) {
+        if (quoted && u.text[k] == '"') *p++ = '"';  // a quote inside is doubled
+        *p++ = u.text[k];
+      }
+    }
+    if (quoted) *p++ = '"';
+    return p;
+  } else {
+    return PutNumber<I>(p, r);
+  }
+}
+
+template <std::size_t... I>
+char* PutCsvFields(char* p, const playerdb::Potions_Info& r, std::index_sequence<I...>) {
+  ((p = PutCsvField<I>(p, r)), ...);
   return p;
 }
 
@@ -153,21 +188,17 @@ void AppendCsvHeader(std::string& out, Fields fields) {
 
 void AppendCsvRecord(std::string& out, uint64_t number, const playerdb::Potions_Info& r,
                      Fields fields) {
-  static const Encoding kUtf8 = Encoding::Utf8();
-  AppendNumber(out, static_cast<int64_t>(number));
-  std::string text;
-  for (std::size_t i = 0; i < FieldCount(fields); ++i) {
-    const FieldLayout& d = kFields[i];
-    out += ',';
-    if (d.kind == Kind::Str) {
-      text.clear();
-      kUtf8.Append(text, r.StrView(d.fld));
-      AppendCsvText(out, text);
-    } else {
-      AppendNumber(out, r.Num(d.fld));
-    }
-  }
-  out += "\r\n";
+  // A row, at most: the record number, 26 numbers of 11 characters, 70
+  // name characters of up to 4 bytes each, the quotes and the commas.
+  char buf[1024];
+  char* p = std::to_chars(buf, buf + 24, number).ptr;
+  if (fields == Fields::Names)
+    p = PutCsvFields(p, r, std::make_index_sequence<kNameFields>());
+  else
+    p = PutCsvFields(p, r, std::make_index_sequence<std::size(kFields)>());
+  *p++ = '\r';
+  *p++ = '\n';
+  out.append(buf, p);
 }
 
 }  // namespace vaskdb
