@@ -303,7 +303,8 @@ int main(int argc, char** argv) {
   // wanted the lock and began before it was done, less its own (the last
   // of them to begin; seen a little late, as every event is).
   constexpr int64_t kSeenLateUs = 200;
-  std::vector<int64_t> waits;
+  std::vector<int64_t> waits, slept;  // slept: the waits longer than one poll
+  std::vector<bool> own_hold(holds.size(), false);
   int over1 = 0, over2 = 0, two_holds = 0;
   std::size_t h = 0;
   for (const Take& t : takes) {
@@ -314,17 +315,34 @@ int main(int argc, char** argv) {
     while (h < holds.size() && holds[h].second < t.want) ++h;
     int overlapping = 0;
     bool own = false;
+    std::size_t last = h;
     for (std::size_t k = h; k < holds.size() && holds[k].first < t.done + kSeenLateUs; ++k) {
       ++overlapping;
       own = holds[k].first >= t.want;
+      last = k;
     }
-    if (own) --overlapping;
+    if (own) {
+      --overlapping;
+      own_hold[last] = true;
+    }
     two_holds += overlapping >= 2;
+    if (w > lordlock::kPollUs) slept.push_back(w);
+  }
+  // The walker's holds: those seen while the walks ran that were no take's own.
+  int64_t held_us = 0, longest_hold_us = 0;
+  std::size_t walker_holds = 0;
+  for (std::size_t k = 0; k < holds.size(); ++k) {
+    if (own_hold[k] || holds[k].first < began || holds[k].second > ended) continue;
+    const int64_t d = holds[k].second - holds[k].first;
+    ++walker_holds;
+    held_us += d;
+    longest_hold_us = std::max(longest_hold_us, d);
   }
   std::sort(waits.begin(), waits.end());
+  std::sort(slept.begin(), slept.end());
   std::sort(ms.begin(), ms.end());
-  const auto q = [&](double p) {
-    return waits[static_cast<std::size_t>(p * static_cast<double>(waits.size() - 1))];
+  const auto q = [](const std::vector<int64_t>& v, double p) {
+    return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
   };
   std::printf(
       "game node (%s) beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f .. %.1f])\n",
@@ -333,7 +351,16 @@ int main(int argc, char** argv) {
   std::printf(
       "  takes %zu: wait p50 %.3f ms, p99 %.3f ms, longest %.3f ms; over 1 ms %d (%.1f %%), over "
       "2 ms %d; waited for two holds %d\n",
-      waits.size(), Ms(q(0.5)), Ms(q(0.99)), Ms(waits.back()), over1,
+      waits.size(), Ms(q(waits, 0.5)), Ms(q(waits, 0.99)), Ms(waits.back()), over1,
       100.0 * over1 / static_cast<double>(waits.size()), over2, two_holds);
+  // The floor of p99: a take that finds the lock held sleeps a whole poll,
+  // so p99 stays under a poll and a bit only while under 1 % of the takes
+  // find it held, that is while the walker holds it about 1 % of the time.
+  const double walking_ms = Ms(ended - began);
+  std::printf(
+      "  walker's holds %zu: longest %.3f ms, in all %.1f ms of %.1f ms walking (%.1f %%); the "
+      "waits over one poll: p50 %.3f ms\n",
+      walker_holds, Ms(longest_hold_us), Ms(held_us), walking_ms,
+      walking_ms > 0 ? 100.0 * Ms(held_us) / walking_ms : 0.0, Ms(q(slept, 0.5)));
   return 0;
 }
