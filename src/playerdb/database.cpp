@@ -217,17 +217,18 @@ bool Database::UpdateWalk(uint64_t first,
                           const std::function<bool()>& between) {
   // `was` holds the batch as read; `now` the span from the first changed
   // record to the last, unchanged ones in between as they were, written in
-  // one system call.
-  BatchBuffer was, now;
-  std::vector<uint8_t> changed;
+  // one system call. Both are made, and their pages touched, before the
+  // first hold: faulted in under the lock they made that hold some tenths
+  // of a millisecond longer than the others. A small file pays half a
+  // megabyte of memory for the walk's length.
+  const std::size_t bytes = static_cast<std::size_t>(batch_.updating * kRecordSize);
+  BatchBuffer was = NewBatchBuffer(batch_.updating), now = NewBatchBuffer(batch_.updating);
+  std::memset(was.get(), 0, bytes);
+  std::memset(now.get(), 0, bytes);
+  std::vector<uint8_t> changed(batch_.updating);
   return Batches(
       first, batch_.updating, kUpdateGapUs, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
-        if (want > changed.size()) {  // a small file needs no whole batch
-          was = NewBatchBuffer(want);
-          now = NewBatchBuffer(want);
-          changed.resize(want);
-        }
         const uint64_t got = f.ReadRecords(next, want, was.get());
         uint64_t lo = got, hi = 0;
         Potions_Info r;

@@ -145,6 +145,8 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
     Potions_Info r;
   };
   std::vector<Was> was;
+  // Grown under the lock instead, it would copy itself a dozen times over.
+  was.reserve(playerdb::kUpdateBatchRecords);
   try {
     db.UpdateWalk(
         0,
