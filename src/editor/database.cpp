@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "internal.h"
 #include "tolvware/tolvware.h"
@@ -121,10 +122,10 @@ void Search(Editor& e, uint32_t Num) {
 }
 
 uint32_t MaxPlayers(Editor& e) {
-  playerdb::Database db = OpenDatabase(e);
   // A missing file counts as one record and leaves Max_Records alone.
-  if (!tolvware::Exist(e.Vask_FN)) return 1;
-  e.Max_Records = Narrow(db.Count());
+  const std::optional<uint64_t> count = OpenDatabase(e).CountIfPresent();
+  if (!count) return 1;
+  e.Max_Records = Narrow(*count);
   return e.Max_Records;
 }
 

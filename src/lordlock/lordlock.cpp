@@ -1,12 +1,11 @@
 #include "lordlock/lordlock.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "runtime/errors.h"
+#include "runtime/files.h"
 
 namespace lordlock {
 
@@ -31,16 +30,7 @@ std::string LockName(const std::string& data_name) {
 }
 
 bool Exist(const std::string& name) {
-  if (name.find('\0') != std::string::npos) return false;  // no file has it
-  // O_NONBLOCK: a FIFO of that name must not hang the test.
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  // A directory opens for reading here but not as a text file.
-  const bool readable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  if (::close(fd) != 0 && errno != EINTR)
-    runtime::ThrowErrno(errno, runtime::Op::kClose, "close", name);
-  return readable;
+  return runtime::ReadableFileExists(name);
 }
 
 void EraseFile(const std::string& name) {

@@ -122,6 +122,11 @@ uint64_t Database::Count() {
   return count;
 }
 
+std::optional<uint64_t> Database::CountIfPresent() {
+  if (!runtime::EntryExists(path_)) return std::nullopt;
+  return Count();
+}
+
 uint64_t Database::Bytes() {
   uint64_t bytes = 0;
   Access([&](runtime::RecordFile& f) { bytes = f.OpenedBytes(); });

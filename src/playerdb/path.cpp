@@ -1,10 +1,10 @@
 // Finding the database file in the module directory.
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <string_view>
 
 #include "playerdb/database.h"
+#include "runtime/files.h"
 #include "runtime/pstring.h"
 
 namespace playerdb {
@@ -14,12 +14,6 @@ namespace {
 // DOS names had one letter case: a-z and A-Z are the same, nothing else is.
 using runtime::SameIgnoringCase;
 
-// Anything there under that name; opening it says what it is.
-bool Present(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
@@ -28,9 +22,11 @@ std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
   // The name found last time, while it is there: no look-up of the exact
   // name that is known to fail, no directory read.
   if (last.size() == exact.size() && last.compare(0, igm_dir.size(), igm_dir) == 0 &&
-      SameIgnoringCase(std::string_view(last).substr(igm_dir.size()), name) && Present(last))
+      SameIgnoringCase(std::string_view(last).substr(igm_dir.size()), name) &&
+      runtime::Resolves(last))
     return last;
-  if (Present(exact)) return exact;
+  // Anything there under that name; opening it says what it is.
+  if (runtime::Resolves(exact)) return exact;
 
   // The prefix is kept verbatim, so the lock file lands beside the file.
   DIR* d = opendir(igm_dir.empty() ? "." : igm_dir.c_str());

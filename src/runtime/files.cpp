@@ -256,6 +256,31 @@ void WriteAll(int fd, const char* data, std::size_t n, const std::string& path) 
 
 }  // namespace
 
+// ---- Existence -------------------------------------------------------------
+
+bool EntryExists(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ReadableFileExists(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  // A directory opens for reading here but not as a text file.
+  const bool readable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, Op::kClose, "close", path);
+  return readable;
+}
+
+bool Resolves(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 // ---- TextFile --------------------------------------------------------------
 
 TextFile::~TextFile() {
@@ -489,13 +514,6 @@ uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
   }
   pos_ = first + got / record_size_;
   return got / record_size_;
-}
-
-uint64_t RecordFile::Size() {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "size", path_, "file not open");
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) ThrowErrno(errno, Op::kStat, "size", path_);
-  return static_cast<uint64_t>(st.st_size) / record_size_;
 }
 
 void RecordFile::Close() {

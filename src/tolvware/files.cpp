@@ -74,10 +74,7 @@ bool Exist(const std::string& Filename) {
   // No entry has a NUL in its name; the system calls would look for the
   // part before it.
   if (name.empty() || name.find('\0') != std::string::npos) return false;
-  if (!IsWildcard(name)) {
-    struct stat st;
-    return lstat(name.c_str(), &st) == 0;
-  }
+  if (!IsWildcard(name)) return runtime::EntryExists(name);
   // Wildcards apply to the last component, as in the old search.
   const std::size_t slash = name.rfind(kSeparator);
   if (slash == std::string::npos) return AnyEntryMatches(".", name);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "playerdb/config.h"
+#include "runtime/files.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
 #include "ui/cp437.h"
@@ -35,7 +36,7 @@ std::string DatabaseFor(const Invocation& inv) {
     if (inv.dir->size() >= runtime::kMaxString) throw UsageError("--dir: the name is too long");
     igm_dir = tolvware::AddBack(*inv.dir);
   } else {
-    if (!tolvware::Exist(playerdb::CfgName))
+    if (!runtime::EntryExists(playerdb::CfgName))
       throw UsageError(std::string("no ") + playerdb::CfgName +
                        " in the current directory: give --dir DIR");
     const playerdb::ConfigLine line = playerdb::ReadConfigLine(playerdb::CfgName);
@@ -43,7 +44,7 @@ std::string DatabaseFor(const Invocation& inv) {
     cut = line.cut;
   }
   const std::string path = playerdb::DatabasePath(igm_dir);
-  if (!tolvware::Exist(path))
+  if (!runtime::EntryExists(path))
     throw UsageError("no database: " + ui::NameForMessage(path) + " was not found" +
                      (cut ? std::string(" (the line in ") + playerdb::CfgName + " has more than " +
                                 std::to_string(playerdb::kIGMDirCap) +

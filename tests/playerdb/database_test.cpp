@@ -39,6 +39,25 @@ TEST_F(DatabaseTest, ReadCountAndRecordsBeyondTheEnd) {
   EXPECT_FALSE(LockPresent());
 }
 
+// The editor's count: a missing database counts as nothing, without the
+// lock, so not even a foreign lock is waited on; one that is there counts
+// as Count does, under the lock.
+TEST_F(DatabaseTest, CountIfPresentTakesNoLockForAMissingFile) {
+  test_support::WriteFile(LockPath(), "");  // another node's, for ever
+  const int64_t before = clock_.MonotonicUs();
+  Database db(clock_, DbPath());
+  EXPECT_FALSE(db.CountIfPresent().has_value());
+  EXPECT_EQ(clock_.MonotonicUs(), before) << "waited on the lock";
+  EXPECT_TRUE(LockPresent()) << "the foreign lock was removed";
+  std::filesystem::remove(LockPath());
+
+  for (const uint64_t records : {0u, 1u, 3u}) {
+    WriteRecords(records);
+    EXPECT_EQ(db.CountIfPresent(), std::optional<uint64_t>(records));
+    EXPECT_FALSE(LockPresent());
+  }
+}
+
 struct MergeCase {
   const char* what;
   int32_t base, mine, theirs;  // Strength as read, as edited, as the game left it
@@ -329,6 +348,8 @@ TEST_F(DatabaseTest, EveryAccessRefusesWhatIsNoDatabaseFileAndLeavesNoLock) {
       const std::vector<std::function<void()>> accesses = {
           [&] { db.Read(0); },
           [&] { db.Count(); },
+          // Any entry is there for it, a dangling link too: the open tells.
+          [&] { db.CountIfPresent(); },
           [&] { db.Walk(0, [](uint64_t, const Potions_Info&) { return Step::Next; }); },
       };
       for (const auto& access : accesses) {

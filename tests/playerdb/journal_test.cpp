@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "playerdb_test.h"
+#include "runtime/files.h"
 #include "runtime/signals.h"
 
 namespace playerdb::testing {
@@ -121,7 +122,7 @@ TEST_F(JournalTest, NoLineForAWriteThatChangesNoValue) {
   ASSERT_TRUE(db.Update(2, [](Potions_Info&) {}));
   // Bytes past a name's length are no part of its value.
   ASSERT_TRUE(db.Update(2, [](Potions_Info& r) { r.raw[40] = 'Z'; }));
-  EXPECT_FALSE(test_support::Exists(Jnl()) && !test_support::ReadFile(Jnl()).empty());
+  EXPECT_FALSE(runtime::EntryExists(Jnl()) && !test_support::ReadFile(Jnl()).empty());
 }
 
 TEST_F(JournalTest, SequenceGoesOnFromTheLastLineWhoeverWroteIt) {
@@ -175,7 +176,7 @@ TEST_F(JournalTest, RotatesPastItsLimitAndTheSequenceGoesOn) {
   j.SetLimit(2000);
   Database db = Db(j);
   for (int i = 0; i < 40; ++i) SetStrength(db, static_cast<uint64_t>(i), 1000 + i);
-  ASSERT_TRUE(test_support::Exists(Jn1()));
+  ASSERT_TRUE(runtime::EntryExists(Jn1()));
   // Each part is at most the limit and one line past it.
   EXPECT_LT(test_support::ReadFile(Jnl()).size(), 2000u + 400u);
   EXPECT_LT(test_support::ReadFile(Jn1()).size(), 2000u + 400u);

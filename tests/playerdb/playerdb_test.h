@@ -14,6 +14,7 @@
 #include "playerdb/database.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
+#include "runtime/files.h"
 #include "test_support/test_support.h"
 
 namespace playerdb::testing {
@@ -42,7 +43,7 @@ class DatabaseFixture : public ::testing::Test {
   std::string Dir() const { return dir_; }
   std::string DbPath() const { return dir_ + "EXPTRADE.DAT"; }
   std::string LockPath() const { return dir_ + "EXPTRADE.DAX"; }
-  bool LockPresent() const { return test_support::Exists(LockPath()); }
+  bool LockPresent() const { return runtime::EntryExists(LockPath()); }
 
   void WriteRecords(uint64_t count) {
     std::ofstream f(DbPath(), std::ios::binary | std::ios::trunc);

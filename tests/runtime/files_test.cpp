@@ -44,6 +44,45 @@ class FilesTest : public ::testing::Test {
 using test_support::AsNobody;
 using test_support::CodeOf;
 
+// ---- Existence ---------------------------------------------------------------
+
+// Each meaning of "there" against each kind of entry.
+TEST_F(FilesTest, EachExistenceCheckHasItsOwnMeaning) {
+  Put("file", "x");
+  Put("unreadable", "x");
+  ASSERT_EQ(::chmod(Path("unreadable").c_str(), 0), 0);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink("file", Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink("gone", Path("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dir", Path("dirlink").c_str()), 0);
+  const bool root = ::geteuid() == 0;  // root reads a file of mode 0
+  struct Case {
+    std::string name;
+    bool entry, readable, resolves;
+  };
+  const std::vector<Case> cases = {
+      {"file", true, true, true},
+      {"unreadable", true, root, true},
+      {"dir", true, false, true},
+      {"fifo", true, true, true},  // opened without blocking
+      {"link", true, true, true},
+      {"dangling", true, false, false},
+      {"dirlink", true, false, true},
+      {"missing", false, false, false},
+      {std::string("file\0tail", 9), false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Path("") + c.name;
+    EXPECT_EQ(EntryExists(path), c.entry) << c.name;
+    EXPECT_EQ(ReadableFileExists(path), c.readable) << c.name;
+    EXPECT_EQ(Resolves(path), c.resolves) << c.name;
+  }
+  EXPECT_FALSE(EntryExists(""));
+  EXPECT_FALSE(ReadableFileExists(""));
+  EXPECT_FALSE(Resolves(""));
+}
+
 // ---- TextFile ----------------------------------------------------------------
 
 struct ReadCase {
@@ -233,14 +272,15 @@ std::string Record(char fill) {
   return std::string(kRec, fill);
 }
 
-TEST_F(FilesTest, SizeCountsWholeRecordsOnly) {
+TEST_F(FilesTest, OpenedSizeCountsWholeRecordsOnly) {
   const std::vector<std::pair<std::size_t, uint64_t>> cases = {
       {0, 0}, {118, 0}, {119, 1}, {119 * 3 + 50, 3}, {119 * 255, 255}, {119 * 300, 300}};
   for (const auto& [bytes, records] : cases) {
     Put("db", std::string(bytes, 'z'));
     RecordFile f(kRec);
     f.Open(Path("db"));
-    EXPECT_EQ(f.Size(), records) << bytes << " bytes";
+    EXPECT_EQ(f.OpenedSize(), records) << bytes << " bytes";
+    EXPECT_EQ(f.OpenedBytes(), bytes);
     f.Close();
   }
 }
@@ -273,9 +313,11 @@ TEST_F(FilesTest, WritingAtTheEndAddsARecord) {
   RecordFile f(kRec);
   f.Open(Path("db"));
   const std::string n = Record('n');
-  f.Seek(f.Size());
+  f.Seek(f.OpenedSize());
   f.Write(n.data(), nullptr);
-  EXPECT_EQ(f.Size(), 2u);
+  f.Close();
+  f.Open(Path("db"));
+  EXPECT_EQ(f.OpenedSize(), 2u);
   f.Close();
   EXPECT_EQ(Get("db"), Record('a') + Record('n'));
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "runtime/files.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -34,7 +35,7 @@ TEST(ScratchDir, IsRemovedWhateverModesTheTestLeft) {
     chmod(dir.File("a").c_str(), 0);
     chmod(dir.path().c_str(), 0500);
   }
-  EXPECT_FALSE(Exists(path));
+  EXPECT_FALSE(runtime::EntryExists(path));
 }
 
 // Restores $TMPDIR at the end.

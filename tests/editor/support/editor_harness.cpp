@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "playerdb/sample_db.h"
+#include "runtime/files.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
 
@@ -104,7 +105,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 bool FileExists(const std::string& path) {
-  return test_support::Exists(path);
+  return runtime::EntryExists(path);
 }
 
 void WriteDatabase(const std::string& path, const std::vector<Potions_Info>& records) {
@@ -145,10 +146,7 @@ EditorHarness::~EditorHarness() {
 
 void EditorHarness::StartUnits() {
   tolvware::StartUnit(e.tw, dir.path());
-  ui::CursorOff(e.gold);
-  e.tw.UseLordColors = true;
-  e.gold.ReadVars.ReadHelp = nullptr;
-  e.gold.WinNoClose = true;
+  editor::StartUpSettings(e);
 }
 
 void EditorHarness::LoadDatabase(const std::vector<Potions_Info>& records) {

@@ -113,6 +113,9 @@ class Database {
   std::optional<Potions_Info> ReadIfPresent(uint64_t n);
   // Whole records in the file.
   uint64_t Count();
+  // Count, or nothing, and no lock taken, when no directory entry has the
+  // database's name.
+  std::optional<uint64_t> CountIfPresent();
   // The file's size in bytes, a partial record at the end included.
   uint64_t Bytes();
 

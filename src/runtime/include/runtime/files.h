@@ -13,6 +13,20 @@ struct stat;
 
 namespace runtime {
 
+// "Is it there", each meaning under its own name. A name holding a NUL byte
+// names nothing: every system call would see the part before it.
+//
+// Any directory entry of that name, whatever its kind, a dangling symbolic
+// link included; nothing is opened (lstat).
+bool EntryExists(const std::string& path);
+// A file that opens for reading: a directory, or a file this process may not
+// read, counts as absent. The open never blocks (a named pipe) and the file
+// is closed at once; a failing close throws RunError.
+bool ReadableFileExists(const std::string& path);
+// The name leads to something, a symbolic link followed to its end (stat):
+// what it is, the open that follows says.
+bool Resolves(const std::string& path);
+
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
 class TextFile {
  public:
@@ -79,8 +93,6 @@ class RecordFile {
   // n records), in one system call as a rule; returns how many it read
   // (fewer at the end of the file), and leaves the position after them.
   uint64_t ReadRecords(uint64_t first, uint64_t n, void* buf);
-  // Whole records in the file; a partial record at the end is not counted.
-  uint64_t Size();
   // Whole records when the file was opened, from the open's own status: under
   // the database lock nobody else changes it, so no second status call.
   uint64_t OpenedSize() const { return opened_size_; }

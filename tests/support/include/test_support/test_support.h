@@ -50,8 +50,6 @@ std::string ReadFile(const std::string& path);
 // Creates or empties the file and writes `bytes` exactly as given (no
 // line-end translation). Throws std::runtime_error when it cannot.
 void WriteFile(const std::string& path, std::string_view bytes);
-// Any directory entry, a dangling symbolic link included.
-bool Exists(const std::string& path);
 
 // How a process ended.
 struct ExitStatus {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/files.h"
 #include "test_support/test_support.h"
 
 namespace e2e {
@@ -81,7 +82,7 @@ class Sandbox {
   }
   static void WriteFile(const std::string& path, const Bytes& bytes);
   static Bytes ReadFile(const std::string& path);
-  static bool Exists(const std::string& path) { return test_support::Exists(path); }
+  static bool Exists(const std::string& path) { return runtime::EntryExists(path); }
 
   // Lock files (names ending in ".dax" in any letter case) in the module
   // and working directories.

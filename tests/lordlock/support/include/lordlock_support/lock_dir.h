@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "runtime/files.h"
 #include "test_support/test_support.h"
 
 namespace lordlock::testing {
@@ -22,7 +23,7 @@ class LockDirTest : public ::testing::Test {
   }
   std::string Get(const std::string& name) const { return test_support::ReadFile(Path(name)); }
   // Any directory entry, a dangling symbolic link included.
-  bool Entry(const std::string& name) const { return test_support::Exists(Path(name)); }
+  bool Entry(const std::string& name) const { return runtime::EntryExists(Path(name)); }
   bool RegularFile(const std::string& name) const {
     struct stat st {};
     return lstat(Path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
