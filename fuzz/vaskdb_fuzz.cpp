@@ -43,6 +43,7 @@
 #include "recordview/record_view.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
+#include "runtime/utf8.h"
 #include "ui/cp437.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
@@ -133,7 +134,7 @@ std::vector<Potions_Info> Records(std::string_view db) {
 // as UTF-8, colour codes as stored.
 std::string NameUtf8(const Potions_Info& r, Fld f) {
   std::string s;
-  for (char c : r.StrView(f)) ui::AppendUtf8(s, ui::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  for (char c : r.StrView(f)) runtime::AppendUtf8(s, ui::Cp437ToUnicode(static_cast<uint8_t>(c)));
   return s;
 }
 

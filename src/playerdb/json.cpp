@@ -23,7 +23,7 @@ const std::string& JsonUtf8(uint8_t cp437) {
         std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
         s = buf;
       } else {
-        ui::AppendUtf8(s, cp);
+        runtime::AppendUtf8(s, cp);
       }
     }
     return t;

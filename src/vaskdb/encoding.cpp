@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "runtime/utf8.h"
 #include "ui/cp437.h"
 
 namespace vaskdb {
@@ -20,38 +21,6 @@ static_assert(__STDC_ISO_10646__ + 0 > 0, "wchar_t must be Unicode");
 bool CodesetIs(const char* name) {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, name) == 0;
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-std::optional<std::u32string> DecodeUtf8(std::string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<uint8_t>(s[i]);
-    int extra;
-    char32_t cp;
-    if (b0 < 0x80) {
-      extra = 0, cp = b0;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      extra = 1, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      extra = 2, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      extra = 3, cp = b0 & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (s.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;  // cut short
-    for (int k = 1; k <= extra; ++k) {
-      const auto b = static_cast<uint8_t>(s[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out += cp;
-    i += 1 + static_cast<std::size_t>(extra);
-  }
-  return out;
 }
 
 std::optional<std::u32string> DecodeLocale(std::string_view s) {
@@ -81,7 +50,7 @@ Encoding::Encoding(Kind kind) : kind_(kind) {
     const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
     std::string& s = table_[static_cast<std::size_t>(b)];
     if (kind == Kind::Utf8) {
-      ui::AppendUtf8(s, cp);
+      runtime::AppendUtf8(s, cp);
     } else {
       char buf[MB_LEN_MAX];
       std::mbstate_t st{};
@@ -105,7 +74,7 @@ Encoding Encoding::FromLocale() {
 std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string& why) const {
   const bool ascii_locale = kind_ == Kind::Locale && CodesetIs("ANSI_X3.4-1968");
   const std::optional<std::u32string> chars =
-      kind_ == Kind::Utf8 || ascii_locale ? DecodeUtf8(typed) : DecodeLocale(typed);
+      kind_ == Kind::Utf8 || ascii_locale ? runtime::DecodeUtf8(typed) : DecodeLocale(typed);
   if (!chars) {
     why = "it is not valid text in the terminal's encoding";
     return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "runtime/utf8.h"
 #include "ui/cp437.h"
 
 namespace vaskdb {

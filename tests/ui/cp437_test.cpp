@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "runtime/utf8.h"
+
 namespace ui {
 namespace {
 
@@ -71,32 +73,11 @@ TEST(Cp437, Utf8Encoding) {
   };
   for (const auto& c : cases) {
     std::string out;
-    AppendUtf8(out, c.ch);
+    runtime::AppendUtf8(out, c.ch);
     EXPECT_EQ(out, c.utf8) << "U+" << std::hex << static_cast<uint32_t>(c.ch);
   }
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB Caf\x82 \x01"), "╔═╗ Café ☺");
   EXPECT_EQ(Cp437ToUtf8(std::string("\0A", 2)), " A");
-}
-
-// A glyph two columns wide (or none) would shift the rest of its row on the
-// terminal.
-TEST(Cp437, DecodeUtf8TakesOnlyValidUtf8) {
-  EXPECT_EQ(DecodeUtf8(""), std::u32string());
-  EXPECT_EQ(DecodeUtf8("Str\xC3\xB6m \xE2\x95\x94\xF0\x9F\x98\x80"), U"Ström ╔😀");
-  EXPECT_EQ(DecodeUtf8(std::string_view("a\0b", 3)), std::u32string(U"a\0b", 3));
-  for (const std::string bad : {
-           "\x94",              // a CP437 byte
-           "Str\x94m",          // among ASCII
-           "\xC3",              // cut short
-           "\xC3\x41",          // no continuation
-           "\xB6",              // a continuation alone
-           "\xC0\xAF",          // overlong '/'
-           "\xE0\x80\xAF",      // overlong '/'
-           "\xED\xA0\x80",      // a surrogate
-           "\xF4\x90\x80\x80",  // above U+10FFFF
-           "\xFF",
-       })
-    EXPECT_FALSE(DecodeUtf8(bad)) << ::testing::PrintToString(bad);
 }
 
 TEST(Cp437, NamesShowConvertedOrByteForByte) {
@@ -134,6 +115,8 @@ TEST(Cp437, NamesForMessagesHoldNothingATerminalActsOn) {
     EXPECT_EQ(NameForMessage(name), shown) << ::testing::PrintToString(name);
 }
 
+// A glyph two columns wide (or none) would shift the rest of its row on the
+// terminal.
 TEST(Cp437, EveryGlyphIsOneColumnWide) {
   const char* old = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = old ? old : "C";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/utf8.h"
 #include "ui/ansi_text.h"
 #include "ui/cp437.h"
 #include "ui/text_screen.h"
@@ -66,7 +67,7 @@ TermCaps AnsiCaps(const Features& f) {
   c.last_cell_scrolls = f.last_cell_scrolls;
   for (int b = 0; b < 256; ++b) {
     std::string g;
-    AppendUtf8(g, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    runtime::AppendUtf8(g, Cp437ToUnicode(static_cast<uint8_t>(b)));
     c.glyphs[b] = g;
   }
   return c;
@@ -101,7 +102,7 @@ class FakeTerminal {
       } else {
         ASSERT_GE(b, 0x20) << "control byte " << int{b} << " at " << i;
         const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        const auto ch = DecodeUtf8(std::string_view(bytes).substr(i, len));
+        const auto ch = runtime::DecodeUtf8(std::string_view(bytes).substr(i, len));
         ASSERT_TRUE(ch.has_value());
         ASSERT_EQ(ch->size(), 1u);
         PutChar((*ch)[0]);

@@ -12,6 +12,7 @@
 #error "KORVALIN_BINARY must name the program under test"
 #endif
 
+#include "runtime/utf8.h"
 #include "ui/cp437.h"
 
 namespace e2e {
@@ -284,7 +285,7 @@ void PtySession::Alt(char letter) {
 
 std::string PtySession::Text(int x, int y, int len) const {
   std::string out;
-  for (int c = x; c < x + len && c <= cols_; ++c) ui::AppendUtf8(out, Cell(c, y).ch);
+  for (int c = x; c < x + len && c <= cols_; ++c) runtime::AppendUtf8(out, Cell(c, y).ch);
   return out;
 }
 

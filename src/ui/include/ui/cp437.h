@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/utf8.h"
-
 namespace ui {
 
 // The character the PC shows for a byte. 0x01-0x1F and 0x7F are the PC's
@@ -21,8 +19,6 @@ char32_t Cp437ToUnicode(uint8_t byte);
 // the byte that shows them. Never returns 0x00.
 std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 
-using runtime::AppendUtf8;
-using runtime::DecodeUtf8;
 // The UTF-8 text a row of CP437 bytes shows as.
 std::string Cp437ToUtf8(std::string_view bytes);
 
