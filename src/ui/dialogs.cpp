@@ -1,12 +1,12 @@
 #include "ui/dialogs.h"
 
 #include <algorithm>
-#include <charconv>
 #include <functional>
 #include <optional>
 #include <vector>
 
 #include "dialog_internal.h"
+#include "runtime/number.h"
 #include "runtime/pstring.h"
 
 namespace ui {
@@ -191,18 +191,10 @@ int RunMessageBox(Gold& g, std::string_view title, std::string_view text,
   }
 }
 
-// Number entry: nothing is 0; otherwise an optional minus and digits. More
-// digits than any 32-bit value has still parse (into 64 bits), so that they
-// are reported as out of range rather than wrapping.
-constexpr std::size_t kMaxDigits = 18;
+// An empty number field is 0; anything else follows the typed-number rule.
 std::optional<int64_t> ParseNumber(const std::string& s) {
   if (s.empty()) return 0;
-  const std::size_t digits = s.size() - (s[0] == '-' ? 1 : 0);
-  if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  int64_t v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
+  return runtime::TypedNumber(s);
 }
 
 struct NumRange {

@@ -1,7 +1,9 @@
 #include "vaskdb/values.h"
 
+#include <optional>
 #include <string_view>
 
+#include "runtime/number.h"
 #include "runtime/pstring.h"
 #include "ui/cp437.h"
 #include "vaskdb/args.h"
@@ -12,24 +14,6 @@ namespace {
 
 using playerdb::FieldLayout;
 using playerdb::Kind;
-
-// A decimal whole number with an optional sign; nothing else, as the
-// number dialog takes it.
-bool ParseWhole(std::string_view s, int64_t& out) {
-  bool neg = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
-    neg = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.size() > 12) return false;
-  int64_t v = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    v = v * 10 + (c - '0');
-  }
-  out = neg ? -v : v;
-  return true;
-}
 
 bool ParseFlag(std::string_view s, int32_t& out) {
   using runtime::SameIgnoringCase;
@@ -93,9 +77,10 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
         ok = ParseFlag(value, a.num);
         break;
       default: {
-        int64_t v = 0;
-        ok = ParseWhole(value, v) && v >= layout->lo && v <= layout->hi;
-        a.num = static_cast<int32_t>(ok ? v : 0);
+        // As the number dialog takes it: digits and a minus sign in front.
+        const std::optional<int64_t> v = runtime::TypedNumber(value);
+        ok = v && *v >= layout->lo && *v <= layout->hi;
+        a.num = static_cast<int32_t>(ok ? *v : 0);
         break;
       }
     }

@@ -1,0 +1,46 @@
+#include "runtime/number.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string_view>
+
+namespace runtime {
+namespace {
+
+TEST(TypedNumber, DigitsWithAMinusInFrontAndNothingElse) {
+  struct Case {
+    std::string_view text;
+    std::optional<int64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"5", 5},
+      {"007", 7},
+      {"-5", -5},
+      {"-0", 0},
+      {"32000", 32000},
+      {"-2147483648", -2147483648LL},
+      {"999999999999999999", 999999999999999999LL},    // 18 digits
+      {"-999999999999999999", -999999999999999999LL},  // and a minus
+      {"9999999999999999999", std::nullopt},           // 19 digits
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"+5", std::nullopt},
+      {"+", std::nullopt},
+      {"--5", std::nullopt},
+      {"5-", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"12x", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1,000", std::nullopt},
+      {std::string_view("5\0", 2), std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TypedNumber(c.text), c.value) << ::testing::PrintToString(std::string(c.text));
+}
+
+}  // namespace
+}  // namespace runtime
