@@ -19,7 +19,9 @@ void InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: blocking calls return EINTR
   for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
-  // A dead terminal must not kill us before the lock file is removed.
+  // A write to a closed pipe or a dead terminal fails with EPIPE instead of
+  // killing us: the lock file is removed first, and vaskdb finishes a
+  // change before it ends with 141.
   signal(SIGPIPE, SIG_IGN);
   IgnoreFileSizeSignal();
 }

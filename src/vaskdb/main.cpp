@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <csignal>
 #include <exception>
 #include <string>
 #include <vector>
@@ -38,11 +37,9 @@ void Say(vaskdb::Output& err, const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // SIGPIPE too is ignored there: a closed pipe comes back as EPIPE from the
+  // write (ClosedPipe), and a changing command first finishes its change.
   runtime::InstallSignalHandlers();
-  // A closed pipe comes back as EPIPE from the write, and ends the program
-  // quietly once the lock is given back; a changing command first finishes
-  // its change.
-  std::signal(SIGPIPE, SIG_IGN);
   // Only the character type: numbers stay as the C locale writes them.
   std::setlocale(LC_CTYPE, "");
 

@@ -19,7 +19,7 @@ inline constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
 void AddEndingSignals(sigset_t& set);
 
 // Installs the handlers for kEndingSignals (without SA_RESTART, so blocking
-// calls return EINTR), and IgnoreFileSizeSignal.
+// calls return EINTR), ignores SIGPIPE, and IgnoreFileSizeSignal.
 void InstallSignalHandlers();
 // A write past the file size limit must come back as EFBIG (error 101), not
 // kill the process with SIGXFSZ before the lock file is removed. Once at
