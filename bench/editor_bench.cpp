@@ -46,10 +46,7 @@ class Rig {
     test_support::WriteFile(dir_ + "/EXPTRADE.DAT", bytes);
 
     tolvware::StartUnit(e.tw, dir_);
-    ui::CursorOff(e.gold);
-    e.tw.UseLordColors = true;
-    e.gold.ReadVars.ReadHelp = nullptr;
-    e.gold.WinNoClose = true;
+    editor::StartUpSettings(e);
     e.IGMDir = dir_ + "/";
     e.RecordNum = 0;
     editor::READ_SHOP_FILE(e);

@@ -86,16 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   ui::ScriptedKeyboard kbd;
   runtime::TestClock clock;
   editor::Editor e(scr, kbd, clock);
-  e.tw.UseLordColors = true;
-  e.gold.ReadVars.ReadHelp = nullptr;
-  e.gold.WinNoClose = true;
+  editor::StartUpSettings(e);
+  // Hiding the cursor is a change of the screen; from here on nothing may draw.
+  const uint64_t settled = scr.Generation();
 
   if (!first_run) {
     PutFile(rest);
     editor::ReadConfig(e);
     FUZZ_CHECK(GetFile() == rest, "ReadConfig changed the file");
     CheckIGMDir(e.IGMDir, FirstLine(rest));
-    FUZZ_CHECK(scr.Generation() == 0, "ReadConfig drew on the screen");
+    FUZZ_CHECK(scr.Generation() == settled, "ReadConfig drew on the screen");
     return 0;
   }
 

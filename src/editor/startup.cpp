@@ -83,12 +83,16 @@ void ExitScreen(Editor& e) {
   ui::PromptOK(e.gold, " The Vask Shop Player Editor Credits: ", text);
 }
 
-int Program(Editor& e) {
-  e.scr.ClrScr();
+void StartUpSettings(Editor& e) {
   ui::CursorOff(e.gold);
   e.tw.UseLordColors = true;
   e.gold.ReadVars.ReadHelp = nullptr;
   e.gold.WinNoClose = true;
+}
+
+int Program(Editor& e) {
+  e.scr.ClrScr();
+  StartUpSettings(e);
   e.RecordNum = 0;
   ReadConfig(e);
   e.Vask_FN = DatabasePath(e.IGMDir);

@@ -93,6 +93,10 @@ bool WRITE_SHOP_FILE(Editor& e);
 uint32_t MaxPlayers(Editor& e);
 
 // --- Start-up ------------------------------------------------------------
+// The toolkit's settings the editor starts with: no cursor, backtick colour
+// codes, no Help button in the prompt dialogs, windows without a close box.
+// The program and every harness that drives the editor call it.
+void StartUpSettings(Editor& e);
 void ReadConfig(Editor& e);
 // The program's own start-up after the units: prepares the screen and the
 // toolkit, reads the configuration and either runs the editor or shows the
