@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "playerdb/sample_db.h"
+#include "runtime/clock.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -44,12 +45,6 @@ namespace {
 
 constexpr int kQuietMs = 40;
 constexpr int kDeadlineMs = 10000;
-
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what);
@@ -98,7 +93,7 @@ Sample RunOnce(const Contender& c, const std::string& cwd) {
   start.argv = c.argv;
   start.env = Environment();
   start.cwd = cwd;
-  const int64_t t0 = NowUs();
+  const int64_t t0 = runtime::MonotonicNowUs();
   test_support::Pty pty(start, 80, 25);
   if (!pty.program().start_error().empty()) Fail(pty.program().start_error());
   std::string out;
@@ -106,7 +101,7 @@ Sample RunOnce(const Contender& c, const std::string& cwd) {
   bool seen = false;
   const int64_t deadline = t0 + kDeadlineMs * 1000LL;
   for (;;) {
-    const int64_t now = NowUs();
+    const int64_t now = runtime::MonotonicNowUs();
     if (now > deadline) Fail(c.name + ": no first screen within the deadline");
     int wait_ms = 100;
     if (seen) {
@@ -117,7 +112,7 @@ Sample RunOnce(const Contender& c, const std::string& cwd) {
     const std::size_t before = out.size();
     const auto r = pty.Read(out, wait_ms);
     if (out.size() != before) {
-      last = NowUs();
+      last = runtime::MonotonicNowUs();
       seen = seen || out.find(c.drawn) != std::string::npos;
     }
     if (r == test_support::Pty::Output::kEnd) Fail(c.name + " ended before its first screen");
@@ -127,10 +122,10 @@ Sample RunOnce(const Contender& c, const std::string& cwd) {
   s.bytes = static_cast<double>(out.size());
   pty.Write(c.quit);
   std::string rest;
-  const int64_t end_by = NowUs() + kDeadlineMs * 1000LL;
+  const int64_t end_by = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
   while (pty.Read(rest, 100) != test_support::Pty::Output::kEnd) {
     rest.clear();
-    if (NowUs() > end_by) Fail(c.name + " did not quit");
+    if (runtime::MonotonicNowUs() > end_by) Fail(c.name + " did not quit");
   }
   rusage ru{};
   if (!pty.program().Reap(true, &ru)) Fail("wait4 failed");
@@ -178,18 +173,18 @@ std::optional<std::pair<int, long>> EditSyscalls(const std::string& korvalin,
   test_support::Pty pty(start, 80, 25);
   std::string out;
   const auto until = [&](const char* text) {
-    const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
+    const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     while (out.find(text) == std::string::npos) {
-      if (NowUs() > deadline) Fail(std::string("strace session: no ") + text);
+      if (runtime::MonotonicNowUs() > deadline) Fail(std::string("strace session: no ") + text);
       if (pty.Read(out, 100) == test_support::Pty::Output::kEnd) Fail("strace session ended");
     }
     out.clear();
   };
   // Some output, then a quiet spell.
   const auto settle = [&] {
-    const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
+    const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     while (out.empty()) {
-      if (NowUs() > deadline) Fail("strace session: no answer");
+      if (runtime::MonotonicNowUs() > deadline) Fail("strace session: no answer");
       if (pty.Read(out, 100) == test_support::Pty::Output::kEnd) Fail("strace session ended");
     }
     while (pty.Read(out, kQuietMs) != test_support::Pty::Output::kNone) {

@@ -3,7 +3,6 @@
 // and reports its waits when SIGTERM ends it.
 #pragma once
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +16,6 @@
 
 namespace {
 
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
 // The node: take the lock, give it back, pause 1 ms. Writes three numbers
 // to `out` at the end: lock takes, median wait and longest wait in us.
 [[noreturn]] void GameNode(const std::string& db, int out) {
@@ -32,9 +25,9 @@ int64_t NowUs() {
   waits.reserve(1 << 20);
   try {
     for (;;) {
-      const int64_t t = NowUs();
+      const int64_t t = runtime::MonotonicNowUs();
       lordlock::LockFile(clock, db);
-      waits.push_back(NowUs() - t);
+      waits.push_back(runtime::MonotonicNowUs() - t);
       lordlock::UnLockFile(db);
       clock.Delay(1);
     }

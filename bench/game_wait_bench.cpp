@@ -55,12 +55,6 @@
 
 namespace {
 
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
 // One take of the node: it wanted the lock, had it, and was done.
 struct Take {
   int64_t want = 0, got = 0, done = 0;
@@ -77,11 +71,11 @@ int GameNode(const std::string& db, const std::string& out) {
   try {
     for (;;) {
       Take t;
-      t.want = NowUs();
+      t.want = runtime::MonotonicNowUs();
       lordlock::LockFile(clock, db);
-      t.got = NowUs();
+      t.got = runtime::MonotonicNowUs();
       lordlock::UnLockFile(db);
-      t.done = NowUs();
+      t.done = runtime::MonotonicNowUs();
       takes.push_back(t);
       clock.Delay(1);
     }
@@ -127,7 +121,7 @@ class HoldWatcher {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;  // a look at stop_ now and then
       const ssize_t n = read(fd_, buf, sizeof buf);
-      const int64_t now = NowUs();
+      const int64_t now = runtime::MonotonicNowUs();
       if (n <= 0) return;
       for (char* p = buf; p < buf + n;) {
         const auto* ev = reinterpret_cast<const inotify_event*>(p);
@@ -263,9 +257,9 @@ int main(int argc, char** argv) {
   e.IGMDir = dir + "/";
   e.tw.UseLordColors = true;
   std::vector<double> ms;
-  const int64_t began = NowUs();
+  const int64_t began = runtime::MonotonicNowUs();
   for (int i = 0; i < runs; ++i) {
-    const int64_t t = NowUs();
+    const int64_t t = runtime::MonotonicNowUs();
     if (mode == "none") {
       usleep(100000);
     } else if (processes) {
@@ -282,9 +276,9 @@ int main(int argc, char** argv) {
         return true;  // every record written back as it is
       });
     }
-    ms.push_back(Ms(NowUs() - t));
+    ms.push_back(Ms(runtime::MonotonicNowUs() - t));
   }
-  const int64_t ended = NowUs();
+  const int64_t ended = runtime::MonotonicNowUs();
   kill(node, SIGTERM);
   if (fake)
     fake->Reap(true);

@@ -21,12 +21,6 @@
 
 namespace {
 
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
 int64_t CpuUs() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
@@ -62,9 +56,9 @@ void BM_StaleLockWaitCpu(benchmark::State& state) {
   runtime::SystemClock clock;
   for (auto _ : state) {
     std::ofstream(dir.OtherLock(other != 0)).flush();
-    const int64_t cpu0 = CpuUs(), t0 = NowUs();
+    const int64_t cpu0 = CpuUs(), t0 = runtime::MonotonicNowUs();
     lordlock::LockFile(clock, dir.Data());
-    const int64_t cpu = CpuUs() - cpu0, wall = NowUs() - t0;
+    const int64_t cpu = CpuUs() - cpu0, wall = runtime::MonotonicNowUs() - t0;
     lordlock::UnLockFile(dir.Data());
     g_cpu_percent[other] = 100.0 * static_cast<double>(cpu) / static_cast<double>(wall);
     g_wait_s[other] = static_cast<double>(wall) / 1e6;
@@ -96,7 +90,7 @@ void BM_ReleaseToTakeDelay(benchmark::State& state) {
       const timespec hold{0, 50'000'000};
       nanosleep(&hold, nullptr);
       lordlock::UnLockFile(dir.OtherData(other != 0));
-      const int64_t released = NowUs();
+      const int64_t released = runtime::MonotonicNowUs();
       (void)!write(done[1], &released, sizeof released);
       return 0;
     });
@@ -104,7 +98,7 @@ void BM_ReleaseToTakeDelay(benchmark::State& state) {
     char c = 0;
     if (read(ready[0], &c, 1) != 1) std::abort();
     lordlock::LockFile(clock, dir.Data());
-    const int64_t taken = NowUs();
+    const int64_t taken = runtime::MonotonicNowUs();
     int64_t released = 0;
     if (read(done[0], &released, sizeof released) != sizeof released) std::abort();
     if (test_support::Join(holder) != 0) std::abort();

@@ -15,6 +15,7 @@
 
 #include "game_node.h"
 #include "playerdb/sample_db.h"
+#include "runtime/clock.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -62,9 +63,9 @@ Figures Beside(const std::string& db, int runs, Command command) {
   usleep(20000);
   Figures f;
   for (int i = 0; i < runs; ++i) {
-    const int64_t t = NowUs();
+    const int64_t t = runtime::MonotonicNowUs();
     if (command(i) != 0) std::fprintf(stderr, "safety_bench: a command failed\n");
-    f.ms.push_back(static_cast<double>(NowUs() - t) / 1000.0);
+    f.ms.push_back(static_cast<double>(runtime::MonotonicNowUs() - t) / 1000.0);
   }
   kill(node, SIGTERM);
   int64_t stats[3] = {0, 0, 0};

@@ -12,7 +12,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "playerdb/sample_db.h"
+#include "runtime/clock.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -46,12 +46,6 @@ constexpr int kDeadlineMs = 10000;
 constexpr long kStrengthOffset = 93;  // record 0
 constexpr const char* kFooter = "to quit and save.";
 constexpr const char* kStrengthTitle = " Strength Points Change ";
-
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what);
@@ -124,7 +118,7 @@ test_support::ProgramStart StartOf(const std::string& program, const std::string
 class Session {
  public:
   Session(const std::string& program, const std::string& cwd)
-      : started_us_(NowUs()), pty_(StartOf(program, cwd), 80, 25) {
+      : started_us_(runtime::MonotonicNowUs()), pty_(StartOf(program, cwd), 80, 25) {
     if (!pty_.program().start_error().empty()) Fail(pty_.program().start_error());
   }
 
@@ -132,7 +126,7 @@ class Session {
   int64_t started_us() const { return started_us_; }
 
   int64_t Send(const std::string& keys) {
-    const int64_t t = NowUs();
+    const int64_t t = runtime::MonotonicNowUs();
     if (const int err = pty_.Write(keys))
       Fail("write to the pty: " + std::string(std::strerror(err)));
     return t;
@@ -143,10 +137,10 @@ class Session {
   Burst ReadUntilQuiet(const std::string& what,
                        const std::function<bool(const std::string&)>& done) {
     Burst b;
-    const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
+    const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     bool satisfied = false;
     for (;;) {
-      const int64_t now = NowUs();
+      const int64_t now = runtime::MonotonicNowUs();
       if (now > deadline) Fail("no " + what + " within " + std::to_string(kDeadlineMs) + " ms");
       int wait_ms = static_cast<int>((deadline - now) / 1000) + 1;
       if (satisfied) {
@@ -157,7 +151,7 @@ class Session {
       const std::size_t before = b.bytes.size();
       const test_support::Pty::Output r = pty_.Read(b.bytes, wait_ms);
       if (b.bytes.size() != before) {
-        b.last_byte_us = NowUs();
+        b.last_byte_us = runtime::MonotonicNowUs();
         satisfied = done(b.bytes);
       } else if (r == test_support::Pty::Output::kNone && !satisfied && !b.bytes.empty()) {
         satisfied = done(b.bytes);
@@ -168,11 +162,11 @@ class Session {
 
   // Reads to the end of the output, then collects the exit status.
   rusage WaitExit(test_support::ExitStatus& status) {
-    const int64_t deadline = NowUs() + kDeadlineMs * 1000LL;
+    const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     std::string rest;
     while (pty_.Read(rest, 100) != test_support::Pty::Output::kEnd) {
       rest.clear();
-      if (NowUs() > deadline) Fail("the program did not end");
+      if (runtime::MonotonicNowUs() > deadline) Fail("the program did not end");
     }
     rusage ru{};
     const std::optional<test_support::ExitStatus> st = pty_.program().Reap(true, &ru);
@@ -291,9 +285,9 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
     struct stat st {};
     fstat(fd, &st);
     std::vector<char> all(static_cast<std::size_t>(st.st_size));
-    const int64_t r0 = NowUs();
+    const int64_t r0 = runtime::MonotonicNowUs();
     const ssize_t got = pread(fd, all.data(), all.size(), 0);
-    const int64_t r1 = NowUs();
+    const int64_t r1 = runtime::MonotonicNowUs();
     close(fd);
     if (got != st.st_size) Fail("short read of the database");
     Add(out, "floor: one pread of the whole file", "ms", Ms(r1 - r0));

@@ -48,12 +48,6 @@ void CountAVisit(Potions_Info& rec) {
   rec.SetNum(Fld::GemsTraded, rec.Num(Fld::GemsTraded) + 1);
 }
 
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
 // The rounds' times, written once at the end, so that taking them costs
 // the rounds nothing.
 class TakeLog {
@@ -66,9 +60,9 @@ class TakeLog {
     std::ofstream f(path_);
     for (const auto& [want, done] : rounds_) f << want << ' ' << done << ' ' << done << '\n';
   }
-  int64_t Start() const { return path_.empty() ? 0 : NowUs(); }
+  int64_t Start() const { return path_.empty() ? 0 : runtime::MonotonicNowUs(); }
   void Done(int64_t want) {
-    if (!path_.empty()) rounds_.emplace_back(want, NowUs());
+    if (!path_.empty()) rounds_.emplace_back(want, runtime::MonotonicNowUs());
   }
 
  private:

@@ -64,8 +64,12 @@ int32_t SystemClock::TicksSinceMidnight() {
 int64_t SystemClock::MonotonicMs() {
   return NowUs(CLOCK_MONOTONIC) / 1000;
 }
-int64_t SystemClock::MonotonicUs() {
+int64_t MonotonicNowUs() {
   return NowUs(CLOCK_MONOTONIC);
+}
+
+int64_t SystemClock::MonotonicUs() {
+  return MonotonicNowUs();
 }
 
 void SystemClock::Delay(uint32_t ms) {

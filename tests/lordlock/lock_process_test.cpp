@@ -23,12 +23,6 @@ using testing::Join;
 using testing::LockDirTest;
 using testing::Spawn;
 
-int64_t NowUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);  // the same clock in every process
-  return static_cast<int64_t>(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1000;
-}
-
 void SleepUs(int64_t us) {
   timespec ts{static_cast<time_t>(us / 1'000'000), static_cast<long>(us % 1'000'000) * 1000};
   nanosleep(&ts, nullptr);
@@ -140,9 +134,9 @@ TEST_F(LockProcessTest, LockOfAKilledProcessIsTakenAfterAbout3Seconds) {
   ASSERT_TRUE(Entry("data.daX"));
 
   runtime::SystemClock clock;
-  const int64_t t0 = NowUs();
+  const int64_t t0 = runtime::MonotonicNowUs();
   LockFile(clock, Path("data.dat"));
-  const int64_t waited = NowUs() - t0;
+  const int64_t waited = runtime::MonotonicNowUs() - t0;
   EXPECT_GE(waited, 2'900'000);
   EXPECT_LE(waited, 6'000'000);
   EXPECT_TRUE(RegularFile("data.daX"));
@@ -160,18 +154,18 @@ TEST_F(LockProcessTest, LockReleasedAfterTenTicksIsTakenRightAfter) {
     LockFile(clock, Path("data.dat"));
     (void)!write(ready[1], "L", 1);
     SleepUs(static_cast<int64_t>(10 * 1e6 / runtime::kTicksPerSecond));
-    const int64_t span[2] = {NowUs(), 0};
+    const int64_t span[2] = {runtime::MonotonicNowUs(), 0};
     UnLockFile(Path("data.dat"));
-    const int64_t after[2] = {span[0], NowUs()};
+    const int64_t after[2] = {span[0], runtime::MonotonicNowUs()};
     (void)!write(times[1], after, sizeof after);
     return 0;
   });
   char c = 0;
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   runtime::SystemClock clock;
-  const int64_t t0 = NowUs();
+  const int64_t t0 = runtime::MonotonicNowUs();
   LockFile(clock, Path("data.dat"));
-  const int64_t taken = NowUs();
+  const int64_t taken = runtime::MonotonicNowUs();
   int64_t release[2] = {0, 0};
   ASSERT_EQ(read(times[0], release, sizeof release), static_cast<ssize_t>(sizeof release));
   EXPECT_EQ(Join(holder), 0);

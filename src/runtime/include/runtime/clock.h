@@ -25,6 +25,11 @@ class Clock {
   virtual void SleepUs(uint32_t us) = 0;
 };
 
+// CLOCK_MONOTONIC in microseconds, the same clock in every process:
+// SystemClock's monotonic time, for code
+// that times itself without a Clock (the benchmarks).
+int64_t MonotonicNowUs();
+
 // The real clock: local time for the tick count, CLOCK_MONOTONIC for the rest.
 class SystemClock final : public Clock {
  public:
