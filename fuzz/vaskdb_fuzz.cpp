@@ -314,16 +314,15 @@ std::string_view FieldBytes(const Potions_Info& r, const playerdb::FieldLayout& 
   return {reinterpret_cast<const char*>(r.raw.data()) + d.offset, d.width()};
 }
 
-void CheckSet(const vaskdb::Invocation& inv, int rc, const vaskdb::Encoding& enc,
-              const std::vector<Potions_Info>& before, const std::string& db_before,
-              const std::string& db_after) {
+void CheckSet(const vaskdb::Invocation& inv, int rc, const std::vector<Potions_Info>& before,
+              const std::string& db_before, const std::string& db_after) {
   FUZZ_CHECK(db_after.size() == db_before.size(), "set changed the file's size");
   const std::size_t n = inv.records.front() - 1;
   if (rc != vaskdb::kDone || n >= before.size()) {
     FUZZ_CHECK(db_after == db_before, "set wrote, yet ended %d", rc);
     return;
   }
-  const vaskdb::Parsed parsed = vaskdb::ParseAssignments(inv.assignments, enc);
+  const vaskdb::Parsed& parsed = inv.values;
   FUZZ_CHECK(parsed.refused.empty(), "set ended 0 with a value refused");
   const std::vector<Potions_Info> after = Records(db_after);
   for (std::size_t i = 0; i < before.size(); ++i)
@@ -376,7 +375,8 @@ void CheckInvocation(const vaskdb::Invocation& inv) {
     FUZZ_CHECK(inv.records.size() == 1, "%zu record numbers for one", inv.records.size());
   if (inv.command == Command::NewDay)
     FUZZ_CHECK(inv.all != !inv.records.empty(), "newday with both or neither of --all and N");
-  if (inv.command == Command::Set) FUZZ_CHECK(!inv.assignments.empty(), "set without a value");
+  if (inv.command == Command::Set)
+    FUZZ_CHECK(!inv.values.accepted.empty() || !inv.values.refused.empty(), "set without a value");
 }
 
 bool NoLockFile() {
@@ -413,9 +413,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     from = nul + 1;
   }
 
+  const vaskdb::Encoding& enc = utf8 ? Utf8() : Locale();
   vaskdb::Invocation inv;
   try {
-    inv = vaskdb::ParseArgs(args);
+    inv = vaskdb::ParseArgs(args, enc);
   } catch (const vaskdb::UsageError&) {
     return 0;
   }
@@ -426,7 +427,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Out().Set("");
   Err().Set("");
   const std::vector<Potions_Info> recs = Records(db);
-  const vaskdb::Encoding& enc = utf8 ? Utf8() : Locale();
   runtime::TestClock clock;
   vaskdb::Output out(Out().fd()), err(Err().fd());
   vaskdb::Context ctx{clock, out, err, enc};
@@ -490,7 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
     case Command::Set:
       CheckPlainText(text, "set");
-      CheckSet(inv, rc, enc, recs, db, db_after);
+      CheckSet(inv, rc, recs, db, db_after);
       break;
     case Command::NewDay:
       CheckPlainText(text, "newday");

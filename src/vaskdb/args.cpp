@@ -179,7 +179,7 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
   return n;
 }
 
-Invocation ParseArgs(const std::vector<std::string>& args) {
+Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) {
   Invocation inv;
   // --help and --version answer whatever else the line holds, up to `--`;
   // an option's value is no option.
@@ -262,7 +262,8 @@ Invocation ParseArgs(const std::vector<std::string>& args) {
     case Command::Set:
       if (operands.size() < 2) throw UsageError("set: give a record number and FIELD=VALUE");
       inv.records.push_back(RecordArg(*def, operands[0]));
-      inv.assignments.assign(operands.begin() + 1, operands.end());
+      inv.values =
+          ParseAssignments(std::vector<std::string>(operands.begin() + 1, operands.end()), enc);
       break;
     case Command::NewDay:
       if (inv.all && !operands.empty())
@@ -342,8 +343,9 @@ Changing commands:
   set N FIELD=VALUE [FIELD=VALUE ...]
                   changes fields of record N in one lock hold; FIELD in any
                   letter case; each VALUE must pass the editor's check for
-                  that field (numbers within limits, names within capacity
-                  and in CP437, flags 0/1/yes/no); PlayNum is display-only
+                  that field (numbers within limits, no plus sign, names
+                  within capacity and in CP437, flags 0/1/yes/no), before
+                  the database is looked for; PlayNum is display-only
   newday N [N ...] | newday --all
                   New Day For Player (key *), printing what it reset;
                   nothing is written if any N is not in the database

@@ -85,6 +85,10 @@ int Run(const Invocation& inv, Context& ctx) {
     ctx.out.Put(VersionText());
     return kDone;
   }
+  if (!inv.values.refused.empty()) {
+    for (const std::string& line : inv.values.refused) ctx.err.Put("vaskdb: " + line + "\n");
+    return kRefused;
+  }
   const std::string path = DatabaseFor(inv);
   TellIfEmpty(inv, ctx, path);
   // Told once, in the hold where it failed: noted only, written at the end.
@@ -111,7 +115,7 @@ int Run(const Invocation& inv, Context& ctx) {
       return Check(ctx, path);
     case Command::Set:
       ctx.out.DeferFailures();
-      return Set(ctx, path, inv.records.front(), inv.assignments);
+      return Set(ctx, path, inv.records.front(), inv.values.accepted);
     case Command::NewDay:
       ctx.out.DeferFailures();
       return NewDay(ctx, path, inv);
@@ -230,20 +234,15 @@ int Check(Context& ctx, const std::string& path) {
 }
 
 int Set(Context& ctx, const std::string& path, uint64_t number,
-        const std::vector<std::string>& assignments) {
-  const Parsed parsed = ParseAssignments(assignments, ctx.enc);
-  if (!parsed.refused.empty()) {
-    for (const std::string& line : parsed.refused) ctx.err.Put("vaskdb: " + line + "\n");
-    return kRefused;
-  }
+        const std::vector<Assignment>& values) {
   Database db = ChangingDatabase(ctx, path);
   Potions_Info before;
   const std::optional<Potions_Info> after = db.Update(number - 1, [&](Potions_Info& r) {
     before = r;
-    Apply(parsed.accepted, r);
+    Apply(values, r);
   });
   if (!after) throw UsageError(NoRecord(number));
-  for (const Assignment& a : parsed.accepted) {
+  for (const Assignment& a : values) {
     const playerdb::Fld f = a.layout->fld;
     std::string line = "record " + std::to_string(number) + ": " + a.layout->name + ": ";
     if (a.layout->kind == playerdb::Kind::Str) {

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   vaskdb::Context ctx{clock, out, err, enc};
   try {
     const vaskdb::Invocation inv =
-        vaskdb::ParseArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+        vaskdb::ParseArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), enc);
     const int rc = vaskdb::Run(inv, ctx);
     out.End();
     Finish(err);

@@ -25,16 +25,35 @@ void PrintTo(const ArgsCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+const Encoding& Utf8() {
+  static const Encoding kUtf8 = Encoding::Utf8();
+  return kUtf8;
+}
+
+Invocation Parse(const std::vector<std::string>& args) {
+  return ParseArgs(args, Utf8());
+}
+
+// A checked value of set as FIELD=VALUE again, the field under its own name.
+std::vector<std::string> Given(const Parsed& values) {
+  std::vector<std::string> out;
+  for (const Assignment& a : values.accepted)
+    out.push_back(std::string(a.layout->name) + "=" +
+                  (a.layout->kind == playerdb::Kind::Str ? a.name : std::to_string(a.num)));
+  return out;
+}
+
 class ArgsTest : public ::testing::TestWithParam<ArgsCase> {};
 
 TEST_P(ArgsTest, Parses) {
   const ArgsCase& c = GetParam();
-  const Invocation inv = ParseArgs(c.args);
+  const Invocation inv = Parse(c.args);
   EXPECT_EQ(inv.command, c.command);
   EXPECT_EQ(inv.dir, c.dir);
   if (c.command != Command::Help && c.command != Command::Version) {
     EXPECT_EQ(inv.format, c.format);
-    EXPECT_EQ(inv.assignments, c.assignments);
+    EXPECT_EQ(Given(inv.values), c.assignments);
+    EXPECT_TRUE(inv.values.refused.empty());
     EXPECT_EQ(inv.records, c.records);
   }
 }
@@ -82,11 +101,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{
             "DoubleDashBeforeCommand", {"--", "check"}, Command::Check, {}, Format::Text, {}, {}},
         ArgsCase{"DoubleDashEndsOptions",
-                 {"set", "2", "--", "--dir=x", "-h"},
+                 {"set", "2", "--", "Love=5"},
                  Command::Set,
                  {},
                  Format::Text,
-                 {"--dir=x", "-h"},
+                 {"Love=5"},
                  {2}},
         ArgsCase{"NegativeValueIsAnOperand",
                  {"set", "3", "Wisdom=-5"},
@@ -111,7 +130,7 @@ class BadArgsTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadArgsTest, IsAUsageError) {
   try {
-    ParseArgs(GetParam().args);
+    Parse(GetParam().args);
     ADD_FAILURE() << "no usage error";
   } catch (const UsageError& e) {
     EXPECT_EQ(std::string(e.what()), GetParam().message);
@@ -138,6 +157,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FlagAfterDoubleDash",
                 {"newday", "--", "--all"},
                 "newday: '--all' is no record number (1 is the first record)"},
+        // After `--`, --dir=x is an operand of set (and so no FIELD=VALUE), and
+        // -h no call for help.
+        BadCase{"OptionsAfterDoubleDashAreOperands",
+                {"set", "2", "--", "--dir=x", "-h"},
+                "set: no field named '--dir'"},
         BadCase{"VersionAfterDoubleDash", {"--", "--version"}, "unknown command '--version'"},
         BadCase{"FlagOfAnotherCommand", {"list", "--all"}, "list: unknown option '--all'"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -156,12 +180,12 @@ TEST(CommandSyntaxTest, WhatTheCompletionOffersIsAccepted) {
     for (const std::string& f : c.formats) {
       std::vector<std::string> args = base;
       args.push_back("--format=" + f);
-      EXPECT_NO_THROW(ParseArgs(args)) << c.name << " " << f;
+      EXPECT_NO_THROW(Parse(args)) << c.name << " " << f;
     }
     for (const std::string& flag : c.flags) {
       std::vector<std::string> args = base;
       args.push_back(flag);
-      EXPECT_NO_THROW(ParseArgs(args)) << c.name << " " << flag;
+      EXPECT_NO_THROW(Parse(args)) << c.name << " " << flag;
     }
   }
   EXPECT_EQ(all.front().name, "list");

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "vaskdb/encoding.h"
+#include "vaskdb/values.h"
+
 namespace vaskdb {
 
 // A bad command line: one line on standard error and exit code 2.
@@ -32,13 +35,18 @@ enum class Command : uint8_t {
 };
 enum class Format : uint8_t { Text, Json, Csv, Ansi };
 
+// The command line as a checked request: everything that can be judged
+// without the database has been, so a mistake is told before the database is
+// looked for.
 struct Invocation {
   std::optional<std::string> dir;  // --dir; otherwise KORVALIN.CFG says
   Command command = Command::Help;
   Format format = Format::Text;
-  std::vector<uint64_t> records;         // 1-based, as given
-  std::vector<std::string> assignments;  // set: FIELD=VALUE, as given
-  bool all = false;                      // newday --all
+  std::vector<uint64_t> records;  // 1-based, as given
+  // set: each FIELD=VALUE checked against its field, in the order given;
+  // names converted from the terminal's encoding `enc` to CP437.
+  Parsed values;
+  bool all = false;  // newday --all
   bool format_given = false;
   // list, export --records: the first and last record, 1-based; `last`
   // unset for "A-", to the end of the file.
@@ -57,7 +65,7 @@ struct Invocation {
 };
 
 // The arguments after the program's name. Throws UsageError.
-Invocation ParseArgs(const std::vector<std::string>& args);
+Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc);
 
 // A record number as the screen shows it: 1 or more, decimal digits only.
 std::optional<uint64_t> ParseRecordNumber(const std::string& s);

@@ -35,7 +35,8 @@ std::string DatabaseFor(const Invocation& inv);
 // "no record N in the database", N 1-based.
 std::string NoRecord(uint64_t number);
 
-// Runs the command and returns its exit code. Throws UsageError,
+// Runs the command and returns its exit code. A set with a refused value
+// says why and returns kRefused before the database is looked for. Throws UsageError,
 // runtime::RunError, runtime::Signalled and ClosedPipe. A changing command
 // does not stop for a failed output: ctx.out.End() throws it afterwards.
 int Run(const Invocation& inv, Context& ctx);
@@ -46,8 +47,9 @@ int List(Context& ctx, const std::string& path, Format format, const Range& rang
 int Show(Context& ctx, const std::string& path, uint64_t number, Format format);
 int Export(Context& ctx, const std::string& path, Format format, const Range& range = {});
 int Check(Context& ctx, const std::string& path);
+// Writes the accepted values of a request that has none refused.
 int Set(Context& ctx, const std::string& path, uint64_t number,
-        const std::vector<std::string>& assignments);
+        const std::vector<Assignment>& values);
 int NewDay(Context& ctx, const std::string& path, const Invocation& inv);
 int History(Context& ctx, const std::string& path, const Invocation& inv);
 int Undo(Context& ctx, const std::string& path, const Invocation& inv);
