@@ -115,8 +115,9 @@ std::string Get(const Editor& e, char b);
 
 // --- Command loop, editors, search ---------------------------------------
 void RunEditor(Editor& e);
-// Runs the field editor of `key` (Do_Strength for I, and so on: the
-// procedure names are kFieldEditors' `proc` column); nothing for a key without one.
+// Runs the field editor of `key`, as the system's Do_Strength does for I
+// and so on: one table row per field (kFieldEditors) instead of 27
+// procedures; nothing for a key without one.
 void EditField(Editor& e, char key);
 void Do_PlayerSearch(Editor& e);
 

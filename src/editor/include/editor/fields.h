@@ -27,7 +27,6 @@ struct FieldDef {
   Fld fld;
   char key;  // the command key, upper case
   EditKind edit;
-  const char* proc;    // the editor procedure's name
   const char* title;   // dialog title
   const char* prompt;  // dialog prompt
   uint8_t blanked;     // blanks written over the old value
