@@ -42,11 +42,4 @@ std::vector<ui::Cell> ScreenText::ScreenRow(int y) const {
   return out;
 }
 
-std::string Chars(const std::vector<ui::Cell>& cells) {
-  std::string out;
-  out.reserve(cells.size());
-  for (const ui::Cell& c : cells) out += static_cast<char>(c.ch);
-  return out;
-}
-
 }  // namespace vaskdb

@@ -36,7 +36,4 @@ class ScreenText {
   std::vector<ui::Cell> row_;
 };
 
-// The characters of some cells, as CP437 bytes.
-std::string Chars(const std::vector<ui::Cell>& cells);
-
 }  // namespace vaskdb
