@@ -10,19 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/paths.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
 
 namespace tolvware {
 namespace {
 
-constexpr char kSeparator = '/';
-// A name ending in one of these takes a file name directly behind it. The
-// old '\\' and ':' still count, so a directory written the old way is not
-// given a second separator.
-constexpr std::string_view kDelimiters = "\\/:";
-// NoBack removes one of these: the platform's separator, and the old one.
-constexpr std::string_view kTrailingSeparators = "\\/";
+using runtime::kSeparator;
 
 bool IsWildcard(const std::string& name) {
   return name.find_first_of("*?") != std::string::npos;
@@ -95,33 +90,22 @@ int8_t DeleteFile(const std::string& Filename) {
   return unlink(name.c_str()) == 0 ? 0 : 1;
 }
 
+// The separator rules and the program's own directory are runtime's
+// (runtime/paths.h); the unit adds its texts' capacity.
 std::string AddBack(const std::string& DirName) {
-  if (DirName.empty() || kDelimiters.find(DirName.back()) != std::string_view::npos) {
-    return runtime::Cap(DirName);
-  }
-  return runtime::Cap(DirName + kSeparator);
+  return runtime::Cap(runtime::WithSeparator(DirName));
 }
 
 std::string NoBack(const std::string& s) {
-  std::string t = runtime::Cap(s);
-  if (!t.empty() && kTrailingSeparators.find(t.back()) != std::string_view::npos) t.pop_back();
-  return t;
+  return runtime::WithoutSeparator(runtime::Cap(s));
 }
 
-// The directory of the running program, from /proc/self/exe. Empty when
-// the platform does not tell, or when the directory does not fit in a text:
-// a cut path would name some other directory. A program in the root
-// directory gives "/", so that AddBack of it still names the root.
+// Empty when the platform does not tell, or when the directory does not fit
+// in a text: a cut path would name some other directory.
 std::string DoorDir() {
-  char buf[4096];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf);
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::string();
-  const std::string path(buf, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind(kSeparator);
-  if (slash == std::string::npos) return std::string();
-  if (slash == 0) return std::string(1, kSeparator);
-  if (slash > runtime::kMaxString) return std::string();
-  return NoBack(path.substr(0, slash + 1));
+  std::string dir = runtime::ProgramDirectory();
+  if (dir.size() > runtime::kMaxString) return std::string();
+  return dir;
 }
 
 // Adds `s` as the last line of the text file; with Kill the file holds only

@@ -5,8 +5,8 @@
 
 #include "playerdb/config.h"
 #include "runtime/files.h"
+#include "runtime/paths.h"
 #include "runtime/pstring.h"
-#include "tolvware/tolvware.h"
 #include "ui/cp437.h"
 #include "vaskdb/check.h"
 #include "vaskdb/formats.h"
@@ -34,7 +34,7 @@ std::string DatabaseFor(const Invocation& inv) {
   if (inv.dir) {
     // Room for the separator within the old 255-character path.
     if (inv.dir->size() >= runtime::kMaxString) throw UsageError("--dir: the name is too long");
-    igm_dir = tolvware::AddBack(*inv.dir);
+    igm_dir = runtime::WithSeparator(*inv.dir);
   } else {
     if (!runtime::EntryExists(playerdb::CfgName))
       throw UsageError(std::string("no ") + playerdb::CfgName +
