@@ -32,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "built_program.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "test_support/program.h"
@@ -233,20 +234,10 @@ double Median(std::vector<double> v) {
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-std::string DefaultProgram() {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto beside = self.parent_path().parent_path() / "korvalin";
-    if (std::filesystem::exists(beside)) return beside.string();
-  }
-  return KORVALIN_BINARY;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string korvalin = DefaultProgram();
+  std::string korvalin = BuiltProgram("korvalin", KORVALIN_BINARY);
   int runs = 21;
   std::size_t records = 255;
   bool write_calls = false;

@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -38,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "built_program.h"
 #include "editor/editor.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/database.h"
@@ -187,14 +187,6 @@ int RunVaskdb(const std::string& vaskdb, const std::string& dir, const std::stri
   return st.exited ? st.code : 128 + st.signal;
 }
 
-std::string Beside(const char* name) {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  const auto p = self.parent_path().parent_path() / name;
-  return std::filesystem::exists(p) ? p.string() : "";
-}
-
 double Ms(int64_t us) {
   return static_cast<double>(us) / 1000.0;
 }
@@ -204,7 +196,7 @@ double Ms(int64_t us) {
 int main(int argc, char** argv) {
   std::vector<std::string> pos;
   bool processes = false;
-  std::string vaskdb = Beside("vaskdb"), fakegame = Beside("fakegame");
+  std::string vaskdb = BuiltProgram("vaskdb"), fakegame = BuiltProgram("fakegame");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--processes")

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "built_program.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "test_support/program.h"
@@ -338,21 +339,10 @@ std::vector<std::size_t> ParseSizes(const std::string& s) {
   return out;
 }
 
-std::string DefaultProgram() {
-  // Beside the build's bench/ directory, where CMake puts the program.
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    const auto beside = self.parent_path().parent_path() / "korvalin";
-    if (std::filesystem::exists(beside)) return beside.string();
-  }
-  return KORVALIN_BINARY;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program = DefaultProgram();
+  std::string program = BuiltProgram("korvalin", KORVALIN_BINARY);
   int runs = 21;
   std::vector<std::size_t> sizes = {40, 10000};
   for (int i = 1; i < argc; ++i) {
