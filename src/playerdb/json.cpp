@@ -241,31 +241,14 @@ class Parser {
       ++pos_;
       if (pos_ >= s_.size()) break;
       const char e = s_[pos_++];
+      // The one-letter escapes and what each stands for.
+      static constexpr std::string_view kEscapes = "\"\\/bfnrt";
+      static constexpr std::string_view kMeans = "\"\\/\b\f\n\r\t";
+      if (const std::size_t k = kEscapes.find(e); k != std::string_view::npos) {
+        out += kMeans[k];
+        continue;
+      }
       switch (e) {
-        case '"':
-          out += '"';
-          break;
-        case '\\':
-          out += '\\';
-          break;
-        case '/':
-          out += '/';
-          break;
-        case 'b':
-          out += '\b';
-          break;
-        case 'f':
-          out += '\f';
-          break;
-        case 'n':
-          out += '\n';
-          break;
-        case 'r':
-          out += '\r';
-          break;
-        case 't':
-          out += '\t';
-          break;
         case 'u': {
           uint32_t cp = 0;
           if (!Hex4(cp)) return Fail("a bad \\u escape"), false;

@@ -14,14 +14,13 @@
 #include "ui/ansi_text.h"
 #include "ui/text_screen.h"
 #include "vaskdb/encoding.h"
+#include "vaskdb/screen_text.h"
 
 namespace vaskdb_reference {
 
 class DrawnListLine {
  public:
-  DrawnListLine(const vaskdb::Encoding& enc, bool ansi) : enc_(enc), ansi_(ansi), cw_(scr_) {
-    cw_.UseLordColors = true;  // as the editor writes every text
-  }
+  DrawnListLine(const vaskdb::Encoding& enc, bool ansi) : enc_(enc), ansi_(ansi) {}
 
   std::string Line(uint64_t number, const playerdb::Potions_Info& r) {
     line_.clear();
@@ -65,30 +64,15 @@ class DrawnListLine {
     while (line_.size() < to) line_.push_back(ui::Cell{' ', kPlain});
   }
 
-  // The cells the text shows from column 1 of a cleared row 1, in light
-  // grey on black: up to where writing ended or, for a text whose codes may
-  // move, the last cell that shows something, whichever is further right.
+  // Each name as the screen text draws it, the way the list first did.
   void Row(const std::string& text, tolvware::Codes codes) {
-    scr_.SetAttr(kPlain);
-    scr_.GotoXY(1, 1);
-    scr_.ClrEol();
-    tolvware::Cwrite(cw_, text, codes);
-    int end = scr_.WhereY() == 1 ? scr_.WhereX() - 1 : 0;
-    const bool moves = codes == tolvware::Codes::All && text.find('~') != std::string::npos;
-    for (int x = ui::TextScreen::kCols; moves && x > end; --x) {
-      const ui::Cell c = scr_.At(x, 1);
-      if ((c.ch != ' ' && c.ch != 0) || ui::AttrBg(c.attr) != 0) {
-        end = x;
-        break;
-      }
-    }
-    for (int x = 1; x <= end; ++x) line_.push_back(scr_.At(x, 1));
+    const std::vector<ui::Cell>& cells = drawn_.Row(text, codes);
+    line_.insert(line_.end(), cells.begin(), cells.end());
   }
 
   const vaskdb::Encoding& enc_;
   bool ansi_;
-  ui::TextScreen scr_;
-  tolvware::ColourWriter cw_;
+  vaskdb::ScreenText drawn_;
   std::vector<ui::Cell> line_;
 };
 
