@@ -357,7 +357,8 @@ beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1).
                   TIME in UTC: YYYY-MM-DD[THH:MM[:SS]]
   undo ENTRY [ENTRY ...] | undo --last
                   puts back each field's old value where the file still
-                  holds the entry's new one; exit 1 when a field was left
+                  holds the entry's new one, newest entry first; exit 1
+                  when a field was left
   backup FILE     copies the database to FILE in one lock hold (through a
                   temporary file beside FILE)
   restore FILE [--yes]

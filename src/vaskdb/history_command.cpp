@@ -113,6 +113,13 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
       todo.push_back(it->second);
   }
   if (!missing.empty()) throw UsageError("undo: no entry " + missing + " in the journal");
+  // Newest first, each once: an older change of a field can only be put
+  // back once the newer ones have been.
+  std::sort(todo.begin(), todo.end(),
+            [](const Entry* a, const Entry* b) { return a->seq > b->seq; });
+  todo.erase(std::unique(todo.begin(), todo.end(),
+                         [](const Entry* a, const Entry* b) { return a->seq == b->seq; }),
+             todo.end());
 
   playerdb::Database db = ChangingDatabase(ctx, path);
   int rc = kDone;

@@ -113,6 +113,31 @@ TEST_F(SafetyTest, UndoPutsBackOnlyFieldsStillHoldingTheEntrysValue) {
   EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetS16(off::Strength), 250);
 }
 
+TEST_F(SafetyTest, EntriesAreUndoneNewestFirstWhateverTheirOrderGiven) {
+  // Two changes of one field: the older can be undone only once the newer
+  // has been, so the order given must not matter. An entry given twice is
+  // undone once.
+  for (const std::vector<std::string>& entries :
+       {std::vector<std::string>{"1", "2"}, {"2", "1"}, {"1", "2", "1"}}) {
+    box.WriteDb(Three());
+    std::filesystem::remove(Jnl());
+    Ok({"set", "1", "Strength=10"});
+    Ok({"set", "1", "Strength=20"});
+    std::vector<std::string> args = {"undo"};
+    args.insert(args.end(), entries.begin(), entries.end());
+    const Result r = V(args);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "entry #2: undone: record 1: Strength 20 -> 10\n"
+              "entry #1: undone: record 1: Strength 10 -> 5\n");
+    EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetS16(off::Strength), 5);
+    const std::vector<std::string> lines = JournalLines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find(R"("undoes":2})"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[3].find(R"("undoes":1})"), std::string::npos) << lines[3];
+  }
+}
+
 TEST_F(SafetyTest, UndoOfAnEntryNotInTheJournalWritesNothing) {
   box.WriteDb(Three());
   Ok({"set", "1", "Strength=250"});
