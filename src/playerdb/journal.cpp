@@ -5,7 +5,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,6 +145,7 @@ std::string UserNameIn(const std::string& passwd, uint32_t uid) {
 
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
   std::vector<FieldChange> out;
+  out.reserve(kFieldCount);
   for (const FieldLayout& d : kFields) {
     // Compared in place; a value is made only for a field that changed.
     // A number's value and its bytes are one to one.
@@ -170,30 +173,73 @@ std::string HeadJson(const LineHead& head) {
   return out;
 }
 
+// Each field's key, `"Name":`, made once.
+const std::array<std::string, kFieldCount>& Keys() {
+  static const auto kKeys = [] {
+    std::array<std::string, kFieldCount> k;
+    for (std::size_t i = 0; i < kFieldCount; ++i)
+      k[i] = std::string("\"") + kFields[i].name + "\":";
+    return k;
+  }();
+  return kKeys;
+}
+
+char* PutNumber(char* p, int64_t v) {
+  return std::to_chars(p, p + 20, v).ptr;
+}
+
+char* PutText(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+// A value as AppendJsonValue writes it; a name's character takes at most 6
+// bytes there (\u0000), a number at most 20.
+std::size_t MostBytes(const FieldLayout& d, const Value& v) {
+  return d.kind == Kind::Str ? 2 + 6 * v.str.size() : 20;
+}
+
+char* PutValue(char* p, const FieldLayout& d, const Value& v) {
+  if (d.kind != Kind::Str) return PutNumber(p, v.num);
+  *p++ = '"';
+  for (char c : v.str) p = PutText(p, JsonUtf8(static_cast<uint8_t>(c)));
+  *p++ = '"';
+  return p;
+}
+
+// The line is written into room made for its longest form, in a hold's
+// thousands of lines the most of the journal's time.
 void AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
                 const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
-  out += "{\"seq\":";
-  AppendJsonNumber(out, static_cast<int64_t>(seq));
-  out += head_json;
-  AppendJsonNumber(out, static_cast<int64_t>(record));
+  const std::array<std::string, kFieldCount>& keys = Keys();
+  std::size_t room = 128 + head_json.size();
+  for (const FieldChange& c : changes)
+    room += 2 * (keys[static_cast<std::size_t>(c.layout->fld)].size() + 1) +
+            MostBytes(*c.layout, c.old_value) + MostBytes(*c.layout, c.new_value);
+  const std::size_t at = out.size();
+  out.resize(at + room);
+  char* p = out.data() + at;
+  p = PutText(p, "{\"seq\":");
+  p = PutNumber(p, static_cast<int64_t>(seq));
+  p = PutText(p, head_json);
+  p = PutNumber(p, static_cast<int64_t>(record));
   for (const bool is_new : {false, true}) {
-    out += is_new ? ",\"new\":{" : ",\"old\":{";
+    p = PutText(p, is_new ? ",\"new\":{" : ",\"old\":{");
     bool first = true;
     for (const FieldChange& c : changes) {
-      if (!first) out += ',';
+      if (!first) *p++ = ',';
       first = false;
-      out += '"';
-      out += c.layout->name;
-      out += "\":";
-      AppendJsonValue(out, *c.layout, is_new ? c.new_value : c.old_value);
+      p = PutText(p, keys[static_cast<std::size_t>(c.layout->fld)]);
+      p = PutValue(p, *c.layout, is_new ? c.new_value : c.old_value);
     }
-    out += '}';
+    *p++ = '}';
   }
   if (undoes) {
-    out += ",\"undoes\":";
-    AppendJsonNumber(out, static_cast<int64_t>(*undoes));
+    p = PutText(p, ",\"undoes\":");
+    p = PutNumber(p, static_cast<int64_t>(*undoes));
   }
-  out += '}';
+  *p++ = '}';
+  out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <regex>
 
 #include "playerdb_test.h"
@@ -358,6 +360,52 @@ TEST(JournalLineTest, LinesThatAreNoEntryAreRefused) {
   for (const char* line : bad) EXPECT_FALSE(ParseEntry(line)) << line;
   EXPECT_TRUE(ParseEntry(
       R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Strength":1},"new":{"Strength":2},"undoes":3})"));
+}
+
+TEST(JournalLineTest, AnyTwoRecordsReadBackAsTheirChanges) {
+  // Records of random bytes, names of every byte value at full capacity
+  // and beyond it (a damaged length), and every number's extremes: the
+  // line is valid JSON and reads back as exactly the changes it was made of,
+  // but for a NUL inside a name, which the export's representation shows,
+  // and so gives back, as a space.
+  std::mt19937 rng(17);
+  auto random_record = [&] {
+    Potions_Info r;
+    for (uint8_t& b : r.raw) b = static_cast<uint8_t>(rng());
+    return r;
+  };
+  auto extreme_record = [](uint8_t fill) {
+    Potions_Info r;
+    r.raw.fill(fill);
+    return r;
+  };
+  std::vector<std::pair<Potions_Info, Potions_Info>> pairs = {
+      {extreme_record(0x00), extreme_record(0xFF)},
+      {extreme_record(0x7F), extreme_record(0x80)},
+      {extreme_record(0x22), extreme_record(0x5C)},  // quotes and backslashes
+  };
+  for (int i = 0; i < 300; ++i) pairs.emplace_back(random_record(), random_record());
+  const LineHead head{4294967297, "2026-12-22T09:33:01.123Z", "vaskdb", "sys\"op", "bbs"};
+  for (const auto& [before, after] : pairs) {
+    const std::vector<FieldChange> changes = Changes(before, after);
+    const std::string line = JournalLine(head, 300000, changes, 12);
+    const std::optional<Entry> e = ParseEntry(line);
+    ASSERT_TRUE(e) << line;
+    EXPECT_EQ(e->seq, 4294967297u);
+    EXPECT_EQ(e->user, "sys\"op");
+    EXPECT_EQ(e->record, 300000u);
+    EXPECT_EQ(e->undoes, 12u);
+    ASSERT_EQ(e->changes.size(), changes.size()) << line;
+    auto as_shown = [](Value v) {
+      std::replace(v.str.begin(), v.str.end(), '\0', ' ');
+      return v;
+    };
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+      EXPECT_EQ(e->changes[k].layout, changes[k].layout) << line;
+      EXPECT_EQ(e->changes[k].old_value, as_shown(changes[k].old_value)) << changes[k].layout->name;
+      EXPECT_EQ(e->changes[k].new_value, as_shown(changes[k].new_value)) << changes[k].layout->name;
+    }
+  }
 }
 
 TEST(JournalLineTest, TimesInUtc) {
