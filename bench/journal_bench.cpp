@@ -2,11 +2,14 @@
 // edit's write, as set and the editor do it) without and with its journal
 // line, and an updating batch of kUpdateBatchRecords records (newday --all)
 // without and with a line per record.
+//
+//   journal_bench [--benchmark_repetitions=11 ...]
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "playerdb/database.h"
 #include "playerdb/journal.h"
@@ -46,9 +49,14 @@ BENCHMARK(BM_Edit)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
+// Each pass either resets every record as New Day does or puts the sample's
+// values back, so each record changes in about 20 fields, as on a real
+// night's first newday --all.
 void BM_UpdatingBatch(benchmark::State& state) {
   const test_support::ScratchDir dir("korvalin_journal_bench");
-  const std::string path = MakeDatabase(dir, playerdb::kUpdateBatchRecords - 1);
+  const std::size_t n = playerdb::kUpdateBatchRecords - 1;
+  const std::string path = MakeDatabase(dir, n);
+  const std::vector<playerdb::Potions_Info> sample = playerdb::SampleRecords(n, 3);
   runtime::SystemClock clock;
   playerdb::Database db(clock, path);
   playerdb::Journal journal("vaskdb");
@@ -56,12 +64,14 @@ void BM_UpdatingBatch(benchmark::State& state) {
     journal.SetDatabase(path);
     db.SetJournal(&journal);
   }
-  int32_t v = 0;
+  bool reset = false;
   for (auto _ : state) {
-    v = v == 1 ? 2 : 1;
-    db.UpdateWalk(0, [&](uint64_t, playerdb::Potions_Info& r) {
-      playerdb::NewDay(r);
-      r.SetNum(playerdb::Fld::Love, v);
+    reset = !reset;
+    db.UpdateWalk(0, [&](uint64_t i, playerdb::Potions_Info& r) {
+      if (reset)
+        playerdb::NewDay(r);
+      else
+        r = sample[i];
       return true;
     });
   }
