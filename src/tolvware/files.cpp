@@ -2,13 +2,10 @@
 // never end the program; AddText ends it (RunError) when the file fails.
 #include "runtime/files.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
-#include <string_view>
 
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
@@ -16,45 +13,6 @@
 
 namespace tolvware {
 namespace {
-
-using runtime::kSeparator;
-
-bool IsWildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
-
-// The old directory search knew only "*" and "?": a "[" is an ordinary
-// character, and so is a backslash.
-std::string FnmatchPattern(const std::string& wildcard) {
-  std::string p;
-  for (char c : wildcard) {
-    if (c == '[') {
-      p += "[[]";
-    } else {
-      p += c;
-    }
-  }
-  return p;
-}
-
-// True when an entry of `dir` other than "." and ".." matches `pattern`.
-// Hidden (dot) entries match as well: the old search allowed every kind.
-bool AnyEntryMatches(const std::string& dir, const std::string& pattern) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
-  const std::string p = FnmatchPattern(pattern);
-  bool found = false;
-  while (const dirent* e = readdir(d)) {
-    const std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (fnmatch(p.c_str(), e->d_name, FNM_NOESCAPE) == 0) {
-      found = true;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
-}
 
 bool IsReadOnly(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
@@ -65,18 +23,7 @@ bool IsReadOnly(const struct stat& st) {
 // A directory search for the name with every entry kind allowed: files,
 // directories, links (even dangling ones); the file is never opened.
 bool Exist(const std::string& Filename) {
-  const std::string name = runtime::Cap(Filename);
-  // No entry has a NUL in its name; the system calls would look for the
-  // part before it.
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
-  if (!IsWildcard(name)) return runtime::EntryExists(name);
-  // Wildcards apply to the last component, as in the old search.
-  const std::size_t slash = name.rfind(kSeparator);
-  if (slash == std::string::npos) return AnyEntryMatches(".", name);
-  const std::string dir = slash == 0 ? std::string(1, kSeparator) : name.substr(0, slash);
-  const std::string pattern = name.substr(slash + 1);
-  if (pattern.empty()) return false;
-  return AnyEntryMatches(dir, pattern);
+  return runtime::MatchingEntryExists(runtime::Cap(Filename));
 }
 
 // -1 no such entry, 0 deleted, 1 the delete failed. A file without any

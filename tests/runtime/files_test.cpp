@@ -77,10 +77,35 @@ TEST_F(FilesTest, EachExistenceCheckHasItsOwnMeaning) {
     EXPECT_EQ(EntryExists(path), c.entry) << c.name;
     EXPECT_EQ(ReadableFileExists(path), c.readable) << c.name;
     EXPECT_EQ(Resolves(path), c.resolves) << c.name;
+    EXPECT_EQ(MatchingEntryExists(path), c.entry) << c.name;  // no wildcard: EntryExists
   }
   EXPECT_FALSE(EntryExists(""));
   EXPECT_FALSE(ReadableFileExists(""));
   EXPECT_FALSE(Resolves(""));
+  EXPECT_FALSE(MatchingEntryExists(""));
+}
+
+// '*' and '?' in the last component match any entry, of any kind; nothing
+// else is a wildcard, and "." and ".." match nothing.
+TEST_F(FilesTest, MatchingEntryExistsIsTheOldDirectorySearch) {
+  ASSERT_EQ(::mkdir(Path("empty").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  Put("sub/.hidden", "");
+  Put("KORVALIN.CFG", "");
+  Put("a[1].txt", "");
+  Put("back\\slash", "");
+  ASSERT_EQ(::symlink("gone", Path("dangling").c_str()), 0);
+  const struct {
+    const char* pattern;
+    bool found;
+  } cases[] = {
+      {"empty/*", false}, {"empty/?", false},     {"sub/*", true},        {"sub/.h?dden", true},
+      {"*.CFG", true},    {"KORVALIN.?FG", true}, {"?.CFG", false},       {"*.XYZ", false},
+      {"su?", true},      {"dang*", true},        {"a[1]*", true},        {"a[12]*", false},
+      {"back\\s*", true}, {"s*/.hidden", false},  {"nosuchdir/*", false}, {"sub*/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchingEntryExists(Path(c.pattern)), c.found) << c.pattern;
+  EXPECT_FALSE(MatchingEntryExists(Path("*") + std::string("\0", 1)));
 }
 
 // ---- TextFile ----------------------------------------------------------------

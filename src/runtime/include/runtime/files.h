@@ -26,6 +26,11 @@ bool ReadableFileExists(const std::string& path);
 // The name leads to something, a symbolic link followed to its end (stat):
 // what it is, the open that follows says.
 bool Resolves(const std::string& path);
+// The old directory search: as EntryExists, but when the last component
+// holds '*' or '?', any entry of that directory other than "." and "..",
+// hidden ones too, that matches it ('*' any run of characters, '?' any one;
+// '[' and a backslash are themselves). Wildcards elsewhere match nothing.
+bool MatchingEntryExists(const std::string& pattern);
 
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
 class TextFile {
