@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "runtime/errors.h"
+#include "runtime/paths.h"
 #include "runtime/signals.h"
 
 namespace runtime {
@@ -118,11 +119,8 @@ constexpr int kMaxLinks = 40;
 // `name` split at its last '/': the directory (".", "/" or with no trailing
 // '/') and the last component ("." for a name ending in '/').
 std::pair<std::string, std::string> SplitName(const std::string& name) {
-  const std::size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos) return {".", name};
-  std::string dir = slash == 0 ? "/" : name.substr(0, slash);
-  std::string last = name.substr(slash + 1);
-  return {std::move(dir), last.empty() ? "." : std::move(last)};
+  std::string last = LastComponent(name);
+  return {DirectoryOf(name), last.empty() ? "." : std::move(last)};
 }
 
 // Opens `path` when it is a symbolic link that may be followed: one that

@@ -23,6 +23,17 @@ std::string WithoutSeparator(std::string name) {
   return name;
 }
 
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+  const std::size_t slash = path.rfind(kSeparator);
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string ProgramDirectory() {
   char buf[PATH_MAX];
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);

@@ -11,6 +11,7 @@
 
 #include "playerdb/journal.h"
 #include "runtime/errors.h"
+#include "runtime/paths.h"
 #include "runtime/pstring.h"
 #include "vaskdb/commands.h"
 
@@ -21,15 +22,8 @@ namespace {
 using playerdb::kRecordSize;
 using playerdb::Potions_Info;
 
-std::string DirOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-std::string BaseOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using runtime::DirectoryOf;
+using runtime::LastComponent;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -48,25 +42,26 @@ void CheckTarget(const std::string& db, const std::string& file) {
   }
   struct stat fdir {
   }, ddir{};
-  if (::stat(DirOf(file).c_str(), &fdir) != 0)
-    runtime::ThrowErrno(errno, runtime::Op::kStat, "backup", DirOf(file));
-  if (::stat(DirOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
-  std::string lock = BaseOf(db);
+  if (::stat(DirectoryOf(file).c_str(), &fdir) != 0)
+    runtime::ThrowErrno(errno, runtime::Op::kStat, "backup", DirectoryOf(file));
+  if (::stat(DirectoryOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
+  std::string lock = LastComponent(db);
   lock.back() = 'X';
-  const std::string name = BaseOf(file);
+  const std::string name = LastComponent(file);
   for (const std::string& theirs :
-       {BaseOf(db), lock, BaseOf(playerdb::JournalPath(db)), BaseOf(playerdb::OldJournalPath(db))})
+       {LastComponent(db), lock, LastComponent(playerdb::JournalPath(db)),
+        LastComponent(playerdb::OldJournalPath(db))})
     if (runtime::SameIgnoringCase(name, theirs))
       throw UsageError("backup: " + file + " is the name of the database's " +
-                       (theirs == lock         ? "lock"
-                        : theirs == BaseOf(db) ? "own file"
-                                               : "journal"));
+                       (theirs == lock                ? "lock"
+                        : theirs == LastComponent(db) ? "own file"
+                                                      : "journal"));
 }
 
 // Writes `bytes` to a new file beside `file` and renames it into place, so
 // FILE is the old copy or the whole new one, never a part.
 void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, mode_t mode) {
-  std::string tmp = DirOf(file) + "/." + BaseOf(file) + ".XXXXXX";
+  std::string tmp = DirectoryOf(file) + "/." + LastComponent(file) + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   if (fd < 0) runtime::ThrowErrno(errno, runtime::Op::kCreate, "backup", tmp);
   auto fail = [&](int err, runtime::Op op) {

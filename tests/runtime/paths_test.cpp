@@ -47,6 +47,28 @@ TEST(WithoutSeparator, RemovesOneTrailingSeparator) {
   for (const auto& c : cases) EXPECT_EQ(WithoutSeparator(c.in), c.out) << c.in;
 }
 
+TEST(PathParts, DirectoryAndLastComponentSplitAtTheLastSeparator) {
+  const struct {
+    std::string path;
+    std::string dir;
+    std::string last;
+  } cases[] = {
+      {"EXPTRADE.DAT", ".", "EXPTRADE.DAT"},
+      {"/EXPTRADE.DAT", "/", "EXPTRADE.DAT"},
+      {"/bbs/igm/EXPTRADE.DAT", "/bbs/igm", "EXPTRADE.DAT"},
+      {"igm/EXPTRADE.DAT", "igm", "EXPTRADE.DAT"},
+      {"/bbs/igm/", "/bbs/igm", ""},
+      {"/", "/", ""},
+      {"", ".", ""},
+      // The old separator is part of a name here.
+      {"C:\\IGM\\X.DAT", ".", "C:\\IGM\\X.DAT"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DirectoryOf(c.path), c.dir) << c.path;
+    EXPECT_EQ(LastComponent(c.path), c.last) << c.path;
+  }
+}
+
 TEST(ProgramDirectory, IsTheDirectoryThatHoldsThisTestProgram) {
   const std::string dir = ProgramDirectory();
   ASSERT_FALSE(dir.empty());
