@@ -2,7 +2,7 @@
 // the program, the benchmarks and the fuzz targets call. main builds one
 // Editor over the real terminal; tests build one over an in-memory screen.
 //
-// Names (README.md, "Names"): the system's state and procedures keep the
+// Names (doc/architecture.md, "Names"): the system's state and procedures keep the
 // system's names (TPEdit, Max_Records, READ_SHOP_FILE); what this port adds
 // is named in the modern way (base_valid, forced, RefreshRecord).
 #pragma once

@@ -4,8 +4,10 @@
 // - here: its name, offset, storage kind, capacity and the limits of its
 //   editor (the record's own facts, shared by every program on the file);
 // - newday.cpp: its New Day rule, in the order the rules run;
-// - the editor's record screen table (src/editor/fields.cpp): its key,
-//   label, screen position, display rule and dialog texts.
+// - the record view's kScreenFields (src/recordview/fields.cpp): its label,
+//   screen position and display rule;
+// - the editor's kFieldEditors (src/editor/fields.cpp): its key and dialog
+//   texts.
 #pragma once
 
 #include <array>
