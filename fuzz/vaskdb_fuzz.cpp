@@ -42,9 +42,9 @@
 #include "recordview/fields.h"
 #include "recordview/record_view.h"
 #include "runtime/clock.h"
+#include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/utf8.h"
-#include "ui/cp437.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
 #include "vaskdb/formats.h"
@@ -134,7 +134,8 @@ std::vector<Potions_Info> Records(std::string_view db) {
 // as UTF-8, colour codes as stored.
 std::string NameUtf8(const Potions_Info& r, Fld f) {
   std::string s;
-  for (char c : r.StrView(f)) runtime::AppendUtf8(s, ui::Cp437ToUnicode(static_cast<uint8_t>(c)));
+  for (char c : r.StrView(f))
+    runtime::AppendUtf8(s, runtime::Cp437ToUnicode(static_cast<uint8_t>(c)));
   return s;
 }
 

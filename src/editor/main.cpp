@@ -13,10 +13,10 @@
 #include "editor/options.h"
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
 #include "tolvware/tolvware.h"
-#include "ui/cp437.h"
 #include "ui/terminal.h"
 #include "ui/text_screen.h"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     terminal->Shutdown(false);
     // The path may come from KORVALIN.CFG: shown as the screen shows it, so
     // that nothing in it acts on the terminal just given back.
-    std::fprintf(stderr, "%s\n", err.Report(ui::NameForMessage(err.path())).c_str());
+    std::fprintf(stderr, "%s\n", err.Report(runtime::NameForMessage(err.path())).c_str());
     return err.code();
   } catch (const ui::QuitFromNotice&) {
     // No key is read under the lock; released all the same, as on every

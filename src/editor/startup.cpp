@@ -4,10 +4,10 @@
 
 #include "internal.h"
 #include "playerdb/config.h"
+#include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
-#include "ui/cp437.h"
 #include "ui/dialogs.h"
 
 namespace editor {
@@ -31,7 +31,7 @@ void MakeConfig(Editor& e) {
   // The directory is used as a bare prefix of the database name, so it is
   // stored with its separator, and as the file system names it: the dialog
   // gives CP437, the file system here takes UTF-8.
-  tolvware::AddText(ui::Cp437ToUtf8(tolvware::AddBack(IGMLoc)), CfgName, true);
+  tolvware::AddText(runtime::Cp437ToUtf8(tolvware::AddBack(IGMLoc)), CfgName, true);
 }
 
 void ReadConfig(Editor& e) {
@@ -65,7 +65,7 @@ void ShowErrorScreen(Editor& e) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     tolvware::Cwrite(e.tw, lines[i]);
     // Plain text: a tilde or a backtick in a path is no colour code.
-    if (i == 6) e.scr.Write(ui::NameToCp437(e.Vask_FN));
+    if (i == 6) e.scr.Write(runtime::NameToCp437(e.Vask_FN));
     e.scr.NewLine();
   }
   // A path that did not fit the line may be why nothing was found.
@@ -79,7 +79,7 @@ void ExitScreen(Editor& e) {
   const std::string text = std::string("KORVALIN.EXE ") + Version + "." + kMakerNotice + "|" +
                            "** Version: " + Version + "." + kDedication + "|" +
                            "Compiled on:  " + Compile_Date + ".  ** January 2006. " + "|" + "|" +
-                           "  EXPTRADE.DAT Path: " + ui::NameToCp437(e.Vask_FN);
+                           "  EXPTRADE.DAT Path: " + runtime::NameToCp437(e.Vask_FN);
   ui::PromptOK(e.gold, " The Vask Shop Player Editor Credits: ", text);
 }
 

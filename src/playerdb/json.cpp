@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <tuple>
 
+#include "runtime/cp437.h"
 #include "runtime/utf8.h"
-#include "ui/cp437.h"
 
 namespace playerdb {
 
@@ -14,7 +14,7 @@ const std::string& JsonUtf8(uint8_t cp437) {
   static const std::array<std::string, 256> kTable = [] {
     std::array<std::string, 256> t;
     for (int b = 0; b < 256; ++b) {
-      const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
+      const char32_t cp = runtime::Cp437ToUnicode(static_cast<uint8_t>(b));
       std::string& s = t[static_cast<std::size_t>(b)];
       if (cp == '"' || cp == '\\') {
         s = std::string("\\") + static_cast<char>(cp);
@@ -287,7 +287,7 @@ std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
   if (!chars) return std::nullopt;
   std::string out;
   for (char32_t cp : *chars) {
-    const std::optional<uint8_t> b = ui::UnicodeToCp437(cp);
+    const std::optional<uint8_t> b = runtime::UnicodeToCp437(cp);
     if (!b) return std::nullopt;
     out += static_cast<char>(*b);
   }

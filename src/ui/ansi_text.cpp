@@ -1,7 +1,7 @@
 #include "ui/ansi_text.h"
 
+#include "runtime/cp437.h"
 #include "runtime/utf8.h"
-#include "ui/cp437.h"
 
 namespace ui {
 namespace {
@@ -57,7 +57,7 @@ std::string ScreenToAnsi(const TextScreen& screen) {
         out += SgrFor(c.attr);
         shown_attr = c.attr;
       }
-      runtime::AppendUtf8(out, Cp437ToUnicode(c.ch));
+      runtime::AppendUtf8(out, runtime::Cp437ToUnicode(c.ch));
     }
     if (end > 0) out += "\x1b[0m";
     out += '\n';

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/cp437.h"
+#include "runtime/cp437.h"
 #include "ui/keyboard.h"
 
 namespace ui {
@@ -137,7 +137,7 @@ void KeyDecoder::Plain(char32_t ch) {
   }
   // A character whose CP437 byte is below 0x20 (the smileys, arrows...)
   // would read as a control key, so it is refused like one CP437 lacks.
-  auto byte = UnicodeToCp437(ch);
+  auto byte = runtime::UnicodeToCp437(ch);
   if (!byte || *byte < 0x20) {
     ++refused_;
     return;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cp437.h"
 #include "terminal_internal.h"
 #include "ui/ansi_text.h"
-#include "ui/cp437.h"
 #include "ui/frame_writer.h"
 #include "ui/text_layout.h"
 

@@ -5,9 +5,9 @@
 #include <cwchar>
 #include <string>
 
+#include "runtime/cp437.h"
 #include "terminal_internal.h"
 #include "ui/ansi_text.h"
-#include "ui/cp437.h"
 
 // Last: its macros would rename what the headers above declare.
 // clang-format off
@@ -87,8 +87,8 @@ TermCaps TerminalCaps() {
   for (int b = 0; b < 256; ++b) {
     char buf[MB_LEN_MAX];
     std::mbstate_t state{};
-    const std::size_t n =
-        std::wcrtomb(buf, static_cast<wchar_t>(Cp437ToUnicode(static_cast<uint8_t>(b))), &state);
+    const std::size_t n = std::wcrtomb(
+        buf, static_cast<wchar_t>(runtime::Cp437ToUnicode(static_cast<uint8_t>(b))), &state);
     caps.glyphs[b] = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buf, n);
   }
   return caps;

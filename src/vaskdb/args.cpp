@@ -8,7 +8,7 @@
 #include "korvalin/version.h"
 #include "playerdb/journal.h"
 #include "playerdb/record.h"
-#include "ui/cp437.h"
+#include "runtime/cp437.h"
 
 namespace vaskdb {
 
@@ -58,7 +58,7 @@ const char* NameOf(Format f) {
 // An argument as the editor would show it: nothing in it acts on the
 // terminal the message goes to.
 std::string Quoted(std::string_view s) {
-  return "'" + ui::NameForMessage(s) + "'";
+  return "'" + runtime::NameForMessage(s) + "'";
 }
 
 // Takes the value of an option given as `--name=VALUE` or `--name VALUE`.

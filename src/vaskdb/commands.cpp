@@ -4,10 +4,10 @@
 #include <functional>
 
 #include "playerdb/config.h"
+#include "runtime/cp437.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
-#include "ui/cp437.h"
 #include "vaskdb/check.h"
 #include "vaskdb/formats.h"
 #include "vaskdb/list_line.h"
@@ -45,7 +45,7 @@ std::string DatabaseFor(const Invocation& inv) {
   }
   const std::string path = playerdb::DatabasePath(igm_dir);
   if (!runtime::EntryExists(path))
-    throw UsageError("no database: " + ui::NameForMessage(path) + " was not found" +
+    throw UsageError("no database: " + runtime::NameForMessage(path) + " was not found" +
                      (cut ? std::string(" (the line in ") + playerdb::CfgName + " has more than " +
                                 std::to_string(playerdb::kIGMDirCap) +
                                 " characters: the path is cut)"
@@ -60,7 +60,7 @@ namespace {
 // a word on standard error.
 void TellIfEmpty(const Invocation& inv, Context& ctx, const std::string& path) {
   if (Database(ctx.clock, path, OpenMode::ReadOnly).Bytes() != 0) return;
-  const std::string why = ui::NameForMessage(path) + ": " + playerdb::kEmptyDatabase;
+  const std::string why = runtime::NameForMessage(path) + ": " + playerdb::kEmptyDatabase;
   if (!inv.records.empty()) throw UsageError(NoRecord(inv.records.front()) + ": " + why);
   ctx.err.Put("vaskdb: " + why + "\n");
 }

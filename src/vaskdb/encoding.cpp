@@ -8,8 +8,8 @@
 #include <cwchar>
 #include <string>
 
+#include "runtime/cp437.h"
 #include "runtime/utf8.h"
-#include "ui/cp437.h"
 
 namespace vaskdb {
 
@@ -47,7 +47,7 @@ std::string Hex(char32_t cp) {
 
 Encoding::Encoding(Kind kind) : kind_(kind) {
   for (int b = 0; b < 256; ++b) {
-    const char32_t cp = ui::Cp437ToUnicode(static_cast<uint8_t>(b));
+    const char32_t cp = runtime::Cp437ToUnicode(static_cast<uint8_t>(b));
     std::string& s = table_[static_cast<std::size_t>(b)];
     if (kind == Kind::Utf8) {
       runtime::AppendUtf8(s, cp);
@@ -83,7 +83,7 @@ std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string
   for (char32_t cp : *chars) {
     // As the editor's dialogs take a typed character: CP437 must have it,
     // and a byte below 0x20 would read as a control key.
-    const std::optional<uint8_t> byte = ui::UnicodeToCp437(cp);
+    const std::optional<uint8_t> byte = runtime::UnicodeToCp437(cp);
     if (!byte || *byte < 0x20) {
       why = (cp < 0x20 ? "a control character (" + Hex(cp) + ")" : "CP437 has no " + Hex(cp)) +
             " in a name";

@@ -10,9 +10,9 @@
 
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
-#include "ui/cp437.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
 
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   } catch (const runtime::RunError& e) {
     lordlock::ReleaseHeldLock();
     Finish(out);
-    Say(err, e.Report(ui::NameForMessage(e.path())));
+    Say(err, e.Report(runtime::NameForMessage(e.path())));
     return e.code();
   } catch (const runtime::Signalled& s) {
     lordlock::ReleaseHeldLock();

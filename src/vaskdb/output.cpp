@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
+#include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
 #include "runtime/utf8.h"
-#include "ui/cp437.h"
 
 namespace vaskdb {
 
@@ -15,7 +15,7 @@ void Output::AppendShown(std::string_view s) {
   for (char c : s) {
     const auto b = static_cast<uint8_t>(c);
     if ((b < 0x20 && c != '\n') || b == 0x7F)
-      runtime::AppendUtf8(buf_, ui::Cp437ToUnicode(b));
+      runtime::AppendUtf8(buf_, runtime::Cp437ToUnicode(b));
     else
       buf_ += c;
   }

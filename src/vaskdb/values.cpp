@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/cp437.h"
 #include "runtime/number.h"
 #include "runtime/pstring.h"
-#include "ui/cp437.h"
 #include "vaskdb/args.h"
 
 namespace vaskdb {
@@ -25,7 +25,7 @@ bool ParseFlag(std::string_view s, int32_t& out) {
 // The text as given, fit for a terminal: control characters would act on
 // it, so they show as the PC's glyphs.
 std::string Printable(std::string_view s) {
-  return ui::NameForMessage(s);
+  return runtime::NameForMessage(s);
 }
 
 }  // namespace

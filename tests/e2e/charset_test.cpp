@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "e2e_support/editor_fixture.h"
-#include "ui/cp437.h"
+#include "runtime/cp437.h"
 
 namespace e2e {
 namespace {
@@ -39,7 +39,7 @@ TEST_F(CharsetTest, EveryByteOfANameShowsAsItsCharacter) {
     const std::string name = records[n].GetStr(off::RealName);
     for (std::size_t i = 0; i < name.size(); ++i) {
       const auto byte = static_cast<uint8_t>(name[i]);
-      ASSERT_EQ(s->Cell(25 + static_cast<int>(i), 4).ch, ui::Cp437ToUnicode(byte))
+      ASSERT_EQ(s->Cell(25 + static_cast<int>(i), 4).ch, runtime::Cp437ToUnicode(byte))
           << "byte 0x" << std::hex << int(byte) << "\n"
           << s->Dump();
     }

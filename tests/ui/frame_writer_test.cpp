@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/cp437.h"
 #include "runtime/utf8.h"
 #include "ui/ansi_text.h"
-#include "ui/cp437.h"
 #include "ui/text_screen.h"
 
 namespace ui {
@@ -67,7 +67,7 @@ TermCaps AnsiCaps(const Features& f) {
   c.last_cell_scrolls = f.last_cell_scrolls;
   for (int b = 0; b < 256; ++b) {
     std::string g;
-    runtime::AppendUtf8(g, Cp437ToUnicode(static_cast<uint8_t>(b)));
+    runtime::AppendUtf8(g, runtime::Cp437ToUnicode(static_cast<uint8_t>(b)));
     c.glyphs[b] = g;
   }
   return c;
@@ -235,7 +235,7 @@ class FakeTerminal {
 };
 
 bool IsBlank(char32_t ch) {
-  return ch == ' ' || ch == Cp437ToUnicode(0);
+  return ch == ' ' || ch == runtime::Cp437ToUnicode(0);
 }
 
 // Every cell of the terminal shows the screen's: its character, and its
@@ -248,7 +248,7 @@ void ExpectShows(const FakeTerminal& t, const TextScreen& s, const Features& f,
       if (f.last_cell_scrolls && x == 79 && y == 24) continue;
       const Cell c = s.At(x + 1, y + 1);
       const auto& got = t.At(x, y);
-      const char32_t want = Cp437ToUnicode(c.ch);
+      const char32_t want = runtime::Cp437ToUnicode(c.ch);
       const int fg = AttrFg(c.attr), bg = AttrBg(c.attr);
       bool ok = got.ch == want || (IsBlank(got.ch) && IsBlank(want));
       if (f.colours == 0) {

@@ -12,8 +12,8 @@
 #error "KORVALIN_BINARY must name the program under test"
 #endif
 
+#include "runtime/cp437.h"
 #include "runtime/utf8.h"
-#include "ui/cp437.h"
 
 namespace e2e {
 

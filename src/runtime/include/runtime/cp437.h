@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace ui {
+namespace runtime {
 
 // The character the PC shows for a byte. 0x01-0x1F and 0x7F are the PC's
 // graphic glyphs (smileys, card suits, arrows, the house), not control
@@ -33,4 +33,4 @@ std::string NameToCp437(std::string_view name);
 // on the terminal and nothing cuts the message short.
 std::string NameForMessage(std::string_view name);
 
-}  // namespace ui
+}  // namespace runtime

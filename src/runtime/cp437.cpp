@@ -1,4 +1,4 @@
-#include "ui/cp437.h"
+#include "runtime/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 
 #include "runtime/utf8.h"
 
-namespace ui {
+namespace runtime {
 namespace {
 
 // clang-format off
@@ -87,12 +87,12 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch) {
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) runtime::AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  for (char c : bytes) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
   return out;
 }
 
 std::string NameToCp437(std::string_view name) {
-  const auto chars = runtime::DecodeUtf8(name);
+  const auto chars = DecodeUtf8(name);
   if (!chars) return std::string(name);
   std::string out;
   out.reserve(chars->size());
@@ -112,4 +112,4 @@ std::string NameForMessage(std::string_view name) {
   return Cp437ToUtf8(NameToCp437(name));
 }
 
-}  // namespace ui
+}  // namespace runtime

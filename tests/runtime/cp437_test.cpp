@@ -1,4 +1,4 @@
-#include "ui/cp437.h"
+#include "runtime/cp437.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "runtime/utf8.h"
 
-namespace ui {
+namespace runtime {
 namespace {
 
 TEST(Cp437, KnownGlyphs) {
@@ -129,4 +129,4 @@ TEST(Cp437, EveryGlyphIsOneColumnWide) {
 }
 
 }  // namespace
-}  // namespace ui
+}  // namespace runtime
