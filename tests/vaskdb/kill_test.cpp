@@ -18,6 +18,11 @@ namespace {
 
 constexpr int kRecords = 600;
 constexpr int kRuns = 39;  // three to measure, the rest killed
+// On a loaded machine a kill timed from the first runs can fall before the
+// changes or after the end; the test goes on until three kills fell inside
+// the changes, and fails only when that takes more than this many runs.
+constexpr int kMostRuns = 240;
+constexpr int kMidwayKills = 3;
 
 playerdb::Potions_Info AsRecord(const Bytes& file, std::size_t n) {
   playerdb::Potions_Info r;
@@ -41,7 +46,8 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
   std::size_t journalled = 0;  // entries the last check accounted for
   int killed_midway = 0;       // kills after a change was made
   int64_t took_us[3] = {0, 0, 0};
-  for (int k = 0; k < kRuns; ++k) {
+  int k = 0;
+  for (; k < kRuns || (killed_midway < kMidwayKills && k < kMostRuns); ++k) {
     std::vector<std::string> args;
     switch (k % 3) {
       case 0:
@@ -71,10 +77,11 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
       c.Kill(SIGKILL);
     }
     const Result r = c.Finish();
-    if (took_us[kind] == 0)
-      took_us[kind] = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - started)
-                          .count();
+    const int64_t ran_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - started)
+                               .count();
+    // A run that ended before its kill tells a shorter time for the next.
+    if (took_us[kind] == 0 || (r.code == 0 && ran_us < took_us[kind])) took_us[kind] = ran_us;
     // A kill leaves the lock behind, as it would for the game: this test
     // plays the sysop who removes it, rather than wait three seconds.
     for (const std::string& lock : box.LockFiles()) ::unlink(lock.c_str());
@@ -116,7 +123,7 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
     before = now;
   }
   // Kills fell inside the runs, after some changes and before the last.
-  EXPECT_GE(killed_midway, 3);
+  EXPECT_GE(killed_midway, kMidwayKills) << "in " << k << " runs";
   const playerdb::JournalRead read = playerdb::ReadJournal(box.Db());
   EXPECT_GT(read.entries.size(), 100u);
 }
