@@ -231,6 +231,7 @@ bool Database::UpdateWalk(uint64_t first,
   std::memset(was.get(), 0, bytes);
   std::memset(now.get(), 0, bytes);
   std::vector<uint8_t> changed(batch_.updating);
+  if (journal_) journal_->Expect(batch_.updating);
   return Batches(
       first, batch_.updating, kUpdateGapUs, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {

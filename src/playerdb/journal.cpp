@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -143,16 +144,19 @@ std::string UserNameIn(const std::string& passwd, uint32_t uid) {
   return name;
 }
 
+namespace {
+
+// A number's value and its bytes are one to one; a name is its characters.
+bool Differs(const FieldLayout& d, const Potions_Info& a, const Potions_Info& b) {
+  return d.kind == Kind::Str ? a.StrView(d.fld) != b.StrView(d.fld) : a.Num(d.fld) != b.Num(d.fld);
+}
+
+}  // namespace
+
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
   std::vector<FieldChange> out;
-  out.reserve(kFieldCount);
-  for (const FieldLayout& d : kFields) {
-    // Compared in place; a value is made only for a field that changed.
-    // A number's value and its bytes are one to one.
-    const bool same = d.kind == Kind::Str ? before.StrView(d.fld) == after.StrView(d.fld)
-                                          : before.Num(d.fld) == after.Num(d.fld);
-    if (!same) out.push_back({&d, ValueOf(before, d), ValueOf(after, d)});
-  }
+  for (const FieldLayout& d : kFields)
+    if (Differs(d, before, after)) out.push_back({&d, ValueOf(before, d), ValueOf(after, d)});
   return out;
 }
 
@@ -193,29 +197,37 @@ char* PutText(char* p, std::string_view s) {
   return p + s.size();
 }
 
-// A value as AppendJsonValue writes it; a name's character takes at most 6
-// bytes there (\u0000), a number at most 20.
-std::size_t MostBytes(const FieldLayout& d, const Value& v) {
-  return d.kind == Kind::Str ? 2 + 6 * v.str.size() : 20;
+// A field's value as AppendJsonValue writes it: a name's character takes at
+// most 6 bytes there (\u0000), a number at most 20.
+std::size_t MostBytes(const FieldLayout& d, const Potions_Info& r) {
+  return d.kind == Kind::Str ? 2 + 6 * r.StrView(d.fld).size() : 20;
 }
 
-char* PutValue(char* p, const FieldLayout& d, const Value& v) {
-  if (d.kind != Kind::Str) return PutNumber(p, v.num);
+char* PutValue(char* p, const FieldLayout& d, const Potions_Info& r) {
+  if (d.kind != Kind::Str) return PutNumber(p, r.Num(d.fld));
   *p++ = '"';
-  for (char c : v.str) p = PutText(p, JsonUtf8(static_cast<uint8_t>(c)));
+  for (char c : r.StrView(d.fld)) p = PutText(p, JsonUtf8(static_cast<uint8_t>(c)));
   *p++ = '"';
   return p;
 }
 
-// The line is written into room made for its longest form, in a hold's
-// thousands of lines the most of the journal's time.
-void AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
-                const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
+// The line of a change, straight from the record before and after it, into
+// room made for its longest form: in a batch's thousands of lines this is
+// most of the journal's time in the hold. False, with nothing written, when
+// no value changed.
+bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
+                const Potions_Info& before, const Potions_Info& after,
+                std::optional<uint64_t> undoes) {
   const std::array<std::string, kFieldCount>& keys = Keys();
+  FieldSet changed;
   std::size_t room = 128 + head_json.size();
-  for (const FieldChange& c : changes)
-    room += 2 * (keys[static_cast<std::size_t>(c.layout->fld)].size() + 1) +
-            MostBytes(*c.layout, c.old_value) + MostBytes(*c.layout, c.new_value);
+  for (const FieldLayout& d : kFields) {
+    if (!Differs(d, before, after)) continue;
+    const auto i = static_cast<std::size_t>(d.fld);
+    changed.set(i);
+    room += 2 * (keys[i].size() + 1) + MostBytes(d, before) + MostBytes(d, after);
+  }
+  if (changed.none()) return false;
   const std::size_t at = out.size();
   out.resize(at + room);
   char* p = out.data() + at;
@@ -223,14 +235,16 @@ void AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint
   p = PutNumber(p, static_cast<int64_t>(seq));
   p = PutText(p, head_json);
   p = PutNumber(p, static_cast<int64_t>(record));
-  for (const bool is_new : {false, true}) {
-    p = PutText(p, is_new ? ",\"new\":{" : ",\"old\":{");
+  for (const Potions_Info* r : {&before, &after}) {
+    p = PutText(p, r == &before ? ",\"old\":{" : ",\"new\":{");
     bool first = true;
-    for (const FieldChange& c : changes) {
+    for (const FieldLayout& d : kFields) {
+      const auto i = static_cast<std::size_t>(d.fld);
+      if (!changed.test(i)) continue;
       if (!first) *p++ = ',';
       first = false;
-      p = PutText(p, keys[static_cast<std::size_t>(c.layout->fld)]);
-      p = PutValue(p, *c.layout, is_new ? c.new_value : c.old_value);
+      p = PutText(p, keys[i]);
+      p = PutValue(p, d, *r);
     }
     *p++ = '}';
   }
@@ -240,14 +254,15 @@ void AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint
   }
   *p++ = '}';
   out.resize(static_cast<std::size_t>(p - out.data()));
+  return true;
 }
 
 }  // namespace
 
-std::string JournalLine(const LineHead& head, uint64_t record,
-                        const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes) {
+std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
+                        const Potions_Info& after, std::optional<uint64_t> undoes) {
   std::string out;
-  AppendLine(out, head.seq, HeadJson(head), record, changes, undoes);
+  AppendLine(out, head.seq, HeadJson(head), record, before, after, undoes);
   return out;
 }
 
@@ -330,20 +345,42 @@ bool Journal::Open(std::string& why) {
 }
 
 void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+  if (path_.empty() || failed_this_hold_) return;
   try {
-    const std::vector<FieldChange> changes = Changes(before, after);
-    if (changes.empty() || path_.empty() || failed_this_hold_) return;
     std::string why;
-    if (fd_ < 0 && !Open(why)) return Trouble(why);
+    if (fd_ < 0) {
+      // Opened only for a change that makes a line.
+      bool any = false;
+      for (const FieldLayout& d : kFields) any = any || Differs(d, before, after);
+      if (!any) return;
+      if (!Open(why)) return Trouble(why);
+    }
     // One time for the hold's lines: a hold lasts a few milliseconds at most.
     if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
-    if (pending_.empty() && torn_end_) pending_ = "\n";
-    AppendLine(pending_, next_seq_, head_json_, n + 1, changes, undoes_);
-    pending_ += '\n';
-    ++next_seq_;
+    const std::size_t at = pending_.size();
+    if (at == 0 && torn_end_) pending_ = "\n";
+    if (AppendLine(pending_, next_seq_, head_json_, n + 1, before, after, undoes_)) {
+      pending_ += '\n';
+      ++next_seq_;
+    } else {
+      pending_.resize(at);
+    }
   } catch (...) {
     // The change is made; the journal's own trouble must not undo that.
     Trouble(path_ + ": out of memory");
+  }
+}
+
+void Journal::Expect(uint64_t records) {
+  // A line of a night's New Day is some 450 bytes; the room is made, and
+  // its pages touched, here with no lock held rather than in the hold.
+  const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(records, 1u << 16)) * 512;
+  if (pending_.capacity() >= want) return;
+  try {
+    pending_.resize(want);
+    pending_.clear();
+  } catch (...) {
+    // The hold grows it as it goes.
   }
 }
 

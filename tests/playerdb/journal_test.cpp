@@ -383,12 +383,18 @@ TEST(JournalLineTest, AnyTwoRecordsReadBackAsTheirChanges) {
       {extreme_record(0x00), extreme_record(0xFF)},
       {extreme_record(0x7F), extreme_record(0x80)},
       {extreme_record(0x22), extreme_record(0x5C)},  // quotes and backslashes
+      {extreme_record(0x00), extreme_record(0x00)},  // no change: no line
   };
+  pairs.back().second.raw[5] = 'Z';  // past the name's end: no value changed
   for (int i = 0; i < 300; ++i) pairs.emplace_back(random_record(), random_record());
   const LineHead head{4294967297, "2026-12-22T09:33:01.123Z", "vaskdb", "sys\"op", "bbs"};
   for (const auto& [before, after] : pairs) {
     const std::vector<FieldChange> changes = Changes(before, after);
-    const std::string line = JournalLine(head, 300000, changes, 12);
+    const std::string line = JournalLine(head, 300000, before, after, 12);
+    if (changes.empty()) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
     const std::optional<Entry> e = ParseEntry(line);
     ASSERT_TRUE(e) << line;
     EXPECT_EQ(e->seq, 4294967297u);

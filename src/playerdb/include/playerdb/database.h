@@ -79,6 +79,9 @@ class ChangeSink {
   virtual void Written() = 0;
   // The hold is over; it comes after a failed hold too.
   virtual void HoldEnd() {}
+  // Writes of up to `records` records each are coming; told with no lock
+  // held, so that room for their lines is made before the first hold.
+  virtual void Expect(uint64_t /*records*/) {}
 };
 
 // What a walk's visitor wants next.

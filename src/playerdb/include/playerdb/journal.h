@@ -43,14 +43,15 @@ struct FieldChange {
 // order. Bytes past a name's length are no part of its value.
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after);
 
-// The line for a change, without its line end.
+// The line for a change, without its line end; empty when no value
+// changed.
 struct LineHead {
   uint64_t seq = 0;
   std::string time;  // ISO 8601, UTC
   std::string program, user, host;
 };
-std::string JournalLine(const LineHead& head, uint64_t record,
-                        const std::vector<FieldChange>& changes, std::optional<uint64_t> undoes);
+std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
+                        const Potions_Info& after, std::optional<uint64_t> undoes);
 
 // Appends the lines; Database calls it in its hold.
 class Journal final : public ChangeSink {
@@ -77,6 +78,7 @@ class Journal final : public ChangeSink {
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Written() override;
   void HoldEnd() override;
+  void Expect(uint64_t records) override;
 
  private:
   bool Open(std::string& why);
