@@ -13,7 +13,8 @@
 // list to /dev/null, the same batched reading walk; update: vaskdb newday
 // --all) and the node as the game stand-in, tools/fakegame; otherwise both
 // are this program (the node a forked child, the walker the editor's code
-// in process).
+// in process). Give update --processes one run: the first newday --all
+// resets the file, and the next ones find nothing to write or journal.
 //
 // Every lock file's coming and going is watched (inotify), so that a take
 // can be told to have waited for one hold of the walker or for two in a row.
