@@ -284,6 +284,7 @@ void Journal::SetDatabase(const std::string& db_path) {
   }
   path_ = JournalPath(db_path);
   old_path_ = OldJournalPath(db_path);
+  aside_path_ = old_path_ + "~";
 }
 
 void Journal::Trouble(const std::string& why) {
@@ -333,9 +334,13 @@ bool Journal::Open(std::string& why) {
     }
     next_seq_ = last ? *last + 1 : 1;
     if (size <= limit_ || round == 1) return true;
-    // Past the limit: it becomes the older part, and a new one starts.
+    // Past the limit: it becomes the older part, and a new one starts. The
+    // older part it replaces is first moved aside, and removed after the
+    // hold: a rename onto an existing file makes ext4 write the renamed
+    // file's data out before it returns, milliseconds in the hold for 8 MB.
     ::close(fd_);
     fd_ = -1;
+    if (::rename(old_path_.c_str(), aside_path_.c_str()) == 0) remove_aside_ = true;
     if (::rename(path_.c_str(), old_path_.c_str()) != 0) {
       why = path_ + ": " + std::strerror(errno);
       return false;
@@ -402,6 +407,8 @@ void Journal::Written() {
 void Journal::HoldEnd() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  if (remove_aside_) ::unlink(aside_path_.c_str());
+  remove_aside_ = false;
   failed_this_hold_ = false;
   head_json_.clear();
   pending_.clear();

@@ -179,6 +179,8 @@ TEST_F(JournalTest, RotatesPastItsLimitAndTheSequenceGoesOn) {
   Database db = Db(j);
   for (int i = 0; i < 40; ++i) SetStrength(db, static_cast<uint64_t>(i), 1000 + i);
   ASSERT_TRUE(runtime::EntryExists(Jn1()));
+  // The older part it replaced, moved aside in the hold, is gone after it.
+  EXPECT_FALSE(runtime::EntryExists(Jn1() + "~"));
   // Each part is at most the limit and one line past it.
   EXPECT_LT(test_support::ReadFile(Jnl()).size(), 2000u + 400u);
   EXPECT_LT(test_support::ReadFile(Jn1()).size(), 2000u + 400u);

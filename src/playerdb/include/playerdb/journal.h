@@ -87,6 +87,9 @@ class Journal final : public ChangeSink {
   std::string program_, user_, host_;
   bool identified_ = false;
   std::string path_, old_path_;
+  // The older part a rotation replaced, removed when the hold is over.
+  std::string aside_path_;
+  bool remove_aside_ = false;
   std::function<void(const std::string&)> told_;
   bool told_once_ = false;
   std::optional<uint64_t> undoes_;
