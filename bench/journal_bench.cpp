@@ -26,16 +26,21 @@ std::string MakeDatabase(const test_support::ScratchDir& dir, std::size_t n) {
   return path;
 }
 
+// Argument 1 journals the benchmark's changes, 0 leaves the journal out.
+void JournalIfAsked(const benchmark::State& state, playerdb::Database& db,
+                    playerdb::Journal& journal, const std::string& path) {
+  if (state.range(0) == 0) return;
+  journal.SetDatabase(path);
+  db.SetJournal(&journal);
+}
+
 void BM_Edit(benchmark::State& state) {
   const test_support::ScratchDir dir("korvalin_journal_bench");
   const std::string path = MakeDatabase(dir, 255);
   runtime::SystemClock clock;
   playerdb::Database db(clock, path);
   playerdb::Journal journal("vaskdb");
-  if (state.range(0) != 0) {
-    journal.SetDatabase(path);
-    db.SetJournal(&journal);
-  }
+  JournalIfAsked(state, db, journal, path);
   int32_t v = 0;
   for (auto _ : state) {
     v = v == 100 ? 200 : 100;
@@ -60,10 +65,7 @@ void BM_UpdatingBatch(benchmark::State& state) {
   runtime::SystemClock clock;
   playerdb::Database db(clock, path);
   playerdb::Journal journal("vaskdb");
-  if (state.range(0) != 0) {
-    journal.SetDatabase(path);
-    db.SetJournal(&journal);
-  }
+  JournalIfAsked(state, db, journal, path);
   bool reset = false;
   for (auto _ : state) {
     reset = !reset;
