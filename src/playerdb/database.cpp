@@ -1,5 +1,7 @@
 #include "playerdb/database.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -196,6 +198,21 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
                     const std::function<bool()>& between) {
   BatchBuffer buf;
   uint64_t room = 0;  // records the buffer holds
+  // The buffer is made, and its pages touched, before the first hold, for
+  // the records the file holds now (a batch at most): faulted in under the
+  // lock, a batch of 32,768 records made the first hold of each walk some
+  // 3 ms long. The size is only a hint; a file grown meanwhile gets a
+  // larger buffer in the hold.
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    const uint64_t records =
+        std::min<uint64_t>(batch_.reading, static_cast<uint64_t>(st.st_size) / kRecordSize);
+    if (records > 0) {
+      buf = NewBatchBuffer(records);
+      std::memset(buf.get(), 0, static_cast<std::size_t>(records * kRecordSize));
+      room = records;
+    }
+  }
   return Batches(
       first, batch_.reading, kBatchGapUs, between,
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
