@@ -12,14 +12,6 @@ const FieldLayout* FieldByName(std::string_view name) {
   return nullptr;
 }
 
-std::string_view Potions_Info::StrView(Fld f) const {
-  const FieldLayout& d = FieldOf(f);
-  if (d.kind != Kind::Str) return {};
-  const uint8_t* p = raw.data() + d.offset;
-  const std::size_t len = p[0] > d.cap ? d.cap : p[0];
-  return {reinterpret_cast<const char*>(p + 1), len};
-}
-
 std::string Potions_Info::Str(Fld f) const {
   return std::string(StrView(f));
 }

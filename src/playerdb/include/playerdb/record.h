@@ -150,7 +150,8 @@ struct Potions_Info {
   void SetNum(Fld f, int32_t v);
   // A string field's meaningful characters; a length byte beyond the
   // capacity (a damaged record) gives the whole capacity. Empty for a field
-  // that is no string.
+  // that is no string. StrView is inline: a search reads two names of
+  // every record.
   std::string Str(Fld f) const;
   std::string_view StrView(Fld f) const;
   // Sets the length byte and the characters, cut to the capacity. A changed
@@ -159,6 +160,14 @@ struct Potions_Info {
   void SetStr(Fld f, std::string_view s);
   bool operator==(const Potions_Info&) const = default;
 };
+
+inline std::string_view Potions_Info::StrView(Fld f) const {
+  const FieldLayout& d = FieldOf(f);
+  if (d.kind != Kind::Str) return {};
+  const uint8_t* p = raw.data() + d.offset;
+  const std::size_t len = p[0] > d.cap ? d.cap : p[0];
+  return {reinterpret_cast<const char*>(p + 1), len};
+}
 
 inline int32_t Potions_Info::Num(Fld f) const {
   const FieldLayout& d = FieldOf(f);
