@@ -197,7 +197,7 @@ char* PutText(char* p, std::string_view s) {
   return p + s.size();
 }
 
-// A field's value as AppendJsonValue writes it: a name's character takes at
+// A field's value as the export writes it: a name's character takes at
 // most 6 bytes there (\u0000), a number at most 20.
 std::size_t MostBytes(const FieldLayout& d, const Potions_Info& r) {
   return d.kind == Kind::Str ? 2 + 6 * r.StrView(d.fld).size() : 20;
@@ -298,32 +298,39 @@ void Journal::Trouble(const std::string& why) {
 // symbolic link, and no wait on a FIFO someone put in its place.
 bool Journal::Open(std::string& why) {
   const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  const auto fail = [&](const std::string& reason) {
+    why = path_ + ": " + reason;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    return false;
+  };
   for (int round = 0; round < 2; ++round) {
     fd_ = ::open(path_.c_str(), flags);
     if (fd_ < 0 && errno == ENOENT) {
       // A new one is made readable by every node's user whatever the umask,
       // as the lock is.
       fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
-      if (fd_ >= 0 && ::fchmod(fd_, 0644) != 0) {
-        why = path_ + ": " + std::strerror(errno);
-        HoldEnd();
-        return false;
-      }
+      if (fd_ >= 0 && ::fchmod(fd_, 0644) != 0) return fail(std::strerror(errno));
     }
-    if (fd_ < 0) {
-      why = path_ + ": " + std::strerror(errno);
-      return false;
-    }
+    if (fd_ < 0) return fail(std::strerror(errno));
     struct stat st {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      why = path_ + ": not a regular file";
-      HoldEnd();
-      return false;
-    }
+    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
     const auto size = static_cast<uint64_t>(st.st_size);
+    if (size > limit_ && round == 0) {
+      // Past the limit: it becomes the older part, and a new one starts. The
+      // older part it replaces is first moved aside, and removed after the
+      // hold: a rename onto an existing file makes ext4 write the renamed
+      // file's data out before it returns, milliseconds in the hold for 8 MB.
+      ::close(fd_);
+      fd_ = -1;
+      if (::rename(old_path_.c_str(), aside_path_.c_str()) == 0) remove_aside_ = true;
+      if (::rename(path_.c_str(), old_path_.c_str()) != 0) return fail(std::strerror(errno));
+      continue;
+    }
     std::optional<uint64_t> last = LastSeq(fd_, size, &torn_end_);
-    if (size == 0) {
-      // A new journal goes on from its older part.
+    if (!last) {
+      // No whole line yet (a new journal, or one that holds only a torn
+      // line): the numbers go on from its older part.
       const int old = ::open(old_path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
       if (old >= 0) {
         struct stat ost {};
@@ -333,18 +340,7 @@ bool Journal::Open(std::string& why) {
       }
     }
     next_seq_ = last ? *last + 1 : 1;
-    if (size <= limit_ || round == 1) return true;
-    // Past the limit: it becomes the older part, and a new one starts. The
-    // older part it replaces is first moved aside, and removed after the
-    // hold: a rename onto an existing file makes ext4 write the renamed
-    // file's data out before it returns, milliseconds in the hold for 8 MB.
-    ::close(fd_);
-    fd_ = -1;
-    if (::rename(old_path_.c_str(), aside_path_.c_str()) == 0) remove_aside_ = true;
-    if (::rename(path_.c_str(), old_path_.c_str()) != 0) {
-      why = path_ + ": " + std::strerror(errno);
-      return false;
-    }
+    return true;
   }
   return true;
 }

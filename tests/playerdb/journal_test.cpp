@@ -204,6 +204,25 @@ TEST_F(JournalTest, ANewJournalGoesOnFromItsOlderPart) {
   EXPECT_EQ(j.last_seq(), 3u);
 }
 
+// A new journal that holds no whole line yet (only a line torn by a full
+// disk or a kill, or blank lines) still goes on from its older part: a
+// number given twice would let undo take the wrong entry.
+TEST_F(JournalTest, ANewJournalWithoutAWholeLineGoesOnFromItsOlderPart) {
+  int v = 0;  // each write a change, so that each is journalled
+  for (const char* start : {"", "\n\n", R"({"seq":3,"time":"2026-12-22T09:33)"}) {
+    ::unlink(Jnl().c_str());
+    ::unlink(Jn1().c_str());
+    Journal j("vaskdb");
+    Database db = Db(j);
+    SetStrength(db, 0, ++v);
+    SetStrength(db, 1, ++v);
+    ASSERT_EQ(::rename(Jnl().c_str(), Jn1().c_str()), 0);
+    test_support::WriteFile(Jnl(), start);
+    SetStrength(db, 2, ++v);
+    EXPECT_EQ(j.last_seq(), 3u) << "journal starting \"" << start << "\"";
+  }
+}
+
 TEST_F(JournalTest, ATornLastLineIsSkippedAndNeverJoinsTheNextLine) {
   Journal j("vaskdb");
   Database db = Db(j);
