@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "playerdb/json.h"
+#include "runtime/number.h"
 #include "vaskdb/commands.h"
 #include "vaskdb/values.h"
 
@@ -66,6 +67,15 @@ std::optional<uint64_t> RecordNumber(int64_t v) {
 }
 
 // The export's JSON: an array of objects (or objects one after the other).
+// A field named twice for one record, as set refuses it: which value was
+// meant cannot be told.
+bool GivenBefore(playerdb::FieldSet& given, const FieldLayout& d) {
+  const std::size_t i = static_cast<std::size_t>(d.fld);
+  if (given.test(i)) return true;
+  given.set(i);
+  return false;
+}
+
 void ParseJsonRows(const std::string& text, std::vector<Row>& rows,
                    std::vector<std::string>& problems) {
   using playerdb::Json;
@@ -102,11 +112,16 @@ void ParseJsonRows(const std::string& text, std::vector<Row>& rows,
     }
     row.record = *n;
     row.where = "record " + std::to_string(*n);
+    playerdb::FieldSet given;
     for (const auto& [key, value] : o.members) {
       if (key == "record") continue;
       const FieldLayout* d = playerdb::FieldByName(key);
       if (d == nullptr) {
         problems.push_back(row.where + ": no field named '" + key + "'");
+        continue;
+      }
+      if (GivenBefore(given, *d)) {
+        problems.push_back(row.where + ": " + key + " given twice");
         continue;
       }
       std::optional<Value> v = playerdb::FieldValueFromJson(*d, value, why);
@@ -164,18 +179,12 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text, std::stri
   return rows;
 }
 
+// One rule for a typed number, the number dialog's, as set has it: no
+// plus sign.
 bool ParseWholeNumber(const std::string& s, int64_t& out) {
-  std::size_t i = 0;
-  bool neg = false;
-  if (!s.empty() && (s[0] == '-' || s[0] == '+')) neg = s[i++] == '-';
-  if (i == s.size() || s.size() - i > 12) return false;
-  int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return false;
-    v = v * 10 + (s[i] - '0');
-  }
-  out = neg ? -v : v;
-  return true;
+  const std::optional<int64_t> v = runtime::TypedNumber(s);
+  if (v) out = *v;
+  return v.has_value();
 }
 
 void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
@@ -188,6 +197,7 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
   }
   const std::vector<std::string>& header = cells.front();
   std::vector<const FieldLayout*> columns;
+  playerdb::FieldSet given;
   int record_column = -1;
   for (std::size_t c = 0; c < header.size(); ++c) {
     if (header[c] == "record") {
@@ -197,6 +207,8 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
     }
     const FieldLayout* d = playerdb::FieldByName(header[c]);
     if (d == nullptr) problems.push_back("header: no field named '" + header[c] + "'");
+    if (d != nullptr && GivenBefore(given, *d))
+      problems.push_back("header: " + std::string(d->name) + " given twice");
     columns.push_back(d);
   }
   if (record_column < 0) {
@@ -266,11 +278,13 @@ std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v) {
 }  // namespace
 
 int Import(Context& ctx, const std::string& path, const Invocation& inv) {
-  const std::string text = ReadWhole(inv.file);
+  std::string text = ReadWhole(inv.file);
+  // A spreadsheet saves its CSV with a UTF-8 byte-order mark in front.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   Format format = inv.format;
   if (!inv.format_given) {
     // Without --format the file says: an export in JSON starts with '['.
-    const std::size_t first = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
     format = first != std::string::npos && (text[first] == '[' || text[first] == '{') ? Format::Json
                                                                                       : Format::Csv;
   }

@@ -244,6 +244,18 @@ TEST_F(SafetyTest, ImportOfAnUneditedExportChangesNothing) {
   EXPECT_TRUE(JournalLines().empty());
 }
 
+// A spreadsheet saves CSV with a UTF-8 byte-order mark in front.
+TEST_F(SafetyTest, ImportTakesAFileWithAByteOrderMark) {
+  for (const char* text :
+       {"\xEF\xBB\xBFrecord,Strength\r\n1,6\r\n", "\xEF\xBB\xBF[{\"record\":1,\"Strength\":6}]"}) {
+    box.WriteDb(Three());
+    e2e::Sandbox::WriteFile(File("x"), text);
+    const Result r = V({"import", File("x"), "--dry-run"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "record 1: Strength 5 -> 6\nimport: 1 record would change\n") << text;
+  }
+}
+
 TEST_F(SafetyTest, ImportWritesOnlyTheEditedFields) {
   box.WriteDb(Three());
   e2e::Sandbox::WriteFile(File("x.csv"),
@@ -317,7 +329,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedImport{"NoJson", R"([{"record":1,"Strength":6})", {"the file is no JSON"}},
         RefusedImport{"WrongType",
                       R"([{"record":1,"Strength":"6"}])",
-                      {"record 1: Strength takes a whole number"}}),
+                      {"record 1: Strength takes a whole number"}},
+        // One rule for a typed number, set's: no plus sign.
+        RefusedImport{
+            "PlusSign", "record,Strength\n1,+7\n", {"record 1: Strength takes a whole number"}},
+        RefusedImport{"FieldTwiceInTheHeader",
+                      "record,Strength,Strength\n1,7,5\n",
+                      {"header: Strength given twice"}},
+        RefusedImport{"FieldTwiceInAnObject",
+                      R"([{"record":1,"Strength":7,"Strength":5}])",
+                      {"record 1: Strength given twice"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SafetyTest, ListAndExportTakeARangeOfRecords) {
