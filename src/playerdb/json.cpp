@@ -62,22 +62,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-void AppendJsonNumber(std::string& out, int64_t v) {
-  char buf[24];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
-}
-
-void AppendJsonValue(std::string& out, const Potions_Info& r, const FieldLayout& d) {
-  if (d.kind == Kind::Str) {
-    out += '"';
-    for (char c : r.StrView(d.fld)) out += JsonUtf8(static_cast<uint8_t>(c));
-    out += '"';
-  } else {
-    AppendJsonNumber(out, r.Num(d.fld));
-  }
-}
-
 Value ValueOf(const Potions_Info& r, const FieldLayout& d) {
   Value v;
   if (d.kind == Kind::Str)
@@ -92,16 +76,6 @@ void SetValue(Potions_Info& r, const FieldLayout& d, const Value& v) {
     r.SetStr(d.fld, v.str);
   else
     r.SetNum(d.fld, static_cast<int32_t>(v.num));
-}
-
-void AppendJsonValue(std::string& out, const FieldLayout& d, const Value& v) {
-  if (d.kind == Kind::Str) {
-    out += '"';
-    for (char c : v.str) out += JsonUtf8(static_cast<uint8_t>(c));
-    out += '"';
-  } else {
-    AppendJsonNumber(out, v.num);
-  }
 }
 
 const Json* Json::Member(std::string_view key) const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
 #include "runtime/errors.h"
 #include "runtime/paths.h"
@@ -45,8 +46,7 @@ void CheckTarget(const std::string& db, const std::string& file) {
   if (::stat(DirectoryOf(file).c_str(), &fdir) != 0)
     runtime::ThrowErrno(errno, runtime::Op::kStat, "backup", DirectoryOf(file));
   if (::stat(DirectoryOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
-  std::string lock = LastComponent(db);
-  lock.back() = 'X';
+  const std::string lock = lordlock::LockName(LastComponent(db));
   const std::string name = LastComponent(file);
   for (const std::string& theirs :
        {LastComponent(db), lock, LastComponent(playerdb::JournalPath(db)),

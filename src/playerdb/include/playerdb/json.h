@@ -22,9 +22,6 @@ const std::string& JsonUtf8(uint8_t cp437);
 // Any text as a JSON string, quotes included: valid UTF-8 kept, control
 // characters escaped, every byte of invalid UTF-8 as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
-void AppendJsonNumber(std::string& out, int64_t v);
-// The field's value in `r`.
-void AppendJsonValue(std::string& out, const Potions_Info& r, const FieldLayout& d);
 
 // A field's value as the record holds it: a name's CP437 characters, or a
 // number (a flag's raw byte).
@@ -36,7 +33,6 @@ struct Value {
 Value ValueOf(const Potions_Info& r, const FieldLayout& d);
 // Stores `v`; a name is cut to its capacity.
 void SetValue(Potions_Info& r, const FieldLayout& d, const Value& v);
-void AppendJsonValue(std::string& out, const FieldLayout& d, const Value& v);
 
 struct JsonMember;
 
