@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
   runtime::SystemClock clock;
   editor::Editor e(scr, kbd, clock);
   e.IGMDir = dir + "/";
-  e.tw.UseLordColors = true;
+  editor::StartUpSettings(e);
   std::vector<double> ms;
   const int64_t began = runtime::MonotonicNowUs();
   for (int i = 0; i < runs; ++i) {

@@ -7,7 +7,6 @@
 // Prints the medians and [min .. max] of A, of B and of A/B, in ms.
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "runtime/clock.h"
+
 namespace {
 
 double NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+  return static_cast<double>(runtime::MonotonicNowUs()) / 1e3;
 }
 
 // Runs `argv` to its end; its wall time in ms, or a negative number if it

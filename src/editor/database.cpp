@@ -39,11 +39,7 @@ void TellJournalTrouble(Editor& e) {
   if (colon != std::string::npos) why = why.substr(colon + 2);
   std::string text = "  `0Change made, not journalled: " + why + ". 3-second delay.";
   if (text.size() > ui::TextScreen::kCols - 1) text.resize(ui::TextScreen::kCols - 1);
-  const ui::TextScreen::Saved row =
-      e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
-  tolvware::CwriteXY(e.tw, 1, screen::kMessageRow, text);
-  Pause(e, 3000);
-  e.scr.Restore(row);
+  Notice(e, text);
   e.kbd.Present();
 }
 
@@ -66,8 +62,6 @@ playerdb::Database OpenDatabase(Editor& e) {
   playerdb::Database db(e.clock, e.Vask_FN,
                         e.read_only ? playerdb::OpenMode::ReadOnly : playerdb::OpenMode::ReadWrite);
   db.SetLockNotice({[&e] { ShowLockedNotice(e); }, [&e] { HideLockedNotice(e); }});
-  e.journal.SetDatabase(e.Vask_FN);
-  db.SetJournal(&e.journal);
   return db;
 }
 
@@ -96,7 +90,12 @@ bool WRITE_SHOP_FILE(Editor& e) {
   // against: every field is the editor's.
   FieldSet forced = e.forced;
   if (!(e.base_valid && e.base_record == e.RecordNum)) forced.set();
-  const auto out = OpenDatabase(e).Write(e.RecordNum, e.base, e.TPEdit, forced);
+  playerdb::Database db = OpenDatabase(e);
+  // Only a write is journalled: reads, and a read-only session, never make
+  // the journal learn its user, host and time zone.
+  e.journal.SetDatabase(e.Vask_FN);
+  db.SetJournal(&e.journal);
+  const auto out = db.Write(e.RecordNum, e.base, e.TPEdit, forced);
   if (!e.journal_trouble.empty()) TellJournalTrouble(e);
   if (!out) {
     RecordGone(e);
