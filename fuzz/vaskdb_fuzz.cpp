@@ -422,7 +422,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   CheckInvocation(inv);
+  // The safety net's commands read and write files this input does not
+  // hold (a backup, an import, the journal of earlier inputs): each run
+  // would depend on the ones before it. Their parsing is covered above.
+  switch (inv.command) {
+    case Command::History:
+    case Command::Undo:
+    case Command::Backup:
+    case Command::Restore:
+    case Command::Import:
+      return 0;
+    default:
+      break;
+  }
   inv.dir = ModuleDir().path();
+  // Nor does set's or newday's journal carry from one input to the next.
+  ::unlink(ModuleDir().File("EXPTRADE.JNL").c_str());
+  ::unlink(ModuleDir().File("EXPTRADE.JN1").c_str());
 
   Db().Set(db);
   Out().Set("");
