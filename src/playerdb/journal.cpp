@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "runtime/files.h"
 
 namespace playerdb {
 
@@ -508,32 +511,13 @@ namespace {
 // The lines of a journal file; false with `error` when it exists and
 // cannot be read.
 bool ReadLines(const std::string& path, JournalRead& out, bool last_part) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) return true;
-    out.error = path + ": " + std::strerror(errno);
+  const runtime::WholeFile f = runtime::ReadWholeFile(path, false);
+  if (f.error == ENOENT) return true;
+  if (f.error != 0 || !f.regular) {
+    out.error = path + ": " + (f.error != 0 ? std::strerror(f.error) : "not a regular file");
     return false;
   }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    out.error = path + ": not a regular file";
-    return false;
-  }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.error = path + ": " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  const std::string& text = f.bytes;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);

@@ -281,6 +281,39 @@ bool Resolves(const std::string& path) {
 
 // ---- TextFile --------------------------------------------------------------
 
+WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
+  WholeFile f;
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    f.error = errno;
+    return f;
+  }
+  Descriptor opened(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    f.error = errno;
+    return f;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    f.regular = false;
+    return f;
+  }
+  f.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      f.error = errno;
+      return f;
+    }
+    if (n == 0) break;
+    f.bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  return f;
+}
+
 TextFile::~TextFile() {
   CloseQuietly(fd_);
 }

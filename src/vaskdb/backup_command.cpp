@@ -12,6 +12,7 @@
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
 #include "runtime/errors.h"
+#include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
 #include "vaskdb/commands.h"
@@ -92,40 +93,17 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
 // The whole records of a backup file.
 std::vector<Potions_Info> ReadBackup(const std::string& file, std::string& why) {
   std::vector<Potions_Info> out;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw UsageError("restore: " + file + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw UsageError("restore: " + file + " is no regular file");
-  }
-  if (st.st_size % static_cast<off_t>(kRecordSize) != 0) {
-    ::close(fd);
-    why = file + " does not hold whole records: " + std::to_string(st.st_size) +
+  const runtime::WholeFile f = runtime::ReadWholeFile(file, true);
+  if (f.error != 0) throw UsageError("restore: " + file + ": " + std::strerror(f.error));
+  if (!f.regular) throw UsageError("restore: " + file + " is no regular file");
+  if (f.bytes.size() % kRecordSize != 0) {
+    why = file + " does not hold whole records: " + std::to_string(f.bytes.size()) +
           " bytes is no multiple of " + std::to_string(kRecordSize);
     return out;
   }
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      runtime::ThrowErrno(err, runtime::Op::kRead, "restore", file);
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (got != bytes.size()) {
-    why = file + " changed while it was read";
-    return out;
-  }
-  out.resize(bytes.size() / kRecordSize);
+  out.resize(f.bytes.size() / kRecordSize);
   for (std::size_t i = 0; i < out.size(); ++i)
-    std::memcpy(out[i].raw.data(), bytes.data() + i * kRecordSize, kRecordSize);
+    std::memcpy(out[i].raw.data(), f.bytes.data() + i * kRecordSize, kRecordSize);
   return out;
 }
 

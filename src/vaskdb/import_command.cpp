@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "playerdb/json.h"
+#include "runtime/files.h"
 #include "runtime/number.h"
 #include "vaskdb/commands.h"
 #include "vaskdb/values.h"
@@ -36,28 +37,10 @@ struct Row {
 };
 
 std::string ReadWhole(const std::string& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) throw UsageError("import: " + file + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw UsageError("import: " + file + " is no regular file");
-  }
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      throw UsageError("import: " + file + ": " + std::strerror(err));
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return text;
+  runtime::WholeFile f = runtime::ReadWholeFile(file, true);
+  if (f.error != 0) throw UsageError("import: " + file + ": " + std::strerror(f.error));
+  if (!f.regular) throw UsageError("import: " + file + " is no regular file");
+  return std::move(f.bytes);
 }
 
 std::optional<uint64_t> RecordNumber(int64_t v) {

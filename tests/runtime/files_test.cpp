@@ -44,6 +44,38 @@ class FilesTest : public ::testing::Test {
 using test_support::AsNobody;
 using test_support::CodeOf;
 
+// ---- A whole file ------------------------------------------------------------
+
+// A regular file whole, larger than one read; no wait on a named pipe; a
+// final symbolic link followed only when asked.
+TEST_F(FilesTest, ReadWholeFileTakesOnlyARegularFile) {
+  std::string big(200000, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>(i % 251);
+  Put("file", big);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::mkdir(Path("dir").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("file", Path("link").c_str()), 0);
+  struct Case {
+    const char* name;
+    bool follow;
+    int error;
+    bool regular;
+    bool whole;
+  };
+  for (const Case& c :
+       {Case{"file", false, 0, true, true}, Case{"gone", true, ENOENT, true, false},
+        Case{"fifo", true, 0, false, false}, Case{"dir", true, 0, false, false},
+        Case{"link", true, 0, true, true}, Case{"link", false, ELOOP, true, false}}) {
+    const WholeFile f = ReadWholeFile(Path(c.name), c.follow);
+    EXPECT_EQ(f.error, c.error) << c.name << " follow " << c.follow;
+    EXPECT_EQ(f.regular, c.regular) << c.name;
+    EXPECT_EQ(f.bytes == big, c.whole) << c.name;
+    if (!c.whole) {
+      EXPECT_TRUE(f.bytes.empty()) << c.name;
+    }
+  }
+}
+
 // ---- Existence ---------------------------------------------------------------
 
 // Each meaning of "there" against each kind of entry.

@@ -32,6 +32,18 @@ bool Resolves(const std::string& path);
 // '[' and a backslash are themselves). Wildcards elsewhere match nothing.
 bool MatchingEntryExists(const std::string& pattern);
 
+// The whole of a regular file read at once, for the files an operator names
+// (an import, a backup) and the journal: the open never blocks on a named
+// pipe, and with `follow_links` false a final symbolic link is not followed.
+// `error` is 0, or the errno that stopped the open or the read (ENOENT:
+// there is none); `regular` is false for anything but a regular file.
+struct WholeFile {
+  int error = 0;
+  bool regular = true;
+  std::string bytes;
+};
+WholeFile ReadWholeFile(const std::string& path, bool follow_links);
+
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
 class TextFile {
  public:
