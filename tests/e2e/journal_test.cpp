@@ -50,7 +50,19 @@ TEST_F(JournalTest, AJournalItCannotWriteIsToldOnceOnTheBottomRow) {
   ASSERT_TRUE(s->WaitFor([&] { return s->Row(25).find("journalled") == std::string::npos; },
                          "the bottom row as it was"));
   ASSERT_TRUE(s->WaitFor([&] { return s->Text(56, 13, 6) == "250   "; }, "250"));
-  EditStrength("7", "7     ");
+  // The next edit is not told again: the bottom row stays free of it while
+  // the write is done and until the value is shown.
+  s->Type("I");
+  ASSERT_TRUE(s->WaitForText(" Strength Points Change "));
+  s->Type("7\r");
+  bool told_again = false;
+  ASSERT_TRUE(s->WaitFor(
+      [&] {
+        told_again = told_again || s->Row(25).find("journalled") != std::string::npos;
+        return s->Text(56, 13, 6) == "7     ";
+      },
+      "7"));
+  EXPECT_FALSE(told_again);
   s->Type("Q");
   ASSERT_TRUE(CreditsShown());
   s->Type("\r");
