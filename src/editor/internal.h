@@ -28,7 +28,9 @@ void RecordGone(Editor& e);
 void Search(Editor& e, uint32_t Num);
 
 // --- Start-up and the ways out -------------------------------------------
-void MakeConfig(Editor& e);
+// Asks for the module directory and stores it in KORVALIN.CFG (not in a
+// read-only session); gives the line as stored.
+std::string MakeConfig(Editor& e);
 void ShowErrorScreen(Editor& e);
 void ExitScreen(Editor& e);
 

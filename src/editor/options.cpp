@@ -104,7 +104,8 @@ current directory, and asked for and stored there on the first run.
                has none); KORVALIN.CFG is neither read nor written
   --read-only  open the database for reading only: paging, going to a
                record and the search work, and every key that would
-               change a record shows a notice instead
+               change a record shows a notice instead; a directory
+               asked for on a first run is not stored
   --help       print this help and exit
   --version    print the version and exit
 

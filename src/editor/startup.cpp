@@ -23,7 +23,7 @@ constexpr const char* kDedication = " For every sysop who keeps a board running.
 
 }  // namespace
 
-void MakeConfig(Editor& e) {
+std::string MakeConfig(Editor& e) {
   const std::string IGMLoc =
       runtime::Cap(ui::PromptStr(e.gold, 0, 0, 60, "Enter directory path to VaskShop IGM",
                                  " Installation ", "", false),
@@ -31,7 +31,9 @@ void MakeConfig(Editor& e) {
   // The directory is used as a bare prefix of the database name, so it is
   // stored with its separator, and as the file system names it: the dialog
   // gives CP437, the file system here takes UTF-8.
-  tolvware::AddText(runtime::Cp437ToUtf8(tolvware::AddBack(IGMLoc)), CfgName, true);
+  const std::string line = runtime::Cap(runtime::Cp437ToUtf8(tolvware::AddBack(IGMLoc)));
+  if (!e.read_only) tolvware::AddText(line, CfgName, true);
+  return line;
 }
 
 void ReadConfig(Editor& e) {
@@ -41,8 +43,17 @@ void ReadConfig(Editor& e) {
     e.IGMDir = tolvware::AddBack(*e.dir_option);
     return;
   }
-  if (!tolvware::Exist(CfgName)) MakeConfig(e);
-  const playerdb::ConfigLine line = playerdb::ReadConfigLine(CfgName);
+  playerdb::ConfigLine line;
+  if (tolvware::Exist(CfgName)) {
+    line = playerdb::ReadConfigLine(CfgName);
+  } else if (e.read_only) {
+    // A read-only session writes nothing: the answer serves this session
+    // as the file would have given it back.
+    line = playerdb::ConfigLineOf(MakeConfig(e));
+  } else {
+    MakeConfig(e);
+    line = playerdb::ReadConfigLine(CfgName);
+  }
   e.IGMDir = line.dir;
   e.igm_dir_cut = line.cut;
 }
@@ -58,8 +69,9 @@ void ShowErrorScreen(Editor& e) {
       "    `$",  // then the path
       " ",
       "  `!Terminating `0KORVALIN `!immediately.  ",
-      e.dir_option
-          ? "  `!The directory was given with `%--dir`!."
+      e.dir_option ? "  `!The directory was given with `%--dir`!."
+      : e.read_only && !tolvware::Exist(CfgName)
+          ? "  `!The directory was typed in for this read-only session and not stored."
           : "  `!The directory comes from `%./KORVALIN.CFG`!; delete that file to be asked again.",
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {

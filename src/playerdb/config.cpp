@@ -11,6 +11,10 @@ ConfigLine ReadConfigLine(const std::string& cfg_path) {
   std::string line;
   if (!cfg.ReadLn(line)) line.clear();
   cfg.Close();
+  return ConfigLineOf(line);
+}
+
+ConfigLine ConfigLineOf(const std::string& line) {
   ConfigLine out;
   out.dir = runtime::CapCharacters(line, kIGMDirCap);
   out.cut = out.dir.size() != line.size();

@@ -85,6 +85,25 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstRunCase{"Cancelled", {ui::kEsc}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A read-only session writes nothing, KORVALIN.CFG included: the answer is
+// taken for this session as the file would have given it, so a user who
+// may not write the current directory can still look.
+TEST_P(FirstRunTest, AReadOnlySessionTakesTheAnswerWithoutWritingTheFile) {
+  const FirstRunCase& c = GetParam();
+  h.e.read_only = true;
+  for (uint8_t k : c.keys) h.kbd.Char(k);
+  EXPECT_EQ(Program(h.e), 2);
+  struct stat st {};
+  EXPECT_NE(::lstat(Cfg().c_str(), &st), 0) << "KORVALIN.CFG was written";
+  EXPECT_EQ(h.e.IGMDir, c.stored);
+  EXPECT_EQ(h.e.Vask_FN, c.stored + VaskPlayer_FN);
+  EXPECT_FALSE(h.e.igm_dir_cut);
+  EXPECT_TRUE(
+      OnScreen(h.scr, "The directory was typed in for this read-only session and not stored."))
+      << testing::ScreenText(h.scr);
+  EXPECT_FALSE(OnScreen(h.scr, "KORVALIN.CFG"));
+}
+
 // The field holds 60 characters: each one typed beyond them beeps, so an
 // operator who types a longer path hears that it was cut.
 TEST_F(StartupTest, APathLongerThanTheFieldBeepsForEachCharacterCut) {

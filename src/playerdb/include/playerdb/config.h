@@ -22,6 +22,9 @@ struct ConfigLine {
   bool cut = false;
 };
 
+// The module directory a first line `line` gives.
+ConfigLine ConfigLineOf(const std::string& line);
+
 // Reads the module directory from `cfg_path`. A file that cannot be read
 // throws runtime::RunError.
 ConfigLine ReadConfigLine(const std::string& cfg_path = CfgName);
