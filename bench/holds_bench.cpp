@@ -74,14 +74,19 @@ void BM_UpdatingBatchHold(benchmark::State& state) {
   std::vector<std::pair<uint64_t, playerdb::Potions_Info>> was;
   for (auto _ : state) {
     was.clear();
-    db.UpdateWalk(0, [&](uint64_t n, playerdb::Potions_Info& r) {
-      r = played[n];
-      const playerdb::Potions_Info before = r;
-      playerdb::NewDay(r);
-      r.SetNum(playerdb::Fld::Love, 1);  // every record written
-      was.emplace_back(n, before);
-      return true;
-    });
+    db.UpdateWalk(
+        0,
+        [&](uint64_t n, playerdb::Potions_Info& r) {
+          r = played[n];
+          playerdb::NewDay(r);
+          r.SetNum(playerdb::Fld::Love, 1);  // every record written
+          return true;
+        },
+        {},
+        [&](const playerdb::UpdatedBatch& batch) {
+          for (const playerdb::UpdatedBatch::Record& w : batch.written)
+            was.emplace_back(w.n, w.before);
+        });
   }
   benchmark::DoNotOptimize(was.data());
   state.counters["records"] = static_cast<double>(batch);

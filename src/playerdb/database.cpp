@@ -165,20 +165,23 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
 }
 
 // The loop both walks share. Before each batch: a pending signal ends it,
-// then `between`, then the pause
-// after a full batch. In one hold, `hold(file, next, want)` takes up to
-// `want` records from `next` and says how many it took; none left ends the
-// walk. With no lock held, `after(next, got)` says how far the walk moves
-// on, or nothing to stop it.
-template <class Hold, class After>
+// then `between`, then `ahead(next)`, then what is left of the pause after
+// a full batch. In one hold, `hold(file, next, want)` takes up to `want`
+// records from `next` and says how many it took; none left ends the walk.
+// With no lock held, `after(next, got)` says how far the walk moves on, or
+// nothing to stop it.
+template <class Ahead, class Hold, class After>
 bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
-                       const std::function<bool()>& between, Hold&& hold, After&& after) {
+                       const std::function<bool()>& between, Ahead&& ahead, Hold&& hold,
+                       After&& after) {
   uint64_t next = first;
   LockGap gap(clock_, gap_us);
   for (;;) {
     // Every walk answers a signal between two batches, whatever its caller.
     runtime::ThrowIfSignalled();
     if (between && !between()) return false;
+    // Work done here, with the lock free, counts towards the pause.
+    ahead(next);
     gap.BeforeHold();
     uint64_t got = 0;
     Access([&](runtime::RecordFile& f) {
@@ -214,7 +217,7 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
     }
   }
   return Batches(
-      first, batch_.reading, kBatchGapUs, between,
+      first, batch_.reading, kBatchGapUs, between, [](uint64_t) {},
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
         if (want > room) {
           buf = NewBatchBuffer(want);
@@ -234,50 +237,146 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
       });
 }
 
+namespace {
+
+// An updating walk's buffers, for up to `room` records each: the batch read
+// ahead with no lock held and its records as changed, and the batch read in
+// the hold and its span to write. Made, and their pages touched, with no
+// lock held: faulted in under the lock they made the first hold some tenths
+// of a millisecond longer than the others.
+struct UpdateBuffers {
+  uint64_t room = 0;
+  BatchBuffer ahead, ahead_now, was, now;
+  std::vector<uint8_t> ahead_changed, changed, as_prepared;
+
+  // Room for `records`; what was read ahead is kept.
+  void Grow(uint64_t records) {
+    if (records <= room) return;
+    const auto bytes = static_cast<std::size_t>(records * kRecordSize);
+    const auto kept = static_cast<std::size_t>(room * kRecordSize);
+    for (BatchBuffer* b : {&ahead, &ahead_now, &was, &now}) {
+      BatchBuffer grown = NewBatchBuffer(records);
+      if (kept > 0) std::memcpy(grown.get(), b->get(), kept);
+      std::memset(grown.get() + kept, 0, bytes - kept);
+      *b = std::move(grown);
+    }
+    for (std::vector<uint8_t>* v : {&ahead_changed, &changed, &as_prepared})
+      v->resize(static_cast<std::size_t>(records));
+    room = records;
+  }
+};
+
+}  // namespace
+
 bool Database::UpdateWalk(uint64_t first,
                           const std::function<bool(uint64_t, Potions_Info&)>& change,
-                          const std::function<bool()>& between) {
-  // `was` holds the batch as read; `now` the span from the first changed
-  // record to the last, unchanged ones in between as they were, written in
-  // one system call. Both are made, and their pages touched, before the
-  // first hold: faulted in under the lock they made that hold some tenths
-  // of a millisecond longer than the others. A small file pays half a
-  // megabyte of memory for the walk's length.
-  const std::size_t bytes = static_cast<std::size_t>(batch_.updating * kRecordSize);
-  BatchBuffer was = NewBatchBuffer(batch_.updating), now = NewBatchBuffer(batch_.updating);
-  std::memset(was.get(), 0, bytes);
-  std::memset(now.get(), 0, bytes);
-  std::vector<uint8_t> changed(batch_.updating);
-  if (journal_) journal_->Expect(batch_.updating);
-  return Batches(
-      first, batch_.updating, kUpdateGapUs, between,
-      [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
-        const uint64_t got = f.ReadRecords(next, want, was.get());
-        uint64_t lo = got, hi = 0;
-        Potions_Info r;
-        for (uint64_t i = 0; i < got; ++i) {
-          std::memcpy(r.raw.data(), was.get() + i * kRecordSize, kRecordSize);
-          changed[i] = change(next + i, r) ? 1 : 0;
-          if (!changed[i]) continue;
-          std::memcpy(now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
-          lo = std::min(lo, i);
-          hi = i;
-        }
-        if (lo == got) return got;  // nothing changed: nothing written
-        for (uint64_t i = lo; i < hi; ++i)
-          if (!changed[i])
-            std::memcpy(now.get() + i * kRecordSize, was.get() + i * kRecordSize, kRecordSize);
-        f.WriteRecords(next + lo, hi - lo + 1, now.get() + lo * kRecordSize,
-                       was.get() + lo * kRecordSize);
-        if (journal_) {
-          for (uint64_t i = lo; i <= hi; ++i)
-            if (changed[i])
-              journal_->Changed(next + i, RecordAt(was.get(), i), RecordAt(now.get(), i));
-          journal_->Written();
-        }
-        return got;
-      },
-      [](uint64_t, uint64_t got) -> std::optional<uint64_t> { return got; });
+                          const std::function<bool()>& between,
+                          const std::function<void(const UpdatedBatch&)>& done) {
+  // Sized for the records the file holds now, a batch at most; a file grown
+  // meanwhile gets more room before a hold, or in it.
+  UpdateBuffers buf;
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    buf.Grow(std::min<uint64_t>(batch_.updating, static_cast<uint64_t>(st.st_size) / kRecordSize));
+  if (journal_) journal_->Expect(buf.room);
+  UpdatedBatch report;
+  if (done) report.written.reserve(static_cast<std::size_t>(buf.room));
+  uint64_t ahead_first = 0, ahead_got = 0;  // the records read ahead
+
+  // Before the hold, with the lock free: the next batch is read without the
+  // lock, changed, and its journal lines made, so that the hold has only to
+  // check that the file still holds those bytes. What the game writes
+  // meanwhile is found in the hold and dealt with afresh there.
+  const auto read_ahead = [&](uint64_t next) {
+    ahead_first = next;
+    ahead_got = 0;
+    if (journal_) journal_->DropPrepared();
+    try {
+      runtime::RecordFile f(kRecordSize);
+      f.OpenReadOnly(path_);
+      const uint64_t count = f.OpenedSize();
+      if (next >= count) return;
+      const uint64_t want = std::min(batch_.updating, count - next);
+      buf.Grow(want);
+      ahead_got = f.ReadRecords(next, want, buf.ahead.get());
+      f.Close();
+    } catch (const runtime::RunError&) {
+      ahead_got = 0;  // the hold reads and changes everything itself
+      return;
+    }
+    Potions_Info r;
+    for (uint64_t i = 0; i < ahead_got; ++i) {
+      std::memcpy(r.raw.data(), buf.ahead.get() + i * kRecordSize, kRecordSize);
+      buf.ahead_changed[i] = change(next + i, r) ? 1 : 0;
+      if (!buf.ahead_changed[i]) continue;
+      std::memcpy(buf.ahead_now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
+      if (journal_) journal_->Prepare(next + i, RecordAt(buf.ahead.get(), i), r);
+    }
+  };
+
+  // In the hold: `was` holds the batch as the file holds it now; `now` the
+  // span from the first changed record to the last, unchanged ones in
+  // between as they were, written in one system call. A record whose bytes
+  // are those read ahead keeps the change made of them; any other is
+  // changed afresh from what the file holds.
+  const auto hold = [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
+    buf.Grow(want);
+    const uint64_t got = f.ReadRecords(next, want, buf.was.get());
+    const uint64_t ahead = next == ahead_first ? std::min(got, ahead_got) : 0;
+    uint64_t lo = got, hi = 0;
+    Potions_Info r;
+    for (uint64_t i = 0; i < got; ++i) {
+      const uint8_t* w = buf.was.get() + i * kRecordSize;
+      uint8_t* o = buf.now.get() + i * kRecordSize;
+      buf.as_prepared[i] =
+          i < ahead && std::memcmp(w, buf.ahead.get() + i * kRecordSize, kRecordSize) == 0;
+      if (buf.as_prepared[i]) {
+        buf.changed[i] = buf.ahead_changed[i];
+        if (buf.changed[i]) std::memcpy(o, buf.ahead_now.get() + i * kRecordSize, kRecordSize);
+      } else {
+        std::memcpy(r.raw.data(), w, kRecordSize);
+        buf.changed[i] = change(next + i, r) ? 1 : 0;
+        if (buf.changed[i]) std::memcpy(o, r.raw.data(), kRecordSize);
+      }
+      if (!buf.changed[i]) continue;
+      lo = std::min(lo, i);
+      hi = i;
+    }
+    if (lo == got) return got;  // nothing changed: nothing written
+    for (uint64_t i = lo; i < hi; ++i)
+      if (!buf.changed[i])
+        std::memcpy(buf.now.get() + i * kRecordSize, buf.was.get() + i * kRecordSize, kRecordSize);
+    f.WriteRecords(next + lo, hi - lo + 1, buf.now.get() + lo * kRecordSize,
+                   buf.was.get() + lo * kRecordSize);
+    if (journal_) {
+      for (uint64_t i = lo; i <= hi; ++i) {
+        if (!buf.changed[i]) continue;
+        const Potions_Info before = RecordAt(buf.was.get(), i), after = RecordAt(buf.now.get(), i);
+        if (buf.as_prepared[i])
+          journal_->ChangedAsPrepared(next + i, before, after);
+        else
+          journal_->Changed(next + i, before, after);
+      }
+      journal_->Written();
+    }
+    return got;
+  };
+
+  // With the lock given back: what the batch wrote, from the hold's buffers.
+  const auto after = [&](uint64_t next, uint64_t got) -> std::optional<uint64_t> {
+    if (done) {
+      report.first = next;
+      report.records = got;
+      report.written.clear();
+      for (uint64_t i = 0; i < got; ++i)
+        if (buf.changed[i])
+          report.written.push_back(
+              {next + i, RecordAt(buf.was.get(), i), RecordAt(buf.now.get(), i)});
+      done(report);
+    }
+    return got;
+  };
+  return Batches(first, batch_.updating, kUpdateGapUs, between, read_ahead, hold, after);
 }
 
 }  // namespace playerdb

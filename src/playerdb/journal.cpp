@@ -214,13 +214,13 @@ char* PutValue(char* p, const FieldLayout& d, const Potions_Info& r) {
   return p;
 }
 
-// The line of a change, straight from the record before and after it, into
-// room made for its longest form: in a batch's thousands of lines this is
-// most of the journal's time in the hold. False, with nothing written, when
-// no value changed.
-bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
-                const Potions_Info& before, const Potions_Info& after,
-                std::optional<uint64_t> undoes) {
+// What a change's line says after its sequence number, straight from the
+// record before and after it, into room made for its longest form: in a
+// batch's thousands of lines this is most of the journal's time. False,
+// with nothing written, when no value changed.
+bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
+                        const Potions_Info& before, const Potions_Info& after,
+                        std::optional<uint64_t> undoes) {
   const std::array<std::string, kFieldCount>& keys = Keys();
   FieldSet changed;
   std::size_t room = 128 + head_json.size();
@@ -234,8 +234,6 @@ bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint
   const std::size_t at = out.size();
   out.resize(at + room);
   char* p = out.data() + at;
-  p = PutText(p, "{\"seq\":");
-  p = PutNumber(p, static_cast<int64_t>(seq));
   p = PutText(p, head_json);
   p = PutNumber(p, static_cast<int64_t>(record));
   for (const Potions_Info* r : {&before, &after}) {
@@ -258,6 +256,25 @@ bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint
   *p++ = '}';
   out.resize(static_cast<std::size_t>(p - out.data()));
   return true;
+}
+
+void AppendSeq(std::string& out, uint64_t seq) {
+  char buf[32];
+  char* p = PutText(buf, "{\"seq\":");
+  p = PutNumber(p, static_cast<int64_t>(seq));
+  out.append(buf, p);
+}
+
+// The whole line of a change; false, with nothing written, when no value
+// changed.
+bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
+                const Potions_Info& before, const Potions_Info& after,
+                std::optional<uint64_t> undoes) {
+  const std::size_t at = out.size();
+  AppendSeq(out, seq);
+  if (AppendLineAfterSeq(out, head_json, record, before, after, undoes)) return true;
+  out.resize(at);
+  return false;
 }
 
 }  // namespace
@@ -348,14 +365,49 @@ bool Journal::Open(std::string& why) {
   return true;
 }
 
+void Journal::Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+  if (path_.empty()) return;
+  try {
+    // The time in every line of a hold is its batch's, taken here, before
+    // the hold: a line made ready now and one made afresh in the hold say
+    // the same time.
+    if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
+    const std::size_t at = prepared_.size();
+    if (!AppendLineAfterSeq(prepared_, head_json_, n + 1, before, after, undoes_))
+      prepared_.resize(at);
+    preps_.push_back({n, at, prepared_.size() - at});
+  } catch (...) {
+    // The hold makes the lines afresh.
+    prepared_.clear();
+    preps_.clear();
+  }
+}
+
+const Journal::Prep* Journal::PreparedFor(uint64_t n) {
+  while (next_prep_ < preps_.size() && preps_[next_prep_].n < n) ++next_prep_;
+  if (next_prep_ < preps_.size() && preps_[next_prep_].n == n) return &preps_[next_prep_];
+  return nullptr;
+}
+
 void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+  Line(n, before, after, nullptr);
+}
+
+void Journal::ChangedAsPrepared(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+  if (path_.empty() || failed_this_hold_) return;
+  Line(n, before, after, PreparedFor(n));
+}
+
+void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& after,
+                   const Prep* prep) {
   if (path_.empty() || failed_this_hold_) return;
   try {
     std::string why;
     if (fd_ < 0) {
       // Opened only for a change that makes a line.
-      bool any = false;
-      for (const FieldLayout& d : kFields) any = any || Differs(d, before, after);
+      bool any = prep != nullptr && prep->size > 0;
+      if (prep == nullptr)
+        for (const FieldLayout& d : kFields) any = any || Differs(d, before, after);
       if (!any) return;
       if (!Open(why)) return Trouble(why);
     }
@@ -363,7 +415,17 @@ void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info
     if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
     const std::size_t at = pending_.size();
     if (at == 0 && torn_end_) pending_ = "\n";
-    if (AppendLine(pending_, next_seq_, head_json_, n + 1, before, after, undoes_)) {
+    bool line = false;
+    if (prep != nullptr) {
+      if (prep->size > 0) {
+        AppendSeq(pending_, next_seq_);
+        pending_.append(prepared_, prep->at, prep->size);
+        line = true;
+      }
+    } else {
+      line = AppendLine(pending_, next_seq_, head_json_, n + 1, before, after, undoes_);
+    }
+    if (line) {
       pending_ += '\n';
       ++next_seq_;
     } else {
@@ -379,12 +441,15 @@ void Journal::Expect(uint64_t records) {
   // A line of a night's New Day is some 450 bytes; the room is made, and
   // its pages touched, here with no lock held rather than in the hold.
   const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(records, 1u << 16)) * 512;
-  if (pending_.capacity() >= want) return;
   try {
-    pending_.resize(want);
-    pending_.clear();
+    for (std::string* s : {&pending_, &prepared_}) {
+      if (s->capacity() >= want) continue;
+      s->resize(want);
+      s->clear();
+    }
+    preps_.reserve(static_cast<std::size_t>(std::min<uint64_t>(records, 1u << 16)));
   } catch (...) {
-    // The hold grows it as it goes.
+    // The hold grows them as it goes.
   }
 }
 
@@ -409,8 +474,15 @@ void Journal::HoldEnd() {
   if (remove_aside_) ::unlink(aside_path_.c_str());
   remove_aside_ = false;
   failed_this_hold_ = false;
-  head_json_.clear();
   pending_.clear();
+  DropPrepared();
+}
+
+void Journal::DropPrepared() {
+  head_json_.clear();
+  prepared_.clear();
+  preps_.clear();
+  next_prep_ = 0;
 }
 
 std::optional<int64_t> ParseTime(std::string_view t) {

@@ -172,21 +172,18 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
     });
   } else {
     playerdb::Database db = ChangingDatabase(ctx, path);
-    std::vector<std::pair<uint64_t, Potions_Info>> written;
     db.UpdateWalk(
         0,
         [&](uint64_t n, Potions_Info& r) {
-          seen = n + 1;
           if (n >= have || r == backup[n]) return false;
-          written.emplace_back(n, r);
           r = backup[n];
           return true;
         },
-        [&] {
-          for (const auto& [n, before] : written) tell(n, before);
-          differing += written.size();
-          written.clear();
-          return true;
+        {},
+        [&](const playerdb::UpdatedBatch& batch) {
+          seen = batch.first + batch.records;
+          for (const playerdb::UpdatedBatch::Record& w : batch.written) tell(w.n, w.before);
+          differing += batch.written.size();
         });
   }
   if (seen > have) out += Records(have + 1, seen) + " past the backup's end left as they are\n";

@@ -360,26 +360,22 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
     }
   } else {
     const uint64_t last = edits.rbegin()->first;
-    std::vector<std::tuple<uint64_t, Potions_Info, Potions_Info>> done;
     uint64_t reached = 0;
     db.UpdateWalk(
         edits.begin()->first,
         [&](uint64_t n, Potions_Info& r) {
-          reached = n;
           const auto it = edits.find(n);
           if (it == edits.end()) return false;
-          const Potions_Info before = r;
           r = playerdb::PutIn(r, it->second.second,
                               playerdb::Differing(it->second.second, it->second.first));
-          done.emplace_back(n, before, r);
           return true;
         },
-        [&] {
-          for (const auto& [n, before, after] : done) tell(n, before, after);
-          done.clear();
-          return reached < last;
+        [&] { return reached < last; },
+        [&](const playerdb::UpdatedBatch& batch) {
+          reached = batch.first + batch.records - 1;
+          for (const playerdb::UpdatedBatch::Record& w : batch.written)
+            tell(w.n, w.before, w.after);
         });
-    for (const auto& [n, before, after] : done) tell(n, before, after);
     if (written < edits.size()) {
       ctx.err.Put("vaskdb: import: " + std::to_string(edits.size() - written) +
                   " records were cut off the file meanwhile: not written\n");

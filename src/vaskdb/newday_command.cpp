@@ -137,37 +137,28 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
   // itself follows the file as it grows or shrinks.
   const uint64_t count = db.Count();
   uint64_t records = 0, changed = 0;
-  // The records of a batch that New Day changed, as they were: under the
-  // lock each is only reset, and its report is made from this copy with the
-  // lock given back, by the same rules on the same values.
-  struct Was {
-    uint64_t number;  // 1-based
-    Potions_Info r;
-  };
-  std::vector<Was> was;
-  // Grown under the lock instead, it would copy itself a dozen times over.
-  was.reserve(playerdb::kUpdateBatchRecords);
   try {
     db.UpdateWalk(
         0,
-        [&](uint64_t n, Potions_Info& r) {
-          ++records;
+        [](uint64_t, Potions_Info& r) {
           const Potions_Info before = r;
           playerdb::NewDay(r);
-          if (r == before) return false;
-          was.push_back({n + 1, before});
-          ++changed;
-          return true;
+          return r != before;
         },
-        [&] {
-          for (Was& w : was) {
-            playerdb::NewDay(w.r, [&](const NewDayRule& rule, int32_t old) {
-              if (old != rule.value) AppendReset(ctx.out.buf(), w.number, rule, old);
+        {},
+        [&](const playerdb::UpdatedBatch& batch) {
+          // Each record's report is made from the record as the hold found
+          // it, by the same rules on the same values, with the lock given
+          // back.
+          records += batch.records;
+          changed += batch.written.size();
+          for (const playerdb::UpdatedBatch::Record& w : batch.written) {
+            Potions_Info r = w.before;
+            playerdb::NewDay(r, [&](const NewDayRule& rule, int32_t old) {
+              if (old != rule.value) AppendReset(ctx.out.buf(), w.n + 1, rule, old);
             });
             ctx.out.Written();
           }
-          was.clear();
-          return true;
         });
   } catch (const runtime::Signalled&) {
     const std::string of = " of " + std::to_string(std::max(count, records));

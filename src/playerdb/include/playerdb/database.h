@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lordlock/lordlock.h"
 #include "playerdb/record.h"
@@ -72,10 +73,24 @@ struct LockNotice {
 // Told of the records written, in the hold of their write, once the write
 // has succeeded (the journal of changes): each record, then Written() once
 // for all that one write call put in the file.
+//
+// An updating walk tells each change it expects of its next batch first,
+// with no lock held (Prepare, in record order), so that the work of telling
+// it is done outside the hold; in the hold a change is told as prepared
+// only when the file held the very bytes it was prepared from, and so the
+// same change came of them. What was prepared is dropped at HoldEnd, and
+// by DropPrepared, which comes before a batch's first Prepare.
 class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
+  virtual void DropPrepared() {}
+  virtual void Prepare(uint64_t /*n*/, const Potions_Info& /*before*/,
+                       const Potions_Info& /*after*/) {}
   virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;
+  virtual void ChangedAsPrepared(uint64_t n, const Potions_Info& before,
+                                 const Potions_Info& after) {
+    Changed(n, before, after);
+  }
   virtual void Written() = 0;
   // The hold is over; it comes after a failed hold too.
   virtual void HoldEnd() {}
@@ -89,6 +104,17 @@ enum class Step : uint8_t {
   Next,    // the next record of the batch
   Reread,  // time has passed (a question was asked): read on afresh
   Stop,
+};
+
+// What one batch of an updating walk did, told once its hold is over.
+struct UpdatedBatch {
+  struct Record {
+    uint64_t n;
+    Potions_Info before, after;  // as the file held it in the hold, and as written
+  };
+  uint64_t first = 0;           // the batch's first record
+  uint64_t records = 0;         // records it read
+  std::vector<Record> written;  // in record order
 };
 
 // Records a walk takes under one hold.
@@ -140,22 +166,30 @@ class Database {
   bool Walk(uint64_t first, const std::function<Step(uint64_t n, const Potions_Info&)>& visit,
             const std::function<bool()>& between = {});
   // Walks the records from `first` to the end as Walk does, reading,
-  // changing and writing each batch of kUpdateBatchRecords in one hold:
-  // `change` runs under the lock, so it must be quick and ask nothing; a
-  // record for which it returns true is written back. `between` runs before
-  // every batch, and so once after the last, with no lock held; false from
-  // it stops the walk. Returns true when the walk reached the end of the file.
-  // A write that falls short puts the batch back as it was before the
-  // run-time error, as every write here does.
+  // changing and writing each batch of kUpdateBatchRecords in one hold; a
+  // record for which `change` returns true is written back.
+  //
+  // `change` must be a pure function of the record's number and bytes: it
+  // runs on each batch read ahead with no lock held, and again in the hold
+  // on any record the file no longer holds as read ahead, so it may run
+  // more than once for one record, and what it found is known only once the
+  // hold is over. It must be quick and ask nothing (it may run under the
+  // lock). After each batch's hold, with no lock held, `done` is told what
+  // the hold read and wrote. `between` runs before every batch, and so once
+  // after the last, with no lock held; false from it stops the walk.
+  // Returns true when the walk reached the end of the file. A write that
+  // falls short puts the batch back as it was before the run-time error, as
+  // every write here does.
   bool UpdateWalk(uint64_t first, const std::function<bool(uint64_t n, Potions_Info&)>& change,
-                  const std::function<bool()>& between = {});
+                  const std::function<bool()>& between = {},
+                  const std::function<void(const UpdatedBatch&)>& done = {});
 
  private:
   template <class Transfer>
   void Access(Transfer&& transfer);
-  template <class Hold, class After>
+  template <class Ahead, class Hold, class After>
   bool Batches(uint64_t first, uint64_t batch, int64_t gap_us, const std::function<bool()>& between,
-               Hold&& hold, After&& after);
+               Ahead&& ahead, Hold&& hold, After&& after);
 
   runtime::Clock& clock_;
   std::string path_;

@@ -75,14 +75,26 @@ class Journal final : public ChangeSink {
   // The sequence number of the last line this appended.
   std::optional<uint64_t> last_seq() const { return last_seq_; }
 
+  void DropPrepared() override;
+  void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
+  void ChangedAsPrepared(uint64_t n, const Potions_Info& before,
+                         const Potions_Info& after) override;
   void Written() override;
   void HoldEnd() override;
   void Expect(uint64_t records) override;
 
  private:
+  // A line made ready before the hold: what follows its sequence number,
+  // `size` bytes of prepared_ from `at` (none: no value changed).
+  struct Prep {
+    uint64_t n;
+    std::size_t at, size;
+  };
   bool Open(std::string& why);
   void Trouble(const std::string& why);
+  const Prep* PreparedFor(uint64_t n);
+  void Line(uint64_t n, const Potions_Info& before, const Potions_Info& after, const Prep* prep);
 
   std::string program_, user_, host_;
   bool identified_ = false;
@@ -103,6 +115,11 @@ class Journal final : public ChangeSink {
   bool failed_this_hold_ = false;
   std::string head_json_;  // the hold's time, program, user and host
   std::string pending_;    // lines told, not yet written
+  // Lines made ready for the next hold, in record order, and how far the
+  // hold has used them.
+  std::string prepared_;
+  std::vector<Prep> preps_;
+  std::size_t next_prep_ = 0;
 };
 
 struct Entry {
