@@ -304,58 +304,74 @@ bool Database::UpdateWalk(uint64_t first,
       ahead_got = 0;  // the hold reads and changes everything itself
       return;
     }
+    // ahead_now: the batch as it is to be written, unchanged records too.
+    std::memcpy(buf.ahead_now.get(), buf.ahead.get(),
+                static_cast<std::size_t>(ahead_got * kRecordSize));
     Potions_Info r;
     for (uint64_t i = 0; i < ahead_got; ++i) {
-      std::memcpy(r.raw.data(), buf.ahead.get() + i * kRecordSize, kRecordSize);
+      uint8_t* o = buf.ahead_now.get() + i * kRecordSize;
+      std::memcpy(r.raw.data(), o, kRecordSize);
       buf.ahead_changed[i] = change(next + i, r) ? 1 : 0;
       if (!buf.ahead_changed[i]) continue;
-      std::memcpy(buf.ahead_now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
+      std::memcpy(o, r.raw.data(), kRecordSize);
       if (journal_) journal_->Prepare(next + i, RecordAt(buf.ahead.get(), i), r);
     }
   };
 
-  // In the hold: `was` holds the batch as the file holds it now; `now` the
-  // span from the first changed record to the last, unchanged ones in
-  // between as they were, written in one system call. A record whose bytes
-  // are those read ahead keeps the change made of them; any other is
-  // changed afresh from what the file holds.
+  // In the hold: `was` holds the batch as the file holds it now. A record
+  // whose bytes are those read ahead keeps the change made of them; any
+  // other is changed afresh from what the file holds. The span from the
+  // first changed record to the last, unchanged ones in between as they
+  // are, goes in one system call: from ahead_now when every record was as
+  // read ahead, else from `now`, put together here.
+  const uint8_t* wrote = nullptr;  // the buffer the hold wrote from
   const auto hold = [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
     buf.Grow(want);
     const uint64_t got = f.ReadRecords(next, want, buf.was.get());
     const uint64_t ahead = next == ahead_first ? std::min(got, ahead_got) : 0;
     uint64_t lo = got, hi = 0;
+    bool all_ahead = true;
     Potions_Info r;
     for (uint64_t i = 0; i < got; ++i) {
       const uint8_t* w = buf.was.get() + i * kRecordSize;
-      uint8_t* o = buf.now.get() + i * kRecordSize;
       buf.as_prepared[i] =
           i < ahead && std::memcmp(w, buf.ahead.get() + i * kRecordSize, kRecordSize) == 0;
       if (buf.as_prepared[i]) {
         buf.changed[i] = buf.ahead_changed[i];
-        if (buf.changed[i]) std::memcpy(o, buf.ahead_now.get() + i * kRecordSize, kRecordSize);
       } else {
+        all_ahead = false;
         std::memcpy(r.raw.data(), w, kRecordSize);
         buf.changed[i] = change(next + i, r) ? 1 : 0;
-        if (buf.changed[i]) std::memcpy(o, r.raw.data(), kRecordSize);
+        if (buf.changed[i]) std::memcpy(buf.now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
       }
       if (!buf.changed[i]) continue;
       lo = std::min(lo, i);
       hi = i;
     }
+    wrote = all_ahead ? buf.ahead_now.get() : buf.now.get();
     if (lo == got) return got;  // nothing changed: nothing written
-    for (uint64_t i = lo; i < hi; ++i)
-      if (!buf.changed[i])
-        std::memcpy(buf.now.get() + i * kRecordSize, buf.was.get() + i * kRecordSize, kRecordSize);
-    f.WriteRecords(next + lo, hi - lo + 1, buf.now.get() + lo * kRecordSize,
+    if (!all_ahead)
+      for (uint64_t i = lo; i < hi; ++i) {
+        uint8_t* o = buf.now.get() + i * kRecordSize;
+        if (buf.as_prepared[i])
+          std::memcpy(o, buf.ahead_now.get() + i * kRecordSize, kRecordSize);
+        else if (!buf.changed[i])
+          std::memcpy(o, buf.was.get() + i * kRecordSize, kRecordSize);
+      }
+    if (!all_ahead && buf.as_prepared[hi])
+      std::memcpy(buf.now.get() + hi * kRecordSize, buf.ahead_now.get() + hi * kRecordSize,
+                  kRecordSize);
+    f.WriteRecords(next + lo, hi - lo + 1, wrote + lo * kRecordSize,
                    buf.was.get() + lo * kRecordSize);
     if (journal_) {
       for (uint64_t i = lo; i <= hi; ++i) {
         if (!buf.changed[i]) continue;
-        const Potions_Info before = RecordAt(buf.was.get(), i), after = RecordAt(buf.now.get(), i);
+        const uint8_t* before = buf.was.get() + i * kRecordSize;
+        const uint8_t* after = wrote + i * kRecordSize;
         if (buf.as_prepared[i])
           journal_->ChangedAsPrepared(next + i, before, after);
         else
-          journal_->Changed(next + i, before, after);
+          journal_->Changed(next + i, RecordAt(before, 0), RecordAt(after, 0));
       }
       journal_->Written();
     }
@@ -370,8 +386,7 @@ bool Database::UpdateWalk(uint64_t first,
       report.written.clear();
       for (uint64_t i = 0; i < got; ++i)
         if (buf.changed[i])
-          report.written.push_back(
-              {next + i, RecordAt(buf.was.get(), i), RecordAt(buf.now.get(), i)});
+          report.written.push_back({next + i, RecordAt(buf.was.get(), i), RecordAt(wrote, i)});
       done(report);
     }
     return got;

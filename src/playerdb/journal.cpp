@@ -302,6 +302,7 @@ void Journal::SetDatabase(const std::string& db_path) {
     tzset();
     identified_ = true;
   }
+  if (JournalPath(db_path) != path_) known_.valid = false;
   path_ = JournalPath(db_path);
   old_path_ = OldJournalPath(db_path);
   aside_path_ = old_path_ + "~";
@@ -322,6 +323,7 @@ bool Journal::Open(std::string& why) {
     why = path_ + ": " + reason;
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    known_.valid = false;
     return false;
   };
   for (int round = 0; round < 2; ++round) {
@@ -343,9 +345,17 @@ bool Journal::Open(std::string& why) {
       // file's data out before it returns, milliseconds in the hold for 8 MB.
       ::close(fd_);
       fd_ = -1;
+      known_.valid = false;
       if (::rename(old_path_.c_str(), aside_path_.c_str()) == 0) remove_aside_ = true;
       if (::rename(path_.c_str(), old_path_.c_str()) != 0) return fail(std::strerror(errno));
       continue;
+    }
+    if (known_.valid && known_ == Known::Of(st)) {
+      // The very file this left after its last write, as it left it: nobody
+      // appended to it, rotated it or put another in its place since, so
+      // its end is known without reading it.
+      torn_end_ = false;
+      return true;
     }
     std::optional<uint64_t> last = LastSeq(fd_, size, &torn_end_);
     if (!last) {
@@ -365,6 +375,12 @@ bool Journal::Open(std::string& why) {
   return true;
 }
 
+Journal::Known Journal::Known::Of(const struct stat& st) {
+  return {true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+          static_cast<uint64_t>(st.st_size),
+          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 void Journal::Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
   if (path_.empty()) return;
   try {
@@ -372,10 +388,20 @@ void Journal::Prepare(uint64_t n, const Potions_Info& before, const Potions_Info
     // the hold: a line made ready now and one made afresh in the hold say
     // the same time.
     if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
+    // Numbered on from this process's last line: right unless another
+    // process journalled since, which the hold finds.
+    if (preps_.empty()) guess_seq_ = next_guess_ = next_seq_;
     const std::size_t at = prepared_.size();
-    if (!AppendLineAfterSeq(prepared_, head_json_, n + 1, before, after, undoes_))
+    AppendSeq(prepared_, next_guess_);
+    const std::size_t tail = prepared_.size();
+    if (AppendLineAfterSeq(prepared_, head_json_, n + 1, before, after, undoes_)) {
+      prepared_ += '\n';
+      ++next_guess_;
+      preps_.push_back({n, at, tail, prepared_.size()});
+    } else {
       prepared_.resize(at);
-    preps_.push_back({n, at, prepared_.size() - at});
+      preps_.push_back({n, at, at, at});
+    }
   } catch (...) {
     // The hold makes the lines afresh.
     prepared_.clear();
@@ -390,12 +416,59 @@ const Journal::Prep* Journal::PreparedFor(uint64_t n) {
 }
 
 void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+  if (path_.empty() || failed_this_hold_) return;
+  Spill();
   Line(n, before, after, nullptr);
 }
 
-void Journal::ChangedAsPrepared(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
+namespace {
+
+Potions_Info RecordOf(const uint8_t* raw) {
+  Potions_Info r;
+  std::memcpy(r.raw.data(), raw, kRecordSize);
+  return r;
+}
+
+}  // namespace
+
+void Journal::ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) {
   if (path_.empty() || failed_this_hold_) return;
-  Line(n, before, after, PreparedFor(n));
+  const Prep* p = PreparedFor(n);
+  if (p != nullptr && in_order_ && static_cast<std::size_t>(p - preps_.data()) == used_) {
+    // The common case: the changes told are the prepared ones from the
+    // first, and Written() writes prepared_ as it stands.
+    ++used_;
+    if (p->end == p->at) return;  // no value changed: no line
+    if (fd_ < 0) {
+      std::string why;
+      if (!Open(why)) return Trouble(why);
+    }
+    ++used_lines_;
+    if (used_lines_ == 1 && (torn_end_ || next_seq_ != guess_seq_)) Spill();
+    return;
+  }
+  Spill();
+  Line(n, RecordOf(before), RecordOf(after), p);
+}
+
+// The lines told as prepared so far go into pending_ with their right
+// numbers, and every line after them is made there.
+void Journal::Spill() {
+  if (!in_order_) return;
+  in_order_ = false;
+  if (used_lines_ == 0) return;
+  try {
+    if (pending_.empty() && torn_end_) pending_ = "\n";
+    for (std::size_t k = 0; k < used_; ++k) {
+      const Prep& p = preps_[k];
+      if (p.end == p.at) continue;
+      AppendSeq(pending_, next_seq_++);
+      pending_.append(prepared_, p.tail, p.end - p.tail);
+    }
+  } catch (...) {
+    Trouble(path_ + ": out of memory");
+  }
+  used_lines_ = 0;
 }
 
 void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& after,
@@ -405,7 +478,7 @@ void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& a
     std::string why;
     if (fd_ < 0) {
       // Opened only for a change that makes a line.
-      bool any = prep != nullptr && prep->size > 0;
+      bool any = prep != nullptr && prep->end > prep->at;
       if (prep == nullptr)
         for (const FieldLayout& d : kFields) any = any || Differs(d, before, after);
       if (!any) return;
@@ -417,10 +490,12 @@ void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& a
     if (at == 0 && torn_end_) pending_ = "\n";
     bool line = false;
     if (prep != nullptr) {
-      if (prep->size > 0) {
+      if (prep->end > prep->at) {
+        // Its own number, and what follows it as prepared, line end included.
         AppendSeq(pending_, next_seq_);
-        pending_.append(prepared_, prep->at, prep->size);
-        line = true;
+        pending_.append(prepared_, prep->tail, prep->end - prep->tail);
+        ++next_seq_;
+        return;
       }
     } else {
       line = AppendLine(pending_, next_seq_, head_json_, n + 1, before, after, undoes_);
@@ -456,16 +531,30 @@ void Journal::Expect(uint64_t records) {
 // The lines of one write of the database go in one write of the journal,
 // so a kill between the two leaves out only that write's lines.
 void Journal::Written() {
-  if (pending_.empty()) return;
+  std::string_view lines = pending_;
+  uint64_t numbered = 0;  // lines whose numbers are still to be counted
+  if (in_order_ && used_lines_ > 0) {
+    // What was told is prepared_'s beginning, numbered right.
+    lines = std::string_view(prepared_).substr(0, preps_[used_ - 1].end);
+    numbered = used_lines_;
+  }
+  if (lines.empty()) return;
   std::string why;
-  const bool ok = fd_ >= 0 && WriteAll(fd_, pending_, why);
+  const bool ok = fd_ >= 0 && WriteAll(fd_, lines, why);
   pending_.clear();
+  // Whatever is told after this write is made afresh.
+  in_order_ = false;
+  used_lines_ = 0;
   if (!ok) {
     torn_end_ = true;
+    known_.valid = false;
     return Trouble(path_ + ": " + why);
   }
+  next_seq_ += numbered;
   torn_end_ = false;
   last_seq_ = next_seq_ - 1;
+  struct stat st {};
+  known_ = fstat(fd_, &st) == 0 ? Known::Of(st) : Known{};
 }
 
 void Journal::HoldEnd() {
@@ -483,6 +572,9 @@ void Journal::DropPrepared() {
   prepared_.clear();
   preps_.clear();
   next_prep_ = 0;
+  used_ = 0;
+  used_lines_ = 0;
+  in_order_ = true;
 }
 
 std::optional<int64_t> ParseTime(std::string_view t) {

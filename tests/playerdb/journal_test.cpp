@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <random>
 #include <regex>
 
@@ -143,6 +144,58 @@ TEST_F(JournalTest, SequenceGoesOnFromTheLastLineWhoeverWroteIt) {
   ASSERT_EQ(read.entries.size(), 3u);
   for (uint64_t i = 0; i < 3; ++i) EXPECT_EQ(read.entries[i].seq, i + 1);
   EXPECT_EQ(read.entries[2].program, "korvalin");
+}
+
+// One journal kept open in a long-lived process (the editor) while
+// others write: each hold finds what they did since its own last line.
+TEST_F(JournalTest, SequenceGoesOnPastWhatOthersDidBetweenTwoHolds) {
+  Journal a("korvalin");
+  Database da = Db(a);
+  SetStrength(da, 1, 10);
+  EXPECT_EQ(a.last_seq(), 1u);
+  {
+    // Another process appends.
+    Journal b("vaskdb");
+    Database db = Db(b);
+    SetStrength(db, 2, 20);
+  }
+  SetStrength(da, 3, 30);
+  EXPECT_EQ(a.last_seq(), 3u);
+  {
+    // Another process rotates the journal: a new file of that name.
+    Journal b("vaskdb");
+    b.SetLimit(10);
+    Database db = Db(b);
+    SetStrength(db, 4, 40);
+    SetStrength(db, 5, 50);
+  }
+  ASSERT_TRUE(runtime::EntryExists(Jn1()));
+  SetStrength(da, 6, 60);
+  EXPECT_EQ(a.last_seq(), 6u);
+  {
+    // Someone puts a journal of the same size in its place.
+    std::string text = test_support::ReadFile(Jnl());
+    const std::size_t at = text.rfind("{\"seq\":6,");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 10, "{\"seq\":9,");
+    test_support::WriteFile(Dir() + "other", text);
+    ASSERT_EQ(::rename((Dir() + "other").c_str(), Jnl().c_str()), 0);
+  }
+  SetStrength(da, 7, 70);
+  EXPECT_EQ(a.last_seq(), 10u);
+  {
+    // ... or rewrites it in place, keeping its size. The status change
+    // time is what tells: apart by more than any file system's tick.
+    usleep(20000);
+    std::string text = test_support::ReadFile(Jnl());
+    const std::size_t at = text.rfind("{\"seq\":10,");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 11, "{\"seq\":20,");
+    std::fstream f(Jnl(), std::ios::binary | std::ios::in | std::ios::out);
+    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  SetStrength(da, 8, 80);
+  EXPECT_EQ(a.last_seq(), 21u);
 }
 
 TEST_F(JournalTest, SequenceFoundBehindALongTail) {

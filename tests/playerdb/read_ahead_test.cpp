@@ -195,6 +195,77 @@ TEST_F(ReadAheadTest, RecordsAppendedMeanwhileAreChangedInTheHold) {
   }
 }
 
+// The last change read ahead is no change in the hold: its line, made
+// ahead, is not written; the lines before it are.
+TEST_F(ReadAheadTest, ALastChangeThatIsNoLongerOneLeavesNoLine) {
+  WriteRecords(30);
+  const Walked w = Walk(2, [&] { Put(29, WithStrength(29, 0)); });
+  EXPECT_EQ(At(29).Num(Fld::Strength), 0);
+  EXPECT_EQ(w.written.size(), 28u);
+  const JournalRead read = ReadJournal(DbPath());
+  EXPECT_EQ(read.skipped, 0u);
+  ASSERT_EQ(read.entries.size(), 28u);
+  for (std::size_t i = 0; i < read.entries.size(); ++i) {
+    EXPECT_EQ(read.entries[i].seq, i + 1);
+    EXPECT_EQ(read.entries[i].record, i + 2);
+  }
+}
+
+// Another process journals a change while the walk pauses: the lines made
+// ahead were numbered on from the walk's own, and are numbered afresh past
+// the other's.
+TEST_F(ReadAheadTest, AnotherProcessesLineMeanwhileIsNumberedPast) {
+  WriteRecords(30);
+  Walk(1, [&] {
+    Journal other("korvalin");
+    other.SetDatabase(DbPath());
+    Database db(clock_, DbPath());
+    db.SetJournal(&other);
+    ASSERT_TRUE(db.Update(25, [](Potions_Info& r) { r.SetNum(Fld::Strength, 77); }));
+  });
+  EXPECT_EQ(At(25).Num(Fld::Strength), 155);
+  const JournalRead read = ReadJournal(DbPath());
+  EXPECT_EQ(read.skipped, 0u);
+  ASSERT_EQ(read.entries.size(), 30u);  // records 2 to 30, and the other's
+  for (std::size_t i = 0; i < read.entries.size(); ++i)
+    EXPECT_EQ(read.entries[i].seq, i + 1) << read.entries[i].line;
+  // Batch 0's nine lines, then the other's.
+  EXPECT_EQ(read.entries[9].program, "korvalin");
+  EXPECT_EQ(read.entries[9].record, 26u);
+  EXPECT_EQ(read.entries[10].record, 11u);
+}
+
+// A journal whose last line is torn: the walk's first line starts on a
+// line of its own, numbered on from the last whole one.
+TEST_F(ReadAheadTest, AWalkAfterATornLineStartsOnANewLine) {
+  WriteRecords(30);
+  test_support::WriteFile(
+      JournalPath(DbPath()),
+      "{\"seq\":41,\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n"
+      "{\"seq\":42,\"ti");
+  Walk(1, [] {});
+  const JournalRead read = ReadJournal(DbPath());
+  EXPECT_EQ(read.skipped, 1u);
+  EXPECT_FALSE(read.torn_end);
+  ASSERT_EQ(read.entries.size(), 1u + 29u);
+  for (std::size_t i = 0; i < read.entries.size(); ++i) EXPECT_EQ(read.entries[i].seq, 41 + i);
+}
+
+// The same when a kill tore a line while the walk paused: the walk's next
+// lines, numbered right, still start on a line of their own.
+TEST_F(ReadAheadTest, ALineTornWhileTheWalkPausesIsNeverJoined) {
+  WriteRecords(30);
+  Walk(1, [&] {
+    std::string text = test_support::ReadFile(JournalPath(DbPath()));
+    test_support::WriteFile(JournalPath(DbPath()), text + "{\"seq\":10,\"ti");
+  });
+  const JournalRead read = ReadJournal(DbPath());
+  EXPECT_EQ(read.skipped, 1u);
+  EXPECT_FALSE(read.torn_end);
+  ASSERT_EQ(read.entries.size(), 29u);
+  for (std::size_t i = 0; i < read.entries.size(); ++i) EXPECT_EQ(read.entries[i].seq, i + 1);
+}
+
 // The lines made ahead of the hold are the lines a write of each record on
 // its own makes, byte for byte, but for the time; names with characters to
 // escape, and an undo's number, included.

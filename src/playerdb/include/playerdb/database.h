@@ -87,10 +87,9 @@ class ChangeSink {
   virtual void Prepare(uint64_t /*n*/, const Potions_Info& /*before*/,
                        const Potions_Info& /*after*/) {}
   virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;
-  virtual void ChangedAsPrepared(uint64_t n, const Potions_Info& before,
-                                 const Potions_Info& after) {
-    Changed(n, before, after);
-  }
+  // `before` and `after`: the record's bytes as the hold found it and as
+  // written, kRecordSize each.
+  virtual void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) = 0;
   virtual void Written() = 0;
   // The hold is over; it comes after a failed hold too.
   virtual void HoldEnd() {}

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+struct stat;
+
 #include "playerdb/database.h"
 #include "playerdb/json.h"
 #include "playerdb/record.h"
@@ -78,22 +80,31 @@ class Journal final : public ChangeSink {
   void DropPrepared() override;
   void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
-  void ChangedAsPrepared(uint64_t n, const Potions_Info& before,
-                         const Potions_Info& after) override;
+  void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override;
   void Written() override;
   void HoldEnd() override;
   void Expect(uint64_t records) override;
 
  private:
-  // A line made ready before the hold: what follows its sequence number,
-  // `size` bytes of prepared_ from `at` (none: no value changed).
+  // A line made ready before the hold: bytes [at, end) of prepared_, its
+  // line end included, what follows its sequence number from `tail`
+  // (at == end: no value changed, no line).
   struct Prep {
     uint64_t n;
-    std::size_t at, size;
+    std::size_t at, tail, end;
+  };
+  // The journal file as this process's last write left it.
+  struct Known {
+    bool valid = false;
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t ctime_ns = 0;
+    static Known Of(const struct stat& st);
+    bool operator==(const Known&) const = default;
   };
   bool Open(std::string& why);
   void Trouble(const std::string& why);
   const Prep* PreparedFor(uint64_t n);
+  void Spill();
   void Line(uint64_t n, const Potions_Info& before, const Potions_Info& after, const Prep* prep);
 
   std::string program_, user_, host_;
@@ -115,11 +126,18 @@ class Journal final : public ChangeSink {
   bool failed_this_hold_ = false;
   std::string head_json_;  // the hold's time, program, user and host
   std::string pending_;    // lines told, not yet written
-  // Lines made ready for the next hold, in record order, and how far the
-  // hold has used them.
+  // Lines made ready for the next hold, in record order, numbered from
+  // guess_seq_, and how far the hold has used them: while in_order_, the
+  // changes told are preps_[0, used_), used_lines_ lines of them, and
+  // nothing else.
   std::string prepared_;
   std::vector<Prep> preps_;
   std::size_t next_prep_ = 0;
+  uint64_t guess_seq_ = 0, next_guess_ = 0;
+  std::size_t used_ = 0;
+  uint64_t used_lines_ = 0;
+  bool in_order_ = true;
+  Known known_;
 };
 
 struct Entry {
