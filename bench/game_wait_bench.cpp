@@ -318,13 +318,16 @@ int main(int argc, char** argv) {
   // The walker's holds: those seen while the walks ran that were no take's own.
   int64_t held_us = 0, longest_hold_us = 0;
   std::size_t walker_holds = 0;
+  std::vector<int64_t> hold_us;
   for (std::size_t k = 0; k < holds.size(); ++k) {
     if (own_hold[k] || holds[k].first < began || holds[k].second > ended) continue;
     const int64_t d = holds[k].second - holds[k].first;
     ++walker_holds;
     held_us += d;
     longest_hold_us = std::max(longest_hold_us, d);
+    hold_us.push_back(d);
   }
+  std::sort(hold_us.begin(), hold_us.end());
   std::sort(waits.begin(), waits.end());
   std::sort(slept.begin(), slept.end());
   std::sort(ms.begin(), ms.end());
@@ -345,9 +348,12 @@ int main(int argc, char** argv) {
   // find it held, that is while the walker holds it about 1 % of the time.
   const double walking_ms = Ms(ended - began);
   std::printf(
-      "  walker's holds %zu: longest %.3f ms, in all %.1f ms of %.1f ms walking (%.1f %%); the "
-      "waits over one poll: p50 %.3f ms\n",
-      walker_holds, Ms(longest_hold_us), Ms(held_us), walking_ms,
-      walking_ms > 0 ? 100.0 * Ms(held_us) / walking_ms : 0.0, Ms(q(slept, 0.5)));
+      "  walker's holds %zu: p50 %.3f ms, p99 %.3f ms, longest %.3f ms, over 1 ms %zu, in all "
+      "%.1f ms of %.1f ms walking (%.1f %%); the waits over one poll: p50 %.3f ms\n",
+      walker_holds, Ms(q(hold_us, 0.5)), Ms(q(hold_us, 0.99)), Ms(longest_hold_us),
+      static_cast<std::size_t>(hold_us.end() -
+                               std::upper_bound(hold_us.begin(), hold_us.end(), lordlock::kPollUs)),
+      Ms(held_us), walking_ms, walking_ms > 0 ? 100.0 * Ms(held_us) / walking_ms : 0.0,
+      Ms(q(slept, 0.5)));
   return 0;
 }
