@@ -112,12 +112,17 @@ for walk in none search update; do
 done
 
 echo
+echo "== The floor under a journalled updating batch's hold: one append of its journal lines"
+"$BENCH/journal_append_bench" | sed 's/^/  /'
+echo "  reproduce: $BENCH/journal_append_bench"
+
+echo
 echo "== vaskdb, each row beside its floor in the same run"
 sh "$(dirname "$0")/vaskdb.sh" "$BUILD" | sed 's/^/  /'
 
 # Any other benchmark program, as it reports itself.
 for b in "$BENCH"/*_bench; do
-  case ${b##*/} in terminal_bench | editor_bench | lock_bench | game_wait_bench | first_screen_bench | pair_bench) continue ;; esac
+  case ${b##*/} in terminal_bench | editor_bench | lock_bench | game_wait_bench | first_screen_bench | pair_bench | journal_append_bench) continue ;; esac
   [ -x "$b" ] || continue
   echo
   echo "== ${b##*/}"
