@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "lordlock/lordlock.h"
@@ -18,10 +19,18 @@ namespace playerdb {
 namespace {
 
 // A walk's batch buffer, page-aligned so one large read moves whole pages.
+template <class T>
 struct AlignedFree {
-  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+  void operator()(T* p) const { ::operator delete[](p, std::align_val_t{4096}); }
 };
-using BatchBuffer = std::unique_ptr<uint8_t[], AlignedFree>;
+using BatchBuffer = std::unique_ptr<uint8_t[], AlignedFree<uint8_t>>;
+
+// A reading walk hands out the records where the read put them. A record is
+// an aggregate of its bytes alone, so the allocation itself makes an array
+// of them (an implicit-lifetime type) and the read fills their bytes.
+static_assert(sizeof(Potions_Info) == kRecordSize && alignof(Potions_Info) == 1);
+static_assert(std::is_aggregate_v<Potions_Info> && std::is_trivially_copyable_v<Potions_Info>);
+using RecordBuffer = std::unique_ptr<Potions_Info[], AlignedFree<Potions_Info>>;
 
 Potions_Info RecordAt(const uint8_t* buf, uint64_t i) {
   Potions_Info r;
@@ -40,6 +49,14 @@ struct HoldEnd {
 BatchBuffer NewBatchBuffer(uint64_t records) {
   const std::size_t bytes = static_cast<std::size_t>(records * kRecordSize);
   return BatchBuffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{4096})));
+}
+
+// Its pages touched (zeroed), so that no read has to fault them in.
+RecordBuffer NewRecordBuffer(uint64_t records) {
+  const std::size_t bytes = static_cast<std::size_t>(records * kRecordSize);
+  void* p = ::operator new[](bytes, std::align_val_t{4096});
+  std::memset(p, 0, bytes);
+  return RecordBuffer(static_cast<Potions_Info*>(p));
 }
 
 // Between two full batches of a walk the lock stays free for `gap_us`, more
@@ -199,7 +216,7 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
 
 bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Potions_Info&)>& visit,
                     const std::function<bool()>& between) {
-  BatchBuffer buf;
+  RecordBuffer buf;
   uint64_t room = 0;  // records the buffer holds
   // The buffer is made, and its pages touched, before the first hold, for
   // the records the file holds now (a batch at most): faulted in under the
@@ -211,8 +228,7 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
     const uint64_t records =
         std::min<uint64_t>(batch_.reading, static_cast<uint64_t>(st.st_size) / kRecordSize);
     if (records > 0) {
-      buf = NewBatchBuffer(records);
-      std::memset(buf.get(), 0, static_cast<std::size_t>(records * kRecordSize));
+      buf = NewRecordBuffer(records);
       room = records;
     }
   }
@@ -220,16 +236,15 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
       first, batch_.reading, kBatchGapUs, between, [](uint64_t) {},
       [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
         if (want > room) {
-          buf = NewBatchBuffer(want);
+          buf = NewRecordBuffer(want);
           room = want;
         }
         return f.ReadRecords(next, want, buf.get());
       },
       [&](uint64_t next, uint64_t got) -> std::optional<uint64_t> {
-        Potions_Info r;
+        // Each record is visited in the buffer, not copied out of it.
         for (uint64_t i = 0; i < got; ++i) {
-          std::memcpy(r.raw.data(), buf.get() + i * kRecordSize, kRecordSize);
-          const Step step = visit(next + i, r);
+          const Step step = visit(next + i, buf[i]);
           if (step == Step::Stop) return std::nullopt;
           if (step == Step::Reread) return i + 1;
         }

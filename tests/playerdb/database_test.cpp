@@ -148,6 +148,33 @@ TEST_F(DatabaseTest, WalkVisitsEveryRecordInOrderAcrossBatchesWithTheLockGivenBa
   EXPECT_EQ(batches, 4);  // three batches and the one that finds the end
 }
 
+// A visitor may keep a record it was given until the walk reads its next
+// batch: the records stay as read, whatever the game writes meanwhile.
+TEST_F(DatabaseTest, WalkRecordsStayAsReadUntilTheNextBatch) {
+  WriteRecords(10);
+  Database db(clock_, DbPath());
+  db.SetBatchSizes({4, kUpdateBatchRecords});
+  std::vector<std::pair<uint64_t, const Potions_Info*>> batch;
+  uint64_t checked = 0;
+  const auto check = [&] {
+    for (const auto& [n, r] : batch) {
+      EXPECT_EQ(*r, Numbered(n)) << n;
+      ++checked;
+    }
+    batch.clear();
+    return true;
+  };
+  EXPECT_TRUE(db.Walk(
+      0,
+      [&](uint64_t n, const Potions_Info& r) {
+        batch.emplace_back(n, &r);
+        Put(n, Numbered(n + 100));  // the game rewrites the record at once
+        return Step::Next;
+      },
+      check));
+  EXPECT_EQ(checked, 10u);
+}
+
 // The lock stays free for kBatchGapUs after each full reading batch and for
 // kUpdateGapUs after each full updating one, so a node that polls every 1 ms
 // gets in between two; a short batch needs no pause.

@@ -160,7 +160,10 @@ class Database {
   // Walks the records from `first` to the end of the file as it grows or
   // shrinks meanwhile: each batch takes the count afresh. Before every
   // batch, with no lock held, a pending signal throws runtime::Signalled and
-  // `between` runs; false from it stops the walk.
+  // `between` runs; false from it stops the walk. `visit` is given each
+  // record where its batch was read: the reference holds, and the record
+  // stays as read, until the next batch is read, after `between`; never
+  // once the walk has returned.
   // Returns true when the walk reached the end of the file.
   bool Walk(uint64_t first, const std::function<Step(uint64_t n, const Potions_Info&)>& visit,
             const std::function<bool()>& between = {});
