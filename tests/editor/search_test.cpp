@@ -150,6 +150,14 @@ TEST(SearchComparison, FindsTheEntryWhereverItStands) {
       {"Bo~Zbby", "Zed", true, "ozb", true},     // in a name ~Z is no code: its letter stays
       {"Bo~C0Fbby", "Zed", false, "obb", true},  // and without LORD colours too
       {"Zed", "Bo`0bby", true, "obb", false},    // in a LORD name it stays
+      {"Zed", "Bobby", true, "BOBBY", true},     // a LORD name of exactly the entry's length
+      {"Zed", "Bobb", true, "bobby", false},     // one shorter
+      {"Bob", "Zed", true, "BOB", true},         // a real name of exactly the entry's length
+      {"x@y", "Zed", true, "@Y", true},          // a first character that is no letter
+      {"x`y", "Zed", false, "`Y", true},         // ... a backtick, LORD colours off
+      {"Zed", "x^y", true, "^y", true},          // ... in the LORD name
+      {"x^y@z", "Zed", true, "~Y", false},       // ^ and @ look like ~ and ` only folded
+      {"x^y@z", "Zed", true, "`Z", false},
   };
   for (const Case& c : cases) {
     EditorHarness h;
@@ -164,6 +172,94 @@ TEST(SearchComparison, FindsTheEntryWhereverItStands) {
     EXPECT_EQ(asked, c.offered) << c.entry << " in " << c.real << " / " << c.lord;
     EXPECT_EQ(h.kbd.Pending(), 0u) << c.entry;
   }
+}
+
+// The entry at every place a name can hold it: at the end of names of every
+// length up to the field's capacity, in either letter case, and just past
+// the length where a leftover tail holds it; what a colour code hides or
+// a damaged length byte allows. Each record carries its number in Elixirs,
+// and the records asked about are collected from TSearch at each question.
+class Offers {
+ public:
+  void Add(RecordBuilder b, bool offer) {
+    const auto n = static_cast<int32_t>(records_.size());
+    records_.push_back(b.Set(Fld::Elixirs, n).Build());
+    if (offer) offered_.push_back(n);
+  }
+  // Searches for `entry`, answering No to every question.
+  void Check(const std::string& entry) const {
+    EditorHarness h;
+    h.StartUnits();
+    h.e.tw.UseLordColors = true;
+    h.LoadDatabase(records_);
+    std::vector<int32_t> asked;
+    h.kbd.on_read = [&] {
+      if (OnScreen(h.scr, kQuestion) &&
+          (asked.empty() || asked.back() != h.e.TSearch.Num(Fld::Elixirs)))
+        asked.push_back(h.e.TSearch.Num(Fld::Elixirs));
+    };
+    h.kbd.Type(entry + "\r").Type(std::string(offered_.size(), 'N')).Type("\r");
+    Do_PlayerSearch(h.e);
+    EXPECT_EQ(asked, offered_) << entry;
+    EXPECT_EQ(h.kbd.Pending(), 0u) << entry;
+  }
+
+ private:
+  std::vector<Potions_Info> records_;
+  std::vector<int32_t> offered_;
+};
+
+RecordBuilder WithLengthByte(RecordBuilder b, Fld f, uint8_t len) {
+  Potions_Info r = b.Build();
+  r.raw[playerdb::FieldOf(f).offset] = len;
+  return RecordBuilder(r);
+}
+
+TEST(SearchComparison, FindsTheEntryAtEveryLengthOfEitherName) {
+  Offers two;  // a two-letter entry
+  for (std::size_t len = 1; len <= 50; ++len) {
+    const std::string pad(len - 1, 'a');
+    if (len >= 2) two.Add(RecordBuilder().Real(pad.substr(1) + "qz").Lord("-"), true);
+    if (len >= 2) two.Add(RecordBuilder().Real(pad.substr(1) + "Qz").Lord("-"), true);
+    // The z is only in the tail past the length.
+    two.Add(RecordBuilder().StrWithTail(Fld::RealName, pad + "q", 'z').Lord("-"), false);
+    two.Add(RecordBuilder().Real(pad + "q").Lord("-"), false);
+  }
+  for (std::size_t len = 1; len <= 20; ++len) {
+    const std::string pad(len - 1, 'b');
+    if (len >= 2) two.Add(RecordBuilder().Real("-").Lord(pad.substr(1) + "QZ"), true);
+    if (len >= 2) two.Add(RecordBuilder().Real("-").Lord(pad.substr(1) + "qZ"), true);
+    two.Add(RecordBuilder().Real("-").StrWithTail(Fld::LordName, pad + "Q", 'Z'), false);
+    two.Add(RecordBuilder().Real("-").Lord(pad + "q"), false);
+  }
+  two.Add(RecordBuilder().Real("a`0q`0z").Lord("-"), true);  // codes between the letters
+  two.Add(RecordBuilder().Real("a~C0Fq~C0Fz").Lord("-"), true);
+  two.Add(RecordBuilder().Real("-").Lord("a`0q`0z"), false);  // stay in a LORD name
+  // A length byte past the capacity counts as the capacity: the entry at
+  // the field's last characters is found.
+  two.Add(WithLengthByte(RecordBuilder().Real(std::string(48, 'a') + "qz").Lord("-"), Fld::RealName,
+                         200),
+          true);
+  two.Add(WithLengthByte(RecordBuilder().Real("-").Lord(std::string(18, 'b') + "QZ"), Fld::LordName,
+                         255),
+          true);
+  two.Check("qZ");
+
+  Offers one;  // a one-letter entry: the name's last character counts
+  for (std::size_t len = 1; len <= 50; ++len) {
+    const std::string pad(len - 1, 'a');
+    one.Add(RecordBuilder().Real(pad + (len % 2 ? "q" : "Q")).Lord("-"), true);
+    one.Add(RecordBuilder().StrWithTail(Fld::RealName, pad + "a", 'q').Lord("-"), false);
+  }
+  for (std::size_t len = 1; len <= 20; ++len) {
+    const std::string pad(len - 1, 'b');
+    one.Add(RecordBuilder().Real("-").Lord(pad + (len % 2 ? "Q" : "q")), true);
+    one.Add(RecordBuilder().Real("-").StrWithTail(Fld::LordName, pad + "b", 'Q'), false);
+  }
+  one.Add(
+      WithLengthByte(RecordBuilder().Real(std::string(49, 'a') + "q").Lord("-"), Fld::RealName, 51),
+      true);
+  one.Check("Q");
 }
 
 }  // namespace
