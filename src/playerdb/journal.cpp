@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "lordlock/lordlock.h"
 #include "runtime/files.h"
 
 namespace playerdb {
@@ -672,10 +673,12 @@ std::optional<Entry> ParseEntry(std::string_view line) {
 
 namespace {
 
-// The lines of a journal file; false with `error` when it exists and
-// cannot be read.
-bool ReadLines(const std::string& path, JournalRead& out, bool last_part) {
-  const runtime::WholeFile f = runtime::ReadWholeFile(path, false);
+// The lines of a part of the journal, opened as `path`; false with
+// `error` when it exists and cannot be read. Only the bytes it held when it
+// was opened: a line appended since belongs to a later read.
+bool ReadLines(const runtime::FileToRead& part, const std::string& path, JournalRead& out,
+               bool last_part) {
+  const runtime::WholeFile f = runtime::ReadOpened(part, part.size);
   if (f.error == ENOENT) return true;
   if (f.error != 0 || !f.regular) {
     out.error = path + ": " + (f.error != 0 ? std::strerror(f.error) : "not a regular file");
@@ -702,9 +705,21 @@ bool ReadLines(const std::string& path, JournalRead& out, bool last_part) {
 
 }  // namespace
 
-JournalRead ReadJournal(const std::string& db_path) {
+JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
+                        const std::function<void()>& taken) {
+  const std::string older_path = OldJournalPath(db_path), newer_path = JournalPath(db_path);
+  runtime::FileToRead older, newer;
+  {
+    // A writer rotates the parts, and appends, only in a hold of this lock:
+    // the two opens in one hold see one moment's parts, whole lines each.
+    lordlock::ScopedLock lock(clock, db_path);
+    older = runtime::OpenToRead(older_path, false);
+    newer = runtime::OpenToRead(newer_path, false);
+    lock.Release();
+  }
+  if (taken) taken();
   JournalRead out;
-  if (ReadLines(OldJournalPath(db_path), out, false)) ReadLines(JournalPath(db_path), out, true);
+  if (ReadLines(older, older_path, out, false)) ReadLines(newer, newer_path, out, true);
   return out;
 }
 

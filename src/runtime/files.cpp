@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -281,17 +282,36 @@ bool Resolves(const std::string& path) {
 
 // ---- TextFile --------------------------------------------------------------
 
-WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
-  WholeFile f;
+FileToRead::~FileToRead() {
+  CloseQuietly(fd_);
+}
+
+FileToRead::FileToRead(FileToRead&& other) noexcept
+    : error(other.error), regular(other.regular), size(other.size), fd_(other.fd_) {
+  other.fd_ = -1;
+}
+
+FileToRead& FileToRead::operator=(FileToRead&& other) noexcept {
+  if (this == &other) return *this;
+  CloseQuietly(fd_);
+  error = other.error;
+  regular = other.regular;
+  size = other.size;
+  fd_ = other.fd_;
+  other.fd_ = -1;
+  return *this;
+}
+
+FileToRead OpenToRead(const std::string& path, bool follow_links) {
+  FileToRead f;
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) {
+  Descriptor opened(::open(path.c_str(), flags));
+  if (opened.fd < 0) {
     f.error = errno;
     return f;
   }
-  Descriptor opened(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  if (::fstat(opened.fd, &st) != 0) {
     f.error = errno;
     return f;
   }
@@ -299,10 +319,22 @@ WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
     f.regular = false;
     return f;
   }
-  f.bytes.reserve(static_cast<std::size_t>(st.st_size));
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.fd_ = opened.Release();
+  return f;
+}
+
+WholeFile ReadOpened(const FileToRead& file, uint64_t limit) {
+  WholeFile f;
+  f.error = file.error;
+  f.regular = file.regular;
+  if (file.fd_ < 0) return f;
+  f.bytes.reserve(static_cast<std::size_t>(std::min(file.size, limit)));
   char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+  while (f.bytes.size() < limit) {
+    const uint64_t want = std::min<uint64_t>(sizeof buf, limit - f.bytes.size());
+    const ssize_t n =
+        ::pread(file.fd_, buf, static_cast<std::size_t>(want), static_cast<off_t>(f.bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       f.error = errno;
@@ -312,6 +344,10 @@ WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
     f.bytes.append(buf, static_cast<std::size_t>(n));
   }
   return f;
+}
+
+WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
+  return ReadOpened(OpenToRead(path, follow_links));
 }
 
 TextFile::~TextFile() {

@@ -39,7 +39,7 @@ void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,
 
 // The journal, with a word on standard error for lines that are no entry.
 playerdb::JournalRead ReadAndTell(Context& ctx, const std::string& path) {
-  playerdb::JournalRead j = playerdb::ReadJournal(path);
+  playerdb::JournalRead j = playerdb::ReadJournal(ctx.clock, path);
   if (!j.error.empty()) throw UsageError("the journal cannot be read: " + j.error);
   if (j.skipped > 0) {
     ctx.err.Put(

@@ -34,7 +34,7 @@ TEST_F(EditorJournalTest, EditFlagAndNewDayEachLeaveOneLine) {
   // Strength to 250 and Naughty on, on record 1; New Day on record 2.
   h.kbd.Type("I250\rO]*\r\rQ");
   RunEditor(h.e);
-  const playerdb::JournalRead read = playerdb::ReadJournal(h.DatabaseFile());
+  const playerdb::JournalRead read = playerdb::ReadJournal(h.clock, h.DatabaseFile());
   EXPECT_EQ(read.skipped, 0u);
   ASSERT_EQ(read.entries.size(), 3u);
   struct Want {

@@ -140,7 +140,7 @@ TEST_F(JournalTest, SequenceGoesOnFromTheLastLineWhoeverWroteIt) {
   Database db = Db(b);
   SetStrength(db, 3, 30);
   EXPECT_EQ(b.last_seq(), 3u);
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   ASSERT_EQ(read.entries.size(), 3u);
   for (uint64_t i = 0; i < 3; ++i) EXPECT_EQ(read.entries[i].seq, i + 1);
   EXPECT_EQ(read.entries[2].program, "korvalin");
@@ -218,7 +218,7 @@ TEST_F(JournalTest, EveryRecordOfAnUpdatingWalkInFileOrder) {
     r.SetNum(Fld::Charm, 1);
     return true;
   });
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   ASSERT_EQ(read.entries.size(), (300u + 6) / 7);
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
     EXPECT_EQ(read.entries[i].seq, i + 1);
@@ -237,7 +237,7 @@ TEST_F(JournalTest, RotatesPastItsLimitAndTheSequenceGoesOn) {
   // Each part is at most the limit and one line past it.
   EXPECT_LT(test_support::ReadFile(Jnl()).size(), 2000u + 400u);
   EXPECT_LT(test_support::ReadFile(Jn1()).size(), 2000u + 400u);
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.skipped, 0u);
   ASSERT_GE(read.entries.size(), 2u);
   // The older part was replaced: what is left runs on without a gap to 40.
@@ -245,6 +245,45 @@ TEST_F(JournalTest, RotatesPastItsLimitAndTheSequenceGoesOn) {
     EXPECT_EQ(read.entries[i].seq, read.entries[i - 1].seq + 1);
   EXPECT_EQ(read.entries.back().seq, 40u);
   EXPECT_LT(read.entries.size(), 40u);
+}
+
+// A writer that rotates the journal while history or undo reads it: the
+// reader sees the parts as they were when it took them, each line once, and
+// none of the older part lost.
+TEST_F(JournalTest, ARotationWhileTheJournalIsReadNeitherRepeatsNorLosesAPart) {
+  Journal j("vaskdb");
+  j.SetLimit(2000);
+  Database db = Db(j);
+  int v = 0;
+  // Past one rotation, so both parts hold lines, and up to the limit again.
+  while (!runtime::EntryExists(Jn1()) || test_support::ReadFile(Jnl()).size() <= 2000) {
+    SetStrength(db, static_cast<uint64_t>(v % 300), 1000 + v);
+    ++v;
+  }
+  const std::vector<std::string> older = Lines(Jn1()), newer = Lines(Jnl());
+  const uint64_t first = ParseEntry(older.front())->seq, last = *j.last_seq();
+  // The next write rotates (the journal becomes the older part, a new one
+  // starts); 20 writes rotate twice, the older part taken replaced too.
+  for (const int writes : {1, 20}) {
+    SCOPED_TRACE(std::to_string(writes) + " writes between the parts");
+    int made = 0;
+    const JournalRead read = ReadJournal(clock_, DbPath(), [&] {
+      for (; made < writes; ++made) SetStrength(db, static_cast<uint64_t>(made), 7 + made);
+    });
+    ASSERT_EQ(made, writes);
+    EXPECT_EQ(read.skipped, 0u);
+    std::vector<uint64_t> seqs, want;
+    for (const Entry& e : read.entries) seqs.push_back(e.seq);
+    for (uint64_t seq = first; seq <= last; ++seq) want.push_back(seq);
+    EXPECT_EQ(seqs, want);
+    EXPECT_FALSE(LockPresent());
+    // Put the parts back as they were for the next case.
+    std::string o, n;
+    for (const std::string& l : older) o += l + "\n";
+    for (const std::string& l : newer) n += l + "\n";
+    test_support::WriteFile(Jn1(), o);
+    test_support::WriteFile(Jnl(), n);
+  }
 }
 
 TEST_F(JournalTest, ANewJournalGoesOnFromItsOlderPart) {
@@ -285,7 +324,7 @@ TEST_F(JournalTest, ATornLastLineIsSkippedAndNeverJoinsTheNextLine) {
     text += R"({"seq":2,"time":"2026-12-22T09:33:01.1)";  // a kill mid-line
     test_support::WriteFile(Jnl(), text);
   }
-  JournalRead read = ReadJournal(DbPath());
+  JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.entries.size(), 1u);
   EXPECT_EQ(read.skipped, 1u);
   EXPECT_TRUE(read.torn_end);
@@ -293,7 +332,7 @@ TEST_F(JournalTest, ATornLastLineIsSkippedAndNeverJoinsTheNextLine) {
   Journal k("korvalin");
   Database db2 = Db(k);
   SetStrength(db2, 1, 2);
-  read = ReadJournal(DbPath());
+  read = ReadJournal(clock_, DbPath());
   ASSERT_EQ(read.entries.size(), 2u);
   EXPECT_EQ(read.skipped, 1u);
   EXPECT_FALSE(read.torn_end);
@@ -379,7 +418,7 @@ TEST_F(JournalTest, AFullDiskStillMakesTheChange) {
   }));
   ASSERT_EQ(code, 0);
   for (uint64_t i = 0; i < 60; ++i) EXPECT_EQ(At(i).Num(Fld::Charm), 500 + static_cast<int>(i));
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_GT(read.entries.size(), 2u);
   EXPECT_LT(read.entries.size(), 60u);
   EXPECT_LE(test_support::ReadFile(Jnl()).size(), kLimit);

@@ -148,7 +148,7 @@ TEST_F(ReadAheadTest, TheHoldWritesAndJournalsWhatTheFileHoldsThen) {
 
   // The journal: one line per written record, in file order, numbered on,
   // its old values the file's in the hold.
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.skipped, 0u);
   ASSERT_EQ(read.entries.size(), changed.size());
   for (std::size_t i = 0; i < changed.size(); ++i) {
@@ -171,7 +171,7 @@ TEST_F(ReadAheadTest, AFileCutShortMeanwhileStaysShort) {
   for (uint64_t n = 1; n < 15; ++n) EXPECT_EQ(At(n), *Doubled(Numbered(n))) << "record " << n;
   EXPECT_EQ(w.records, 15u);
   EXPECT_EQ(w.written.size(), 14u);
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   ASSERT_EQ(read.entries.size(), 14u);
   EXPECT_EQ(read.entries.back().record, 15u);
 }
@@ -187,7 +187,7 @@ TEST_F(ReadAheadTest, RecordsAppendedMeanwhileAreChangedInTheHold) {
   for (uint64_t n = 1; n < 28; ++n) EXPECT_EQ(At(n), *Doubled(Numbered(n))) << "record " << n;
   EXPECT_EQ(w.records, 28u);
   EXPECT_EQ(w.written.size(), 27u);
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   ASSERT_EQ(read.entries.size(), 27u);
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
     EXPECT_EQ(read.entries[i].seq, i + 1);
@@ -202,7 +202,7 @@ TEST_F(ReadAheadTest, ALastChangeThatIsNoLongerOneLeavesNoLine) {
   const Walked w = Walk(2, [&] { Put(29, WithStrength(29, 0)); });
   EXPECT_EQ(At(29).Num(Fld::Strength), 0);
   EXPECT_EQ(w.written.size(), 28u);
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.skipped, 0u);
   ASSERT_EQ(read.entries.size(), 28u);
   for (std::size_t i = 0; i < read.entries.size(); ++i) {
@@ -224,7 +224,7 @@ TEST_F(ReadAheadTest, AnotherProcessesLineMeanwhileIsNumberedPast) {
     ASSERT_TRUE(db.Update(25, [](Potions_Info& r) { r.SetNum(Fld::Strength, 77); }));
   });
   EXPECT_EQ(At(25).Num(Fld::Strength), 155);
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.skipped, 0u);
   ASSERT_EQ(read.entries.size(), 30u);  // records 2 to 30, and the other's
   for (std::size_t i = 0; i < read.entries.size(); ++i)
@@ -244,7 +244,7 @@ TEST_F(ReadAheadTest, AWalkAfterATornLineStartsOnANewLine) {
       "{\"seq\":41,\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n"
       "{\"seq\":42,\"ti");
   Walk(1, [] {});
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.skipped, 1u);
   EXPECT_FALSE(read.torn_end);
   ASSERT_EQ(read.entries.size(), 1u + 29u);
@@ -259,7 +259,7 @@ TEST_F(ReadAheadTest, ALineTornWhileTheWalkPausesIsNeverJoined) {
     std::string text = test_support::ReadFile(JournalPath(DbPath()));
     test_support::WriteFile(JournalPath(DbPath()), text + "{\"seq\":10,\"ti");
   });
-  const JournalRead read = ReadJournal(DbPath());
+  const JournalRead read = ReadJournal(clock_, DbPath());
   EXPECT_EQ(read.skipped, 1u);
   EXPECT_FALSE(read.torn_end);
   ASSERT_EQ(read.entries.size(), 29u);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -74,6 +75,30 @@ TEST_F(FilesTest, ReadWholeFileTakesOnlyARegularFile) {
       EXPECT_TRUE(f.bytes.empty()) << c.name;
     }
   }
+}
+
+// Opened now and read later: the bytes are the file's as it was opened, the
+// same file whatever took its name since, and nothing appended after the
+// open; a moved-from handle reads nothing.
+TEST_F(FilesTest, AFileOpenedToReadIsReadAsItWasOpened) {
+  const std::string big(150000, 'b');
+  Put("part", big);
+  FileToRead f = OpenToRead(Path("part"), false);
+  EXPECT_EQ(f.size, big.size());
+  ASSERT_EQ(::rename(Path("part").c_str(), Path("older").c_str()), 0);
+  Put("part", "new");
+  {
+    std::ofstream grow(Path("older"), std::ios::app);
+    grow << "appended";
+  }
+  EXPECT_EQ(ReadOpened(f, f.size).bytes, big);
+  EXPECT_EQ(ReadOpened(f).bytes, big + "appended");
+  EXPECT_EQ(ReadOpened(f, 10).bytes, big.substr(0, 10));
+  const FileToRead moved = std::move(f);
+  EXPECT_EQ(ReadOpened(moved, moved.size).bytes, big);
+  EXPECT_TRUE(ReadOpened(f).bytes.empty());  // NOLINT(bugprone-use-after-move)
+  const FileToRead gone = OpenToRead(Path("gone"), false);
+  EXPECT_EQ(ReadOpened(gone).error, ENOENT);
 }
 
 // ---- Existence ---------------------------------------------------------------

@@ -11,10 +11,17 @@
 
 #include "playerdb/database.h"
 #include "playerdb/journal.h"
+#include "runtime/clock.h"
 #include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {
+
+// The journal is read in a hold of the lock, beside processes that hold it.
+runtime::Clock& RealClock() {
+  static runtime::SystemClock clock;
+  return clock;
+}
 
 constexpr int kRecords = 600;
 constexpr int kRuns = 39;  // three to measure, the rest killed
@@ -90,7 +97,7 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
     ASSERT_EQ(h.code, 0) << h.err;
 
     // Replay the lines written since the last look onto the file as it was.
-    const playerdb::JournalRead read = playerdb::ReadJournal(box.Db());
+    const playerdb::JournalRead read = playerdb::ReadJournal(RealClock(), box.Db());
     ASSERT_GE(read.entries.size(), journalled);
     std::vector<playerdb::Potions_Info> replay;
     for (std::size_t n = 0; n < kRecords; ++n) replay.push_back(AsRecord(before, n));
@@ -124,7 +131,7 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
   }
   // Kills fell inside the runs, after some changes and before the last.
   EXPECT_GE(killed_midway, kMidwayKills) << "in " << k << " runs";
-  const playerdb::JournalRead read = playerdb::ReadJournal(box.Db());
+  const playerdb::JournalRead read = playerdb::ReadJournal(RealClock(), box.Db());
   EXPECT_GT(read.entries.size(), 100u);
 }
 

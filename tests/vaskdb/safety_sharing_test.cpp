@@ -6,10 +6,17 @@
 
 #include "e2e_support/process.h"
 #include "playerdb/journal.h"
+#include "runtime/clock.h"
 #include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {
+
+// The journal is read in a hold of the lock, beside processes that hold it.
+runtime::Clock& RealClock() {
+  static runtime::SystemClock clock;
+  return clock;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -135,7 +142,7 @@ TEST_F(SafetySharingTest, TheJournalsLinesAreTheFilesHistory) {
     }
   }
   ASSERT_TRUE(game->Wait(60000));
-  const playerdb::JournalRead read = playerdb::ReadJournal(box.Db());
+  const playerdb::JournalRead read = playerdb::ReadJournal(RealClock(), box.Db());
   EXPECT_EQ(read.skipped, 0u);
   std::map<std::pair<uint64_t, std::string>, playerdb::Value> now;
   auto value_at_start = [&](uint64_t record, const playerdb::FieldLayout& d) {

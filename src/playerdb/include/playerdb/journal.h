@@ -24,6 +24,7 @@ struct stat;
 #include "playerdb/database.h"
 #include "playerdb/json.h"
 #include "playerdb/record.h"
+#include "runtime/clock.h"
 
 namespace playerdb {
 
@@ -162,6 +163,12 @@ struct JournalRead {
   bool torn_end = false;       // the journal's last line has no line end
   std::string error;           // a journal that exists and cannot be read
 };
-JournalRead ReadJournal(const std::string& db_path);
+// Both parts are taken (opened, with the size each has then) in one hold of
+// the database's lock, as a writer that rotates the journal takes it, and
+// read after it: a rotation meanwhile neither repeats nor loses a part, and
+// lines appended after the hold are left for the next read. `taken`, when
+// set, runs between the hold and the reading (tests rotate there).
+JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
+                        const std::function<void()>& taken = {});
 
 }  // namespace playerdb

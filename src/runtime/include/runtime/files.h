@@ -44,6 +44,32 @@ struct WholeFile {
 };
 WholeFile ReadWholeFile(const std::string& path, bool follow_links);
 
+// ReadWholeFile in two steps: the open, with the file's size then, and the
+// read later from the descriptor, whatever has been renamed since. The
+// journal's reader opens its two parts in one lock hold and reads them after.
+class FileToRead {
+ public:
+  FileToRead() = default;
+  ~FileToRead();
+  FileToRead(FileToRead&& other) noexcept;
+  FileToRead& operator=(FileToRead&& other) noexcept;
+  FileToRead(const FileToRead&) = delete;
+  FileToRead& operator=(const FileToRead&) = delete;
+
+  int error = 0;  // as WholeFile's
+  bool regular = true;
+  uint64_t size = 0;  // at the open
+
+ private:
+  friend FileToRead OpenToRead(const std::string& path, bool follow_links);
+  friend WholeFile ReadOpened(const FileToRead& file, uint64_t limit);
+  int fd_ = -1;
+};
+FileToRead OpenToRead(const std::string& path, bool follow_links);
+// The opened file's bytes from its start to its end, at most `limit` of
+// them; its error or kind as they were at the open.
+WholeFile ReadOpened(const FileToRead& file, uint64_t limit = UINT64_MAX);
+
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
 class TextFile {
  public:
