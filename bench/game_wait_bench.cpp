@@ -6,8 +6,12 @@
 // nothing at all ("none", the floor: the node beside itself).
 //
 //   game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes]
-//                   [--vaskdb=PATH] [--fakegame=PATH]
+//                   [--together] [--vaskdb=PATH] [--fakegame=PATH]
 //   (defaults 1000000, 5, search)
+//
+// --together (with --processes, search) starts the RUNS walks at once, so
+// that one walker may take the lock right after another's release; the walk
+// time is then the time until the last of them ended.
 //
 // --processes runs the walker as a real `vaskdb` process (search: vaskdb
 // list to /dev/null, the same batched reading walk; update: vaskdb newday
@@ -31,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -172,9 +177,10 @@ test_support::ProgramStart FakegameStart(const std::string& fakegame, const std:
   return start;
 }
 
-// One vaskdb walk to its end, its output dropped; the exit code, or
-// 128 + the signal that ended it.
-int RunVaskdb(const std::string& vaskdb, const std::string& dir, const std::string& mode) {
+// `count` vaskdb walks at once, each to its end, their output dropped; the
+// first exit code that is not 0, or 128 + the signal that ended it.
+int RunVaskdb(const std::string& vaskdb, const std::string& dir, const std::string& mode,
+              int count) {
   test_support::ProgramStart start;
   start.argv = {vaskdb, "--dir", dir};
   if (mode == "search")
@@ -182,10 +188,16 @@ int RunVaskdb(const std::string& vaskdb, const std::string& dir, const std::stri
   else
     start.argv.insert(start.argv.end(), {"newday", "--all"});
   start.output_file = "/dev/null";
-  test_support::Program p(start);
-  const test_support::ExitStatus st = p.Reap(true).value_or(test_support::ExitStatus{});
-  if (!p.start_error().empty()) std::fprintf(stderr, "%s\n", p.start_error().c_str());
-  return st.exited ? st.code : 128 + st.signal;
+  std::vector<std::unique_ptr<test_support::Program>> walks;
+  for (int i = 0; i < count; ++i) walks.push_back(std::make_unique<test_support::Program>(start));
+  int rc = 0;
+  for (const auto& p : walks) {
+    const test_support::ExitStatus st = p->Reap(true).value_or(test_support::ExitStatus{});
+    if (!p->start_error().empty()) std::fprintf(stderr, "%s\n", p->start_error().c_str());
+    const int code = st.exited ? st.code : 128 + st.signal;
+    if (rc == 0) rc = code;
+  }
+  return rc;
 }
 
 double Ms(int64_t us) {
@@ -196,12 +208,14 @@ double Ms(int64_t us) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> pos;
-  bool processes = false;
+  bool processes = false, together = false;
   std::string vaskdb = BuiltProgram("vaskdb"), fakegame = BuiltProgram("fakegame");
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--processes")
       processes = true;
+    else if (a == "--together")
+      together = true;
     else if (a.rfind("--vaskdb=", 0) == 0)
       vaskdb = a.substr(9);
     else if (a.rfind("--fakegame=", 0) == 0)
@@ -215,8 +229,13 @@ int main(int argc, char** argv) {
   if ((mode != "search" && mode != "update" && mode != "none") || records == 0 || runs < 1) {
     std::fputs(
         "usage: game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes] "
-        "[--vaskdb=PATH] [--fakegame=PATH]\n",
+        "[--together] [--vaskdb=PATH] [--fakegame=PATH]\n",
         stderr);
+    return 2;
+  }
+  if (together && (!processes || mode != "search")) {
+    std::fputs("game_wait_bench: --together runs the searches as vaskdb processes (--processes)\n",
+               stderr);
     return 2;
   }
   if (processes && (vaskdb.empty() || fakegame.empty())) {
@@ -251,12 +270,12 @@ int main(int argc, char** argv) {
   editor::StartUpSettings(e);
   std::vector<double> ms;
   const int64_t began = runtime::MonotonicNowUs();
-  for (int i = 0; i < runs; ++i) {
+  for (int i = 0; i < (together ? 1 : runs); ++i) {
     const int64_t t = runtime::MonotonicNowUs();
     if (mode == "none") {
       usleep(100000);
     } else if (processes) {
-      if (const int rc = RunVaskdb(vaskdb, dir, mode); rc != 0) {
+      if (const int rc = RunVaskdb(vaskdb, dir, mode, together ? runs : 1); rc != 0) {
         std::fprintf(stderr, "game_wait_bench: vaskdb ended with %d\n", rc);
         kill(node, SIGTERM);
         return 1;
@@ -286,34 +305,49 @@ int main(int argc, char** argv) {
   }
   const auto holds = watcher.Holds();
 
-  // The walker's holds that overlap a take: those that ended after it
-  // wanted the lock and began before it was done, less its own (the last
-  // of them to begin; seen a little late, as every event is).
-  constexpr int64_t kSeenLateUs = 200;
+  // The holds a take met: those whose removal was seen from the moment it
+  // wanted the lock to a little after it was done (events are seen late).
+  // The last of them is its own; a walker's hold that began after it ends
+  // later than that. Counted by the removals, because a walker's next hold
+  // often begins within the lateness after the take's own.
+  constexpr int64_t kSeenLateUs = 150;
   std::vector<int64_t> waits, slept;  // slept: the waits longer than one poll
+  std::vector<int64_t> between;       // the lock free between a two-hold take's holds
   std::vector<bool> own_hold(holds.size(), false);
   int over1 = 0, over2 = 0, two_holds = 0;
+  // The longest wait a node should meet beside these walks.
+  constexpr int64_t kGoalUs = 1500;
+  int over_goal_two = 0, over_goal_none = 0;
+  std::vector<int64_t> over_goal_one;  // the one hold's length
   std::size_t h = 0;
   for (const Take& t : takes) {
     const int64_t w = t.got - t.want;
     waits.push_back(w);
     over1 += w > 1000;
     over2 += w > 2000;
-    while (h < holds.size() && holds[h].second < t.want) ++h;
-    int overlapping = 0;
-    bool own = false;
-    std::size_t last = h;
-    for (std::size_t k = h; k < holds.size() && holds[k].first < t.done + kSeenLateUs; ++k) {
-      ++overlapping;
-      own = holds[k].first >= t.want;
-      last = k;
-    }
-    if (own) {
-      --overlapping;
-      own_hold[last] = true;
-    }
-    two_holds += overlapping >= 2;
     if (w > lordlock::kPollUs) slept.push_back(w);
+    while (h < holds.size() && holds[h].second < t.want) ++h;
+    std::size_t end = h;
+    while (end < holds.size() && holds[end].second <= t.done + kSeenLateUs) ++end;
+    if (w > kGoalUs) {
+      // What made a wait over the goal: two holds or more, one long one (its
+      // length), or none seen (the node overslept its poll).
+      const std::size_t met = end > h ? end - h - 1 : 0;
+      if (met >= 2)
+        ++over_goal_two;
+      else if (met == 1)
+        over_goal_one.push_back(holds[h].second - holds[h].first);
+      else
+        ++over_goal_none;
+    }
+    if (end == h) continue;  // its own removal seen later still
+    own_hold[end - 1] = true;
+    if (end - h >= 3) {
+      ++two_holds;
+      // How long the lock was free between the first two: under a poll, the
+      // walker took it again too soon; over it, the node overslept.
+      between.push_back(holds[h + 1].first - holds[h].second);
+    }
   }
   // The walker's holds: those seen while the walks ran that were no take's own.
   int64_t held_us = 0, longest_hold_us = 0;
@@ -331,13 +365,17 @@ int main(int argc, char** argv) {
   std::sort(waits.begin(), waits.end());
   std::sort(slept.begin(), slept.end());
   std::sort(ms.begin(), ms.end());
+  std::sort(between.begin(), between.end());
   const auto q = [](const std::vector<int64_t>& v, double p) {
     return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
   };
   std::printf(
       "game node (%s) beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f .. %.1f])\n",
       processes ? "fakegame" : "in process", runs, mode.c_str(), records,
-      processes ? " run by vaskdb" : "", ms[ms.size() / 2], ms.front(), ms.back());
+      together    ? " run by vaskdb, all at once"
+      : processes ? " run by vaskdb"
+                  : "",
+      ms[ms.size() / 2], ms.front(), ms.back());
   std::printf(
       "  takes %zu: wait p50 %.3f ms, p99 %.3f ms, longest %.3f ms; over 1 ms %d (%.1f %%), over "
       "2 ms %d; waited for two holds %d\n",
@@ -355,5 +393,15 @@ int main(int argc, char** argv) {
                                std::upper_bound(hold_us.begin(), hold_us.end(), lordlock::kPollUs)),
       Ms(held_us), walking_ms, walking_ms > 0 ? 100.0 * Ms(held_us) / walking_ms : 0.0,
       Ms(q(slept, 0.5)));
+  std::sort(over_goal_one.begin(), over_goal_one.end());
+  std::printf(
+      "  waits over %.1f ms: %d for two holds or more, %zu for one hold (its length p50 %.3f "
+      "ms), %d for none seen\n",
+      Ms(kGoalUs), over_goal_two, over_goal_one.size(), Ms(q(over_goal_one, 0.5)), over_goal_none);
+  if (!between.empty()) {
+    std::printf("  the lock free between a two-hold take's holds:");
+    for (const int64_t us : between) std::printf(" %.3f", Ms(us));
+    std::printf(" ms\n");
+  }
   return 0;
 }
