@@ -29,6 +29,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -192,7 +193,7 @@ bool Take(const std::string& lock, std::string& other) {
 }  // namespace
 
 void LockFile(runtime::Clock& clock, const std::string& data_name,
-              const std::function<void()>& on_long_wait) {
+              const std::function<void()>& on_long_wait, int64_t yield_us) {
   const std::string lock = LockName(data_name);
   if (lock.size() >= sizeof g_held_path)
     runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock);
@@ -203,6 +204,10 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
   // The lock is free as a rule: the exclusive create answers at once, and
   // only a lock held makes the wait below look at it.
   if (Take(lock, other)) return;
+  // A yielding take looks finely at a young holding, to see when it ends.
+  const bool fine = yield_us > 0;
+  bool first = true;  // the holding waited on is the one this take found
+  int looks = 0;      // the looks that found the holding waited on
   for (;;) {
     // One wait: the deadline runs from its start, or from the moment the
     // lock file was replaced by another holder's.
@@ -214,6 +219,7 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
       struct stat st {};
       std::string where;
       if (!Present(lock, other, st, where)) break;
+      ++looks;
       if (!seen_any) {
         seen = st;
         seen_at = where;
@@ -223,7 +229,8 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
         seen_at = where;
         start = clock.MonotonicUs();
       }
-      if (clock.MonotonicUs() - start >= kStaleUs) {
+      const int64_t held_us = clock.MonotonicUs() - start;
+      if (held_us >= kStaleUs) {
         if (RemoveStale(seen_at, seen) == Stale::kRemoved) break;
         continue;  // replaced: the next pass starts a fresh deadline for it
       }
@@ -232,7 +239,33 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
         on_long_wait();
       }
       runtime::ThrowIfSignalled();
-      clock.SleepUs(kPollUs);
+      clock.SleepUs(fine && held_us < kFinePollForUs ? kFinePollUs : kPollUs);
+    }
+    // Way is made after the holding this take found, for the nodes that
+    // waited on it too; after one that came meanwhile only when it was seen
+    // at two fine looks or more, another walk's batch rather than a node's
+    // record access; and only while the take has waited under kYieldForUs.
+    const bool make_way =
+        fine && (first || looks >= 2) && clock.MonotonicUs() - began < kYieldForUs;
+    first = false;
+    looks = 0;
+    if (make_way) {
+      // The holder let go at most one fine poll ago. The lock is left free
+      // for `yield_us` from here; a process that takes it meanwhile is
+      // waited on as any holder.
+      const int64_t freed = clock.MonotonicUs();
+      bool taken_meanwhile = false;
+      for (int64_t left = yield_us; left > 0; left = yield_us - (clock.MonotonicUs() - freed)) {
+        runtime::ThrowIfSignalled();
+        clock.SleepUs(static_cast<uint32_t>(std::min<int64_t>(left, kFinePollUs)));
+        struct stat st {};
+        std::string where;
+        if (Present(lock, other, st, where)) {
+          taken_meanwhile = true;
+          break;
+        }
+      }
+      if (taken_meanwhile) continue;
     }
     if (Take(lock, other)) return;
     // Another process won the race; wait for it like any holder.

@@ -3,9 +3,9 @@
 namespace lordlock {
 
 ScopedLock::ScopedLock(runtime::Clock& clock, const std::string& data_name,
-                       const std::function<void()>& on_long_wait)
+                       const std::function<void()>& on_long_wait, int64_t yield_us)
     : data_name_(data_name) {
-  LockFile(clock, data_name_, on_long_wait);
+  LockFile(clock, data_name_, on_long_wait, yield_us);
   held_ = true;
 }
 

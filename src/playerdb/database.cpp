@@ -85,7 +85,7 @@ class LockGap {
 // The lock is given back before the file is closed, as the game's own code
 // does. The notice's `done` comes once the access is over, lock and file.
 template <class Transfer>
-void Database::Access(Transfer&& transfer) {
+void Database::Access(Transfer&& transfer, int64_t yield_us) {
   bool waited = false;
   std::function<void()> on_long_wait;
   if (notice_.waiting)
@@ -94,7 +94,7 @@ void Database::Access(Transfer&& transfer) {
       notice_.waiting();
     };
   runtime::RecordFile file(kRecordSize);
-  lordlock::ScopedLock lock(clock_, path_, on_long_wait);
+  lordlock::ScopedLock lock(clock_, path_, on_long_wait, yield_us);
   const HoldEnd hold_end{journal_};
   if (mode_ == OpenMode::ReadOnly)
     file.OpenReadOnly(path_);
@@ -201,11 +201,15 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
     ahead(next);
     gap.BeforeHold();
     uint64_t got = 0;
-    Access([&](runtime::RecordFile& f) {
-      const uint64_t count = f.OpenedSize();
-      if (next >= count) return;  // the end, or a file cut short meanwhile
-      got = hold(f, next, std::min(batch, count - next));
-    });
+    // A batch that finds the lock held makes way for the nodes that waited
+    // on that holder too: the editor's own accesses, like the game's, do not.
+    Access(
+        [&](runtime::RecordFile& f) {
+          const uint64_t count = f.OpenedSize();
+          if (next >= count) return;  // the end, or a file cut short meanwhile
+          got = hold(f, next, std::min(batch, count - next));
+        },
+        gap_us);
     gap.AfterHold(got == batch);
     if (got == 0) return true;
     const std::optional<uint64_t> moved = after(next, got);

@@ -204,6 +204,50 @@ TEST_F(DatabaseTest, WalkLeavesTheLockFreeBetweenFullBatchesOnly) {
   EXPECT_GT(kUpdateGapUs, 2 * lordlock::kPollUs);
 }
 
+// A walk's batch that finds the lock held lets go of its turn for the
+// walk's gap after the holder lets go, so that the nodes waiting on that
+// holder get in first; a single-record access takes it at its next look,
+// as the game does.
+TEST_F(DatabaseTest, AWalksBatchThatFindsTheLockHeldYieldsAndARecordAccessDoesNot) {
+  WriteRecords(10);
+  struct Case {
+    const char* name;
+    std::function<void(Database&)> access;
+    int64_t least_us, most_us;  // its take, after the release
+  };
+  const auto walk = [](Database& db) {
+    db.Walk(0, [](uint64_t, const Potions_Info&) { return Step::Next; });
+  };
+  const auto update_walk = [](Database& db) {
+    db.UpdateWalk(0, [](uint64_t, Potions_Info&) { return false; });
+  };
+  const Case cases[] = {
+      {"Walk", walk, kBatchGapUs, kBatchGapUs + 2 * lordlock::kFinePollUs},
+      {"UpdateWalk", update_walk, kUpdateGapUs, kUpdateGapUs + 2 * lordlock::kFinePollUs},
+      {"Read", [](Database& db) { db.Read(3); }, 0, lordlock::kPollUs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::WriteFile(LockPath(), "node");
+    const int64_t start = clock_.MonotonicUs();
+    int64_t released = -1;
+    clock_.on_wait = [&] {
+      if (released < 0 && clock_.MonotonicUs() - start >= 3'000) {
+        ::unlink(LockPath().c_str());
+        released = clock_.MonotonicUs();
+      }
+    };
+    Database db(clock_, DbPath());
+    c.access(db);  // no sleep once the lock is taken: the file is one short batch
+    const int64_t taken = clock_.MonotonicUs();
+    clock_.on_wait = nullptr;
+    ASSERT_GE(released, 0);
+    EXPECT_GE(taken - released, c.least_us);
+    EXPECT_LE(taken - released, c.most_us);
+    EXPECT_FALSE(LockPresent());
+  }
+}
+
 TEST_F(DatabaseTest, WalkReadsAfreshAfterRereadAndFollowsTheFileAsItChanges) {
   WriteRecords(10);
   std::vector<uint64_t> seen;

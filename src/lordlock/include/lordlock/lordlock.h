@@ -28,11 +28,30 @@ inline constexpr int64_t kLongWaitUs = 500000;
 // LockFile and UnLockFile refuse them the same way.
 std::string LockName(const std::string& data_name);
 
+// How often a take that yields (below) looks at a lock held, while that
+// holder has held it under kFinePollForUs: fine enough to see when it lets
+// go. A longer holding (an edit, a stale lock) is polled every kPollUs.
+inline constexpr uint32_t kFinePollUs = 100;
+inline constexpr int64_t kFinePollForUs = 20000;
+// A yielding take makes way again only while it has waited under this.
+inline constexpr int64_t kYieldForUs = 20000;
+
 // Returns when this process holds the lock of `data_name`. One lock at a time
 // is remembered for ReleaseHeldLock. `on_long_wait`, when set, is called once
 // if the wait has lasted kLongWaitUs.
+//
+// `yield_us`, for a walk's batch: when the first look finds the lock held,
+// it is taken only once it has been free for `yield_us` after that holder
+// let go, so that a node that was waiting on the same holder, and looks
+// again within one poll, gets in first. A process that takes it meanwhile
+// is waited on; after it the lock is taken at the first fine look that
+// finds it free if it held it as briefly as a record access (the node it
+// made way for), and way is made again after a longer holding (another
+// walk's batch), while the take has waited under kYieldForUs. So neither a
+// busy node nor other walks hold a walk up for long. 0: taken at the first
+// look that finds it free, as the game does.
 void LockFile(runtime::Clock& clock, const std::string& data_name,
-              const std::function<void()>& on_long_wait = {});
+              const std::function<void()>& on_long_wait = {}, int64_t yield_us = 0);
 // Deletes the lock file of `data_name` if it is present.
 void UnLockFile(const std::string& data_name);
 // True when `name` can be opened for reading (a directory counts as absent).
@@ -51,7 +70,7 @@ void ReleaseHeldLock() noexcept;
 class ScopedLock {
  public:
   ScopedLock(runtime::Clock& clock, const std::string& data_name,
-             const std::function<void()>& on_long_wait = {});
+             const std::function<void()>& on_long_wait = {}, int64_t yield_us = 0);
   ~ScopedLock();
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;
