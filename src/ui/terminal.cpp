@@ -118,8 +118,10 @@ Keyboard& Terminal::keyboard() {
 void Terminal::Shutdown(bool keep_screen) {
   Impl& t = *impl_;
   if (!t.active) return;
+  // Keys answered ahead of the screen may have beeped with no frame since.
+  const std::string bells(static_cast<std::size_t>(t.TakeBells()), '\a');
   t.active = false;
-  if (t.drawn) t.Send(t.frame->Leave());
+  t.Send(bells + (t.drawn ? t.frame->Leave() : std::string()));
   // On a terminal that has hung up every write fails; there is nothing to
   // do about that, and endwin still restores what it can.
   endwin();
@@ -220,11 +222,16 @@ void Terminal::Impl::Send(const std::string& bytes) {
   }
 }
 
-void Terminal::Impl::Refresh() {
-  if (!active) return;
+int Terminal::Impl::TakeBells() {
   const int beeps = screen.Beeps();
   const int ring = std::min(std::max(beeps - shown_beeps, 0), kMaxBeepsPerRefresh);
   shown_beeps = beeps;
+  return ring;
+}
+
+void Terminal::Impl::Refresh() {
+  if (!active) return;
+  const int ring = TakeBells();
 
   if (TooSmall()) {
     for (int i = 0; i < ring; ++i) beep();

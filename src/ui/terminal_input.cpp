@@ -129,6 +129,11 @@ uint8_t Terminal::Impl::Keys::ReadKey() {
   for (;;) {
     runtime::ThrowIfSignalled();
     t_.TakeBlindKeys();
+    // A key typed ahead is answered before the screen is brought up to
+    // date, which it is once the keys run out: typing "250" at a dialog
+    // sends one frame, not three. Not while the window is too small, where
+    // the notice must be up before any key is taken.
+    if (t_.decoder.HasKey() && t_.active && !t_.TooSmall()) return t_.decoder.TakeKey();
     t_.Refresh();
     if (t_.decoder.HasKey()) return t_.decoder.TakeKey();
     if (!t_.active) throw std::logic_error("key read after the terminal was given back");

@@ -71,6 +71,8 @@ struct Terminal::Impl {
   std::unique_ptr<FrameWriter> frame;
   bool frame_valid = false;  // false: the next frame starts from nothing
   int shown_beeps = 0;
+  // The beeps made since the last were rung, a few at most.
+  int TakeBells();
   bool notice_shown = false;
 
   KeyDecoder decoder;
