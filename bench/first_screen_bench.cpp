@@ -159,11 +159,18 @@ int WriteCalls(const std::string& korvalin, const std::string& cwd) {
   return footer ? calls : -1;
 }
 
-// The Strength edit (I, 250, Enter) under strace: the system calls from
-// the read of the I to the read of the key after the repaint, and the bytes
-// written meanwhile. Nothing when strace is missing.
-std::optional<std::pair<int, long>> EditSyscalls(const std::string& korvalin,
-                                                 const std::string& cwd) {
+// Two Strength edits (I, 250, Enter; I, 260, Enter) in one session under
+// strace: for each, the system calls from the read of the I to the read of
+// the key after the repaint, and the bytes written meanwhile. The first
+// edit of a session also learns the user and host for the journal, and here
+// makes the journal; the second is every later edit. Nothing when strace is
+// missing.
+struct EditCost {
+  int calls = 0;
+  long bytes = 0;
+};
+std::optional<std::pair<EditCost, EditCost>> EditSyscalls(const std::string& korvalin,
+                                                          const std::string& cwd) {
   const std::string strace = Which("strace");
   if (strace.empty()) return std::nullopt;
   const std::string log = cwd + "/strace-edit.log";
@@ -193,12 +200,14 @@ std::optional<std::pair<int, long>> EditSyscalls(const std::string& korvalin,
     out.clear();
   };
   until("to quit and save.");
-  pty.Write("I");
-  until("Strength Points Change");
-  pty.Write("250");
-  settle();
-  pty.Write("\r");
-  settle();
+  for (const char* value : {"250", "260"}) {
+    pty.Write("I");
+    until("Strength Points Change");
+    pty.Write(value);
+    settle();
+    pty.Write("\r");
+    settle();
+  }
   pty.Write("q");
   settle();
   pty.Write("\r");
@@ -208,24 +217,24 @@ std::optional<std::pair<int, long>> EditSyscalls(const std::string& korvalin,
 
   std::ifstream f(log);
   std::string line;
-  int calls = 0;
-  long bytes = 0;
-  bool in_edit = false;
+  EditCost edits[2];
+  int edit = -1;  // the edit the line belongs to, from its I to the next I or q
   while (std::getline(f, line)) {
-    if (!in_edit) {
-      in_edit = line.find("read(0, \"I\"") != std::string::npos;
-      if (!in_edit) continue;
+    if (line.find("read(0, \"I\"") != std::string::npos) {
+      if (++edit > 1) break;
     } else if (line.find("read(0, \"q\"") != std::string::npos) {
-      return std::make_pair(calls, bytes);
+      if (edit == 1) return std::make_pair(edits[0], edits[1]);
+      break;
     }
+    if (edit < 0) continue;
     if (line.find("+++") != std::string::npos || line.find("---") != std::string::npos) continue;
-    ++calls;
+    ++edits[edit].calls;
     const auto w = line.find("write(1,");
     const auto eq = line.rfind(") = ");
     if (w != std::string::npos && eq != std::string::npos)
-      bytes += std::atol(line.c_str() + eq + 4);
+      edits[edit].bytes += std::atol(line.c_str() + eq + 4);
   }
-  Fail("strace session: the edit was not found in the log");
+  Fail("strace session: the two edits were not found in the log");
 }
 
 double Median(std::vector<double> v) {
@@ -320,9 +329,13 @@ int main(int argc, char** argv) {
         std::printf("  write calls of the first screen: not counted (no strace)\n");
       else
         std::printf("  write calls of the first screen: %d\n", calls);
-      if (const auto edit = EditSyscalls(korvalin, dir.path()))
-        std::printf("  one field edit (I 250 Enter): %d system calls, %ld B written\n", edit->first,
-                    edit->second);
+      if (const auto edits = EditSyscalls(korvalin, dir.path())) {
+        std::printf(
+            "  a session's first field edit (I 250 Enter): %d system calls, %ld B written\n",
+            edits->first.calls, edits->first.bytes);
+        std::printf("  every later field edit (I 260 Enter): %d system calls, %ld B written\n",
+                    edits->second.calls, edits->second.bytes);
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "first_screen_bench: %s\n", e.what());

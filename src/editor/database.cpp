@@ -91,8 +91,8 @@ bool WRITE_SHOP_FILE(Editor& e) {
   FieldSet forced = e.forced;
   if (!(e.base_valid && e.base_record == e.RecordNum)) forced.set();
   playerdb::Database db = OpenDatabase(e);
-  // Only a write is journalled: reads, and a read-only session, never make
-  // the journal learn its user, host and time zone.
+  // Only a write is journalled: reads, and a read-only session, never open
+  // the journal.
   e.journal.SetDatabase(e.Vask_FN);
   db.SetJournal(&e.journal);
   const auto out = db.Write(e.RecordNum, e.base, e.TPEdit, forced);

@@ -113,6 +113,9 @@ int Program(Editor& e) {
     // A missing database is a failure: file not found.
     return runtime::kFileNotFound;
   }
+  // A session that may write learns the journal's user and host here, once,
+  // rather than in the first edit; a read-only one never does.
+  if (!e.read_only) e.journal.Identify();
   READ_SHOP_FILE(e);
   RunEditor(e);
   ExitScreen(e);

@@ -158,12 +158,15 @@ bool TryCreate(const std::string& lock) {
   }
   // A game node of another user tests for the lock by opening it for
   // reading: under a umask of 077 it would see none. The mode is the
-  // create's own, whatever the umask. A file system without modes (FAT)
-  // refuses the change; the lock still works there, as it always has.
-  (void)::fchmod(fd, kLockMode);
-  // After the change of mode, which moves the change time the give-back
-  // compares.
+  // create's own, whatever the umask; under the usual umask it already is,
+  // and the change is spared. A file system without modes (FAT) refuses the
+  // change; the lock still works there, as it always has. The status the
+  // give-back compares is taken after any change of mode, which moves the
+  // change time.
   if (::fstat(fd, &g_held_stat) != 0) g_held_stat = {};
+  if ((g_held_stat.st_mode & 07777) != kLockMode && ::fchmod(fd, kLockMode) == 0 &&
+      ::fstat(fd, &g_held_stat) != 0)
+    g_held_stat = {};
   g_holding = 1;
   if (::close(fd) != 0 && errno != EINTR)
     runtime::ThrowErrno(errno, runtime::Op::kClose, "close", lock);

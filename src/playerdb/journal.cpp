@@ -16,6 +16,7 @@
 
 #include "lordlock/lordlock.h"
 #include "runtime/files.h"
+#include "runtime/utc.h"
 
 namespace playerdb {
 
@@ -49,11 +50,10 @@ std::string HostName() {
 std::string NowIso() {
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);
-  struct tm tm {};
-  gmtime_r(&ts.tv_sec, &tm);
+  const runtime::UtcTime t = runtime::UtcFromUnixSeconds(ts.tv_sec);
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
-                tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
+                static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second,
                 static_cast<int>(ts.tv_nsec / 1000000));
   return buf;
 }
@@ -293,16 +293,15 @@ Journal::~Journal() {
   HoldEnd();
 }
 
+void Journal::Identify() {
+  if (identified_) return;
+  user_ = UserName();
+  host_ = HostName();
+  identified_ = true;
+}
+
 void Journal::SetDatabase(const std::string& db_path) {
-  // Once, and outside any lock hold: the user's name is read from a file,
-  // and the C library reads the time zone file on its first time
-  // conversion.
-  if (!identified_) {
-    user_ = UserName();
-    host_ = HostName();
-    tzset();
-    identified_ = true;
-  }
+  Identify();
   if (JournalPath(db_path) != path_) known_.valid = false;
   path_ = JournalPath(db_path);
   old_path_ = OldJournalPath(db_path);
@@ -329,15 +328,18 @@ bool Journal::Open(std::string& why) {
   };
   for (int round = 0; round < 2; ++round) {
     fd_ = ::open(path_.c_str(), flags);
+    bool created = false;
     if (fd_ < 0 && errno == ENOENT) {
-      // A new one is made readable by every node's user whatever the umask,
-      // as the lock is.
       fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
-      if (fd_ >= 0 && ::fchmod(fd_, 0644) != 0) return fail(std::strerror(errno));
+      created = fd_ >= 0;
     }
     if (fd_ < 0) return fail(std::strerror(errno));
     struct stat st {};
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+    // A new one is made readable by every node's user whatever the umask,
+    // as the lock is; under the usual umask it already is.
+    if (created && (st.st_mode & 07777) != 0644 && ::fchmod(fd_, 0644) != 0)
+      return fail(std::strerror(errno));
     const auto size = static_cast<uint64_t>(st.st_size);
     if (size > limit_ && round == 0) {
       // Past the limit: it becomes the older part, and a new one starts. The
@@ -609,14 +611,8 @@ std::optional<int64_t> ParseTime(std::string_view t) {
   if (at < t.size() && t[at] == 'Z') ++at;
   if (at != t.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
     return std::nullopt;
-  struct tm tm {};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  return static_cast<int64_t>(timegm(&tm)) * 1000 + ms;
+  const int64_t seconds = runtime::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+  return seconds * 1000 + ms;
 }
 
 std::optional<Entry> ParseEntry(std::string_view line) {

@@ -279,6 +279,21 @@ TEST_F(StartupTest, EmptyDatabaseIsToldAsSuchWithError100) {
   EXPECT_EQ(h.dir.Entries(), (std::vector<std::string>{VaskPlayer_FN, CfgName})) << "no lock left";
 }
 
+// The journal's user and host are learnt at start in a session that may
+// write, not in its first edit; a read-only session never reads them.
+TEST_F(StartupTest, OnlyASessionThatMayWriteLearnsTheJournalsUserAndHostAtStart) {
+  testing::WriteDatabase(h.DatabaseFile(), playerdb::SampleRecords(2, 1));
+  WriteCfg(h.ModuleDir() + "\r\n");
+  for (const bool read_only : {true, false}) {
+    SCOPED_TRACE(read_only ? "read-only" : "read-write");
+    h.e.read_only = read_only;
+    h.kbd.Type("Q\r");
+    EXPECT_EQ(Program(h.e), 0);
+    EXPECT_EQ(h.e.journal.identified(), !read_only);
+  }
+  EXPECT_FALSE(testing::FileExists(h.dir.File("EXPTRADE.JNL"))) << "nothing was written";
+}
+
 // A NUL byte cuts a name short for every system call; the module directory
 // itself would then pass for the database and for its lock.
 TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {

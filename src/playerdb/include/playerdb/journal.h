@@ -65,6 +65,11 @@ class Journal final : public ChangeSink {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
+  // Learns, once, the user and host its lines give: the user's name is read
+  // from a file, so never in a lock hold. SetDatabase does it if nobody
+  // did before.
+  void Identify();
+  bool identified() const { return identified_; }
   // The database whose journal this is; set before each access, with no
   // lock held.
   void SetDatabase(const std::string& db_path);
