@@ -196,7 +196,7 @@ bool Take(const std::string& lock, std::string& other) {
 }  // namespace
 
 void LockFile(runtime::Clock& clock, const std::string& data_name,
-              const std::function<void()>& on_long_wait, int64_t yield_us) {
+              const std::function<void()>& on_long_wait, int64_t yield_us, int64_t free_since_us) {
   const std::string lock = LockName(data_name);
   if (lock.size() >= sizeof g_held_path)
     runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock);
@@ -204,13 +204,30 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
   const int64_t began = clock.MonotonicUs();
   bool told = !on_long_wait;
   std::string other;  // the other spelling found after our last create
-  // The lock is free as a rule: the exclusive create answers at once, and
-  // only a lock held makes the wait below look at it.
-  if (Take(lock, other)) return;
   // A yielding take looks finely at a young holding, to see when it ends.
   const bool fine = yield_us > 0;
+  // The end of the pause after this process's own last hold.
+  const int64_t own_end = fine && free_since_us >= 0 ? free_since_us + yield_us : -1;
+  // Watches the lock until `until`: false as soon as a look finds it held.
+  const auto stays_free = [&](int64_t until) {
+    for (int64_t now = clock.MonotonicUs(); now < until; now = clock.MonotonicUs()) {
+      runtime::ThrowIfSignalled();
+      clock.SleepUs(static_cast<uint32_t>(std::min<int64_t>(until - now, kFinePollUs)));
+      struct stat st {};
+      std::string where;
+      if (Present(lock, other, st, where)) return false;
+    }
+    return true;
+  };
   bool first = true;  // the holding waited on is the one this take found
-  int looks = 0;      // the looks that found the holding waited on
+  // The lock is free as a rule: the exclusive create answers at once, and
+  // only a lock held makes the wait below look at it. One taken during our
+  // own pause is waited on too, but it is not one this take found.
+  if (own_end > began && !stays_free(own_end))
+    first = false;
+  else if (Take(lock, other))
+    return;
+  int looks = 0;  // the looks that found the holding waited on
   for (;;) {
     // One wait: the deadline runs from its start, or from the moment the
     // lock file was replaced by another holder's.
@@ -248,28 +265,16 @@ void LockFile(runtime::Clock& clock, const std::string& data_name,
     // waited on it too; after one that came meanwhile only when it was seen
     // at two fine looks or more, another walk's batch rather than a node's
     // record access; and only while the take has waited under kYieldForUs.
-    const bool make_way =
-        fine && (first || looks >= 2) && clock.MonotonicUs() - began < kYieldForUs;
+    // Our own pause is kept whatever came in it. The holder let go at most
+    // one fine look ago; a process that takes the lock meanwhile is waited
+    // on as any holder.
+    const int64_t now = clock.MonotonicUs();
+    int64_t until = own_end;
+    if (fine && (first || looks >= 2) && now - began < kYieldForUs)
+      until = std::max(until, now + yield_us);
     first = false;
     looks = 0;
-    if (make_way) {
-      // The holder let go at most one fine poll ago. The lock is left free
-      // for `yield_us` from here; a process that takes it meanwhile is
-      // waited on as any holder.
-      const int64_t freed = clock.MonotonicUs();
-      bool taken_meanwhile = false;
-      for (int64_t left = yield_us; left > 0; left = yield_us - (clock.MonotonicUs() - freed)) {
-        runtime::ThrowIfSignalled();
-        clock.SleepUs(static_cast<uint32_t>(std::min<int64_t>(left, kFinePollUs)));
-        struct stat st {};
-        std::string where;
-        if (Present(lock, other, st, where)) {
-          taken_meanwhile = true;
-          break;
-        }
-      }
-      if (taken_meanwhile) continue;
-    }
+    if (!stays_free(until)) continue;
     if (Take(lock, other)) return;
     // Another process won the race; wait for it like any holder.
     runtime::ThrowIfSignalled();

@@ -3,9 +3,10 @@
 namespace lordlock {
 
 ScopedLock::ScopedLock(runtime::Clock& clock, const std::string& data_name,
-                       const std::function<void()>& on_long_wait, int64_t yield_us)
+                       const std::function<void()>& on_long_wait, int64_t yield_us,
+                       int64_t free_since_us)
     : data_name_(data_name) {
-  LockFile(clock, data_name_, on_long_wait, yield_us);
+  LockFile(clock, data_name_, on_long_wait, yield_us, free_since_us);
   held_ = true;
 }
 

@@ -62,21 +62,18 @@ RecordBuffer NewRecordBuffer(uint64_t records) {
 // Between two full batches of a walk the lock stays free for `gap_us`, more
 // than one poll of a waiting node, so a node that found it held takes it at
 // its next look, unless it oversleeps its poll by more than the spare (a busy
-// machine). After a short batch the next hold only looks for records
-// appended meanwhile.
+// machine). The lock unit keeps the pause, watching the lock meanwhile, from
+// the release noted here. After a short batch the next hold only looks for
+// records appended meanwhile.
 class LockGap {
  public:
-  LockGap(runtime::Clock& clock, int64_t gap_us) : clock_(clock), gap_us_(gap_us) {}
-  void BeforeHold() {
-    if (released_us_ < 0) return;
-    const int64_t free_us = clock_.MonotonicUs() - released_us_;
-    if (free_us < gap_us_) clock_.SleepUs(static_cast<uint32_t>(gap_us_ - free_us));
-  }
+  explicit LockGap(runtime::Clock& clock) : clock_(clock) {}
+  // When the lock was let go after a full batch, or -1.
+  int64_t FreeSince() const { return released_us_; }
   void AfterHold(bool full_batch) { released_us_ = full_batch ? clock_.MonotonicUs() : -1; }
 
  private:
   runtime::Clock& clock_;
-  int64_t gap_us_;
   int64_t released_us_ = -1;
 };
 
@@ -85,7 +82,7 @@ class LockGap {
 // The lock is given back before the file is closed, as the game's own code
 // does. The notice's `done` comes once the access is over, lock and file.
 template <class Transfer>
-void Database::Access(Transfer&& transfer, int64_t yield_us) {
+void Database::Access(Transfer&& transfer, int64_t yield_us, int64_t free_since_us) {
   bool waited = false;
   std::function<void()> on_long_wait;
   if (notice_.waiting)
@@ -94,7 +91,7 @@ void Database::Access(Transfer&& transfer, int64_t yield_us) {
       notice_.waiting();
     };
   runtime::RecordFile file(kRecordSize);
-  lordlock::ScopedLock lock(clock_, path_, on_long_wait, yield_us);
+  lordlock::ScopedLock lock(clock_, path_, on_long_wait, yield_us, free_since_us);
   const HoldEnd hold_end{journal_};
   if (mode_ == OpenMode::ReadOnly)
     file.OpenReadOnly(path_);
@@ -192,24 +189,24 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
                        const std::function<bool()>& between, Ahead&& ahead, Hold&& hold,
                        After&& after) {
   uint64_t next = first;
-  LockGap gap(clock_, gap_us);
+  LockGap gap(clock_);
   for (;;) {
     // Every walk answers a signal between two batches, whatever its caller.
     runtime::ThrowIfSignalled();
     if (between && !between()) return false;
     // Work done here, with the lock free, counts towards the pause.
     ahead(next);
-    gap.BeforeHold();
     uint64_t got = 0;
-    // A batch that finds the lock held makes way for the nodes that waited
-    // on that holder too: the editor's own accesses, like the game's, do not.
+    // The pause, and way made for the nodes that waited on a holder the
+    // batch finds: the editor's own accesses, like the game's, take the lock
+    // at the first look that finds it free.
     Access(
         [&](runtime::RecordFile& f) {
           const uint64_t count = f.OpenedSize();
           if (next >= count) return;  // the end, or a file cut short meanwhile
           got = hold(f, next, std::min(batch, count - next));
         },
-        gap_us);
+        gap_us, gap.FreeSince());
     gap.AfterHold(got == batch);
     if (got == 0) return true;
     const std::optional<uint64_t> moved = after(next, got);

@@ -345,6 +345,44 @@ TEST_F(LockTest, AYieldingTakeIsNotHeldUpByOthersThatTakeTheLockOverAndOver) {
   }
 }
 
+// A walk's next batch, its own pause not over: the lock is watched until the
+// pause ends. A node's record access in the pause changes nothing; another
+// walk's batch in it is waited on and way made after it.
+TEST_F(LockTest, AYieldingTakeKeepsItsOwnPauseAndMakesWayAfterABatchSeenInIt) {
+  constexpr int64_t kYieldUs = 1'200;
+  struct Case {
+    const char* name;
+    int64_t other_at, other_for;  // in the pause, another process holds the lock
+    int64_t took_us;              // our take, after our own release
+  };
+  const Case cases[] = {
+      {"nobody", -1, 0, kYieldUs},
+      {"a node's record access", 300, 50, kYieldUs},
+      {"another walk's batch", 300, 400, 700 + kYieldUs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scripted s(clock_);
+    int64_t other_at = -1;
+    bool ours_while_held = false;
+    s.during = [&](int64_t elapsed) {
+      if (c.other_at >= 0 && other_at < 0 && elapsed >= c.other_at) {
+        Plant("dX");
+        other_at = elapsed;
+      }
+      if (other_at >= 0 && elapsed - other_at >= c.other_for && Entry("dX") && !Ours("dX"))
+        unlink(Path("dX").c_str());
+      if (Ours("dX") && elapsed < c.took_us) ours_while_held = true;
+    };
+    LockFile(clock_, Path("db"), {}, kYieldUs, clock_.MonotonicUs());
+    EXPECT_FALSE(ours_while_held);
+    EXPECT_GE(s.Elapsed(), c.took_us);
+    EXPECT_LE(s.Elapsed(), c.took_us + kFinePollUs);
+    EXPECT_TRUE(Ours("dX"));
+    UnLockFile(Path("db"));
+  }
+}
+
 // The stale deadline and the signal are the same for a yielding take.
 TEST_F(LockTest, AYieldingTakeStillEndsAStaleWaitAndAnswersASignal) {
   Plant("dX");

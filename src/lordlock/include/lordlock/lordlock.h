@@ -50,8 +50,14 @@ inline constexpr int64_t kYieldForUs = 20000;
 // walk's batch), while the take has waited under kYieldForUs. So neither a
 // busy node nor other walks hold a walk up for long. 0: taken at the first
 // look that finds it free, as the game does.
+//
+// `free_since_us`, with `yield_us`: when this process last let the lock go
+// (a walk's previous batch), on the monotonic clock. The lock is first left
+// free, and watched, until `yield_us` after it: a holding seen meanwhile is
+// waited on as above, and way made after it if it was another walk's batch.
 void LockFile(runtime::Clock& clock, const std::string& data_name,
-              const std::function<void()>& on_long_wait = {}, int64_t yield_us = 0);
+              const std::function<void()>& on_long_wait = {}, int64_t yield_us = 0,
+              int64_t free_since_us = -1);
 // Deletes the lock file of `data_name` if it is present.
 void UnLockFile(const std::string& data_name);
 // True when `name` can be opened for reading (a directory counts as absent).
@@ -70,7 +76,8 @@ void ReleaseHeldLock() noexcept;
 class ScopedLock {
  public:
   ScopedLock(runtime::Clock& clock, const std::string& data_name,
-             const std::function<void()>& on_long_wait = {}, int64_t yield_us = 0);
+             const std::function<void()>& on_long_wait = {}, int64_t yield_us = 0,
+             int64_t free_since_us = -1);
   ~ScopedLock();
   ScopedLock(const ScopedLock&) = delete;
   ScopedLock& operator=(const ScopedLock&) = delete;

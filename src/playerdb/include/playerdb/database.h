@@ -187,9 +187,10 @@ class Database {
                   const std::function<void(const UpdatedBatch&)>& done = {});
 
  private:
-  // `yield_us`: as lordlock::LockFile's, for a walk's batches.
+  // `yield_us` and `free_since_us`: as lordlock::LockFile's, for a walk's
+  // batches.
   template <class Transfer>
-  void Access(Transfer&& transfer, int64_t yield_us = 0);
+  void Access(Transfer&& transfer, int64_t yield_us = 0, int64_t free_since_us = -1);
   template <class Ahead, class Hold, class After>
   bool Batches(uint64_t first, uint64_t batch, int64_t gap_us, const std::function<bool()>& between,
                Ahead&& ahead, Hold&& hold, After&& after);
