@@ -3,23 +3,16 @@
 #include <string>
 #include <utility>
 
-#include "vaskdb/values.h"
+#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
 namespace {
 
+// For a name, `v` is its length byte, whose limits are 0..capacity. A
+// display-only field has no editor, so no limits to keep.
 constexpr bool Sound(const playerdb::FieldLayout& d, int32_t v) {
-  using playerdb::Kind;
-  switch (d.kind) {
-    case Kind::Str:
-      return v <= d.cap;
-    case Kind::Flag:
-      return v == 0 || v == 1;
-    default:
-      // A display-only field has no editor, so no limits to keep.
-      return !d.editable || (v >= d.lo && v <= d.hi);
-  }
+  return !d.editable || InLimits(d, v);
 }
 
 std::string Problem(const playerdb::FieldLayout& d, int32_t v) {

@@ -10,6 +10,7 @@
 
 #include "runtime/cp437.h"
 #include "runtime/utf8.h"
+#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -82,9 +83,9 @@ std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string
   std::string out;
   for (char32_t cp : *chars) {
     // As the editor's dialogs take a typed character: CP437 must have it,
-    // and a byte below 0x20 would read as a control key.
+    // and its byte must be one a name may hold.
     const std::optional<uint8_t> byte = runtime::UnicodeToCp437(cp);
-    if (!byte || *byte < 0x20) {
+    if (!byte || !IsNameByte(*byte)) {
       why = (cp < 0x20 ? "a control character (" + Hex(cp) + ")" : "CP437 has no " + Hex(cp)) +
             " in a name";
       return std::nullopt;

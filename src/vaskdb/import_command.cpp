@@ -15,7 +15,7 @@
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "vaskdb/commands.h"
-#include "vaskdb/values.h"
+#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -162,14 +162,6 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& text, std::stri
   return rows;
 }
 
-// One rule for a typed number, the number dialog's, as set has it: no
-// plus sign.
-bool ParseWholeNumber(const std::string& s, int64_t& out) {
-  const std::optional<int64_t> v = runtime::TypedNumber(s);
-  if (v) out = *v;
-  return v.has_value();
-}
-
 void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
                   std::vector<std::string>& problems) {
   std::string why;
@@ -207,9 +199,10 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
                          " cells, the header has " + std::to_string(header.size()));
       continue;
     }
-    int64_t n = 0;
+    // The record number as a typed number is taken: no plus sign.
     std::optional<uint64_t> rec;
-    if (ParseWholeNumber(cell[static_cast<std::size_t>(record_column)], n)) rec = RecordNumber(n);
+    if (const auto n = runtime::TypedNumber(cell[static_cast<std::size_t>(record_column)]))
+      rec = RecordNumber(*n);
     if (!rec) {
       problems.push_back(row.where + ": no record number of 1 or more");
       continue;
@@ -227,7 +220,9 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
           continue;
         }
         v.str = std::move(*bytes);
-      } else if (!ParseWholeNumber(cell[c], v.num)) {
+      } else if (const std::optional<int64_t> n = NumberFromText(*d, cell[c])) {
+        v.num = *n;
+      } else {
         problems.push_back(row.where + ": " + d->name + " takes a whole number");
         continue;
       }
@@ -235,18 +230,6 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
     }
     rows.push_back(std::move(row));
   }
-}
-
-// The field's rule, as set and the editor's dialogs apply it.
-bool Takes(const FieldLayout& d, const Value& v) {
-  if (!d.editable) return false;
-  if (d.kind == Kind::Str) {
-    if (v.str.size() > d.cap) return false;
-    for (char c : v.str)
-      if (static_cast<unsigned char>(c) < 0x20) return false;
-    return true;
-  }
-  return v.num >= d.lo && v.num <= d.hi;
 }
 
 std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v) {
@@ -305,10 +288,9 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
     Potions_Info edited = it->second;
     for (const auto& [d, v] : row.values) {
       if (playerdb::ValueOf(it->second, *d) == v) continue;
-      if (!Takes(*d, v)) {
-        problems.push_back(row.where + ": " + d->name + "=" + Shown(ctx.enc, *d, v) +
-                           " refused: " + d->name +
-                           (d->editable ? " takes " + vaskdb::Takes(*d) : " is display-only"));
+      if (!Fits(*d, v)) {
+        problems.push_back(row.where + ": " + d->name + "=" + Shown(ctx.enc, *d, v) + " refused: " +
+                           d->name + (d->editable ? " takes " + Takes(*d) : " is display-only"));
         continue;
       }
       playerdb::SetValue(edited, *d, v);

@@ -4,9 +4,8 @@
 #include <string_view>
 
 #include "runtime/cp437.h"
-#include "runtime/number.h"
-#include "runtime/pstring.h"
 #include "vaskdb/args.h"
+#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -15,13 +14,6 @@ namespace {
 using playerdb::FieldLayout;
 using playerdb::Kind;
 
-bool ParseFlag(std::string_view s, int32_t& out) {
-  using runtime::SameIgnoringCase;
-  if (s == "1" || SameIgnoringCase(s, "yes")) return out = 1, true;
-  if (s == "0" || SameIgnoringCase(s, "no")) return out = 0, true;
-  return false;
-}
-
 // The text as given, fit for a terminal: control characters would act on
 // it, so they show as the PC's glyphs.
 std::string Printable(std::string_view s) {
@@ -29,18 +21,6 @@ std::string Printable(std::string_view s) {
 }
 
 }  // namespace
-
-std::string Takes(const FieldLayout& layout) {
-  switch (layout.kind) {
-    case Kind::Str:
-      return "a name of at most " + std::to_string(layout.cap) + " characters in CP437";
-    case Kind::Flag:
-      return "0, 1, yes or no";
-    default:
-      return "a whole number from " + std::to_string(layout.lo) + " to " +
-             std::to_string(layout.hi);
-  }
-}
 
 Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& enc) {
   Parsed out;
@@ -66,23 +46,15 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
     a.layout = layout;
     std::string why;
     bool ok = false;
-    switch (layout->kind) {
-      case Kind::Str:
-        if (auto bytes = enc.ToCp437(value, why)) {
-          ok = bytes->size() <= layout->cap;
-          if (ok) a.name = std::move(*bytes);
-        }
-        break;
-      case Kind::Flag:
-        ok = ParseFlag(value, a.num);
-        break;
-      default: {
-        // As the number dialog takes it: digits and a minus sign in front.
-        const std::optional<int64_t> v = runtime::TypedNumber(value);
-        ok = v && *v >= layout->lo && *v <= layout->hi;
-        a.num = static_cast<int32_t>(ok ? *v : 0);
-        break;
+    if (layout->kind == Kind::Str) {
+      if (auto bytes = enc.ToCp437(value, why)) {
+        ok = NameFits(*layout, *bytes);
+        if (ok) a.name = std::move(*bytes);
       }
+    } else {
+      const std::optional<int64_t> v = NumberFromText(*layout, value);
+      ok = v && InLimits(*layout, *v);
+      a.num = static_cast<int32_t>(ok ? *v : 0);
     }
     if (ok) {
       out.accepted.push_back(std::move(a));

@@ -28,9 +28,6 @@ struct Parsed {
 // is refused.
 Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& enc);
 
-// What a field takes, for messages: "a whole number from 0 to 32000".
-std::string Takes(const playerdb::FieldLayout& layout);
-
 // Puts the accepted values into `r`; the other fields keep their bytes.
 void Apply(const std::vector<Assignment>& values, playerdb::Potions_Info& r);
 
