@@ -256,18 +256,6 @@ std::optional<Json> ParseJson(std::string_view text, std::size_t& pos, std::stri
   return Parser(text, pos, why).Value(0);
 }
 
-std::optional<std::string> Cp437FromUtf8(std::string_view utf8) {
-  const std::optional<std::u32string> chars = runtime::DecodeUtf8(utf8);
-  if (!chars) return std::nullopt;
-  std::string out;
-  for (char32_t cp : *chars) {
-    const std::optional<uint8_t> b = runtime::UnicodeToCp437(cp);
-    if (!b) return std::nullopt;
-    out += static_cast<char>(*b);
-  }
-  return out;
-}
-
 std::optional<Value> FieldValueFromJson(const FieldLayout& d, const Json& j, std::string& why) {
   Value v;
   if (d.kind == Kind::Str) {
@@ -275,7 +263,7 @@ std::optional<Value> FieldValueFromJson(const FieldLayout& d, const Json& j, std
       why = std::string(d.name) + " takes a string";
       return std::nullopt;
     }
-    std::optional<std::string> bytes = Cp437FromUtf8(j.text);
+    std::optional<std::string> bytes = runtime::Utf8ToCp437(j.text, runtime::Lacking::Refuse);
     if (!bytes) {
       why = std::string(d.name) + ": CP437 lacks a character of the name";
       return std::nullopt;

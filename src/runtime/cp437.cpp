@@ -91,21 +91,33 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::string NameToCp437(std::string_view name) {
-  const auto chars = DecodeUtf8(name);
-  if (!chars) return std::string(name);
+std::optional<std::string> Cp437FromChars(std::u32string_view chars, Lacking how,
+                                          char32_t* lacking) {
   std::string out;
-  out.reserve(chars->size());
-  for (const char32_t ch : *chars) {
-    // ASCII keeps its byte, control characters included: 0x7F is the house
-    // glyph on the PC and DEL here, but the name holds that byte.
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
+  out.reserve(chars.size());
+  for (const char32_t ch : chars) {
+    if (const std::optional<uint8_t> b = UnicodeToCp437(ch)) {
+      out += static_cast<char>(*b);
+    } else if (how == Lacking::Refuse) {
+      if (lacking != nullptr) *lacking = ch;
+      return std::nullopt;
     } else {
-      out += static_cast<char>(UnicodeToCp437(ch).value_or('?'));
+      // 0x7F is the house glyph on the PC and DEL here, but a name that
+      // holds the byte keeps it; so does one with any other control byte.
+      out += ch < 0x80 ? static_cast<char>(ch) : '?';
     }
   }
   return out;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8, Lacking how) {
+  const std::optional<std::u32string> chars = DecodeUtf8(utf8);
+  if (!chars) return std::nullopt;
+  return Cp437FromChars(*chars, how);
+}
+
+std::string NameToCp437(std::string_view name) {
+  return Utf8ToCp437(name, Lacking::Mark).value_or(std::string(name));
 }
 
 std::string NameForMessage(std::string_view name) {

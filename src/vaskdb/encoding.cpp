@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -80,19 +81,19 @@ std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string
     why = "it is not valid text in the terminal's encoding";
     return std::nullopt;
   }
-  std::string out;
-  for (char32_t cp : *chars) {
-    // As the editor's dialogs take a typed character: CP437 must have it,
-    // and its byte must be one a name may hold.
+  // As the editor's dialogs take a typed character: CP437 must have it,
+  // and its byte must be one a name may hold. The first refused is told.
+  const auto refused = std::find_if(chars->begin(), chars->end(), [](char32_t cp) {
     const std::optional<uint8_t> byte = runtime::UnicodeToCp437(cp);
-    if (!byte || !IsNameByte(*byte)) {
-      why = (cp < 0x20 ? "a control character (" + Hex(cp) + ")" : "CP437 has no " + Hex(cp)) +
-            " in a name";
-      return std::nullopt;
-    }
-    out += static_cast<char>(*byte);
+    return !byte || !IsNameByte(*byte);
+  });
+  if (refused != chars->end()) {
+    const char32_t cp = *refused;
+    why = (cp < 0x20 ? "a control character (" + Hex(cp) + ")" : "CP437 has no " + Hex(cp)) +
+          " in a name";
+    return std::nullopt;
   }
-  return out;
+  return runtime::Cp437FromChars(*chars, runtime::Lacking::Refuse);
 }
 
 }  // namespace vaskdb

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "playerdb/json.h"
+#include "runtime/cp437.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "vaskdb/commands.h"
@@ -214,7 +215,7 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
       if (d == nullptr) continue;
       Value v;
       if (d->kind == Kind::Str) {
-        std::optional<std::string> bytes = playerdb::Cp437FromUtf8(cell[c]);
+        std::optional<std::string> bytes = runtime::Utf8ToCp437(cell[c], runtime::Lacking::Refuse);
         if (!bytes) {
           problems.push_back(row.where + ": " + d->name + ": CP437 lacks a character of the name");
           continue;

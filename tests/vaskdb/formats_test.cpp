@@ -12,6 +12,7 @@
 
 #include "playerdb/json.h"
 #include "playerdb/record.h"
+#include "runtime/cp437.h"
 
 namespace vaskdb {
 namespace {
@@ -126,7 +127,7 @@ TEST_P(FormatsTest, JsonReadsBackAsTheRecord) {
       std::string got;
       if (d.kind == Kind::Str) {
         ASSERT_EQ(m.value.type, playerdb::Json::Type::String) << d.name;
-        got = playerdb::Cp437FromUtf8(m.value.text).value_or("(not CP437)");
+        got = runtime::Utf8ToCp437(m.value.text, runtime::Lacking::Refuse).value_or("(not CP437)");
       } else {
         ASSERT_EQ(m.value.type, playerdb::Json::Type::Number) << d.name;
         got = std::to_string(m.value.number);
@@ -155,9 +156,10 @@ TEST_P(FormatsTest, CsvReadsBackAsTheRecord) {
     EXPECT_EQ(cols[0], std::to_string(number));
     for (std::size_t i = 0; i < Count(fields); ++i) {
       const FieldLayout& d = kFields[i];
-      const std::string got = d.kind == Kind::Str
-                                  ? playerdb::Cp437FromUtf8(cols[1 + i]).value_or("(not CP437)")
-                                  : cols[1 + i];
+      const std::string got =
+          d.kind == Kind::Str
+              ? runtime::Utf8ToCp437(cols[1 + i], runtime::Lacking::Refuse).value_or("(not CP437)")
+              : cols[1 + i];
       EXPECT_EQ(got, Expected(r, d)) << d.name << " of record " << number << ": " << row;
     }
     ++number;

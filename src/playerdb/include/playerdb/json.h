@@ -62,10 +62,6 @@ struct JsonMember {
 // `pos` past it; nothing, with `why` set, when the text is no JSON.
 std::optional<Json> ParseJson(std::string_view text, std::size_t& pos, std::string& why);
 
-// A JSON string of a name field back to CP437 bytes; nothing when CP437
-// lacks one of its characters.
-std::optional<std::string> Cp437FromUtf8(std::string_view utf8);
-
 // A JSON value as a field's value: a string for a name, a whole number
 // for the others. Nothing, with `why`, when it is of the wrong kind.
 std::optional<Value> FieldValueFromJson(const FieldLayout& d, const Json& j, std::string& why);

@@ -22,6 +22,22 @@ std::optional<uint8_t> UnicodeToCp437(char32_t ch);
 // The UTF-8 text a row of CP437 bytes shows as.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// What a conversion to CP437 does with a character that CP437 has no byte
+// for.
+enum class Lacking : uint8_t {
+  Refuse,  // the whole text is refused: ASCII control characters and DEL too
+  Mark,    // '?'; ASCII keeps its byte, control characters and DEL included
+};
+
+// The CP437 bytes of characters, each by UnicodeToCp437. Under
+// Lacking::Refuse nothing is returned when CP437 lacks one, and `lacking`,
+// when given, is set to the first it lacks.
+std::optional<std::string> Cp437FromChars(std::u32string_view chars, Lacking how,
+                                          char32_t* lacking = nullptr);
+
+// The same for a UTF-8 text; nothing when it is not valid UTF-8.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8, Lacking how);
+
 // A file system name as the screen shows it: valid UTF-8 converted to
 // CP437, a character that CP437 lacks as '?', ASCII as it is. A name that is
 // not valid UTF-8 is shown byte for byte.
