@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "playerdb/journal.h"
+#include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
 
 namespace vaskdb {
@@ -20,10 +21,7 @@ using playerdb::Potions_Info;
 // A text from the journal, fit for a terminal: control characters would
 // act on it.
 std::string Printable(const std::string& s) {
-  std::string out = s;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
+  return runtime::ShownText(s, runtime::Controls::Marks);
 }
 
 void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,

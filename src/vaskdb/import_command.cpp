@@ -15,6 +15,7 @@
 #include "runtime/cp437.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
+#include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
 #include "vaskdb/field_rule.h"
 
@@ -237,9 +238,7 @@ std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v) {
   if (d.kind != Kind::Str) return std::to_string(v.num);
   std::string out;
   enc.Append(out, v.str);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
+  return runtime::ShownText(out, runtime::Controls::Marks);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/cp437.h"
+#include "runtime/shown_text.h"
 #include "vaskdb/args.h"
 #include "vaskdb/field_rule.h"
 
@@ -17,7 +17,7 @@ using playerdb::Kind;
 // The text as given, fit for a terminal: control characters would act on
 // it, so they show as the PC's glyphs.
 std::string Printable(std::string_view s) {
-  return runtime::NameForMessage(s);
+  return runtime::ShownText(s, runtime::Controls::Glyphs);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // terminal or move what vaskdb shows: a name's codes only colour it, and
 // paths and arguments reach standard error as the editor shows them.
 #include <filesystem>
+#include <regex>
 
 #include "vaskdb_support/fixture.h"
 
@@ -17,6 +18,16 @@ const char* const kClearingLord = "~W~Y05~X01FAKE";
 bool HasControlBytes(const std::string& s) {
   for (unsigned char c : s)
     if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+  return false;
+}
+
+// Whether `s` holds a C1 control written in UTF-8 (U+0080 to U+009F),
+// which a terminal in UTF-8 acts on: U+009B is CSI.
+bool HasC1Controls(const std::string& s) {
+  for (std::size_t i = 0; i + 1 < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) == 0xC2 && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+      return true;
   return false;
 }
 
@@ -143,6 +154,25 @@ TEST_F(HostileTextTest, ARefusedValueOrFieldShowsItsControlCharactersAsGlyphs) {
     EXPECT_NE(f.err.find("\u2190[2J"), std::string::npos) << f.err;
   }
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("A", "B")}));
+}
+
+// The journal is a file in the module directory: who wrote an entry, on
+// which host and with which program are its text, not the operator's.
+TEST_F(HostileTextTest, HistoryShowsAnEntrysControlCharactersAsQuestionMarks) {
+  box.WriteDb({Record("A", "B")});
+  ASSERT_EQ(V({"set", "1", "Love=5"}).code, 0);
+  const std::string jnl = box.igm() + "/EXPTRADE.JNL";
+  const Bytes bytes = e2e::Sandbox::ReadFile(jnl);
+  std::string line(bytes.begin(), bytes.end());
+  line = std::regex_replace(line, std::regex(R"("user":"[^"]*")"),
+                            R"("user":"ev\u001b[2Jil\u0007\u007f\u009b2J\u0085")");
+  line = std::regex_replace(line, std::regex(R"("host":"[^"]*")"), R"("host":"h\u009d0;x\u009c")");
+  e2e::Sandbox::WriteFile(jnl, line);
+  const Result r = V({"history"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(HasControlBytes(r.out)) << r.out;
+  EXPECT_FALSE(HasC1Controls(r.out)) << r.out;
+  EXPECT_NE(r.out.find(" ev?[2Jil???2J?@h?0;x? record 1: Love"), std::string::npos) << r.out;
 }
 
 }  // namespace
