@@ -15,6 +15,7 @@
 #include <string>
 
 #include "lordlock/lordlock.h"
+#include "playerdb/json_value.h"
 #include "runtime/files.h"
 #include "runtime/utc.h"
 
@@ -201,20 +202,6 @@ char* PutText(char* p, std::string_view s) {
   return p + s.size();
 }
 
-// A field's value as the export writes it: a name's character takes at
-// most 6 bytes there (\u0000), a number at most 20.
-std::size_t MostBytes(const FieldLayout& d, const Potions_Info& r) {
-  return d.kind == Kind::Str ? 2 + 6 * r.StrView(d.fld).size() : 20;
-}
-
-char* PutValue(char* p, const FieldLayout& d, const Potions_Info& r) {
-  if (d.kind != Kind::Str) return PutNumber(p, r.Num(d.fld));
-  *p++ = '"';
-  for (char c : r.StrView(d.fld)) p = PutText(p, JsonUtf8(static_cast<uint8_t>(c)));
-  *p++ = '"';
-  return p;
-}
-
 // What a change's line says after its sequence number, straight from the
 // record before and after it, into room made for its longest form: in a
 // batch's thousands of lines this is most of the journal's time. False,
@@ -229,7 +216,7 @@ bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t r
     if (!Differs(d, before, after)) continue;
     const auto i = static_cast<std::size_t>(d.fld);
     changed.set(i);
-    room += 2 * (keys[i].size() + 1) + MostBytes(d, before) + MostBytes(d, after);
+    room += 2 * (keys[i].size() + 1) + MostJsonBytes(d, before) + MostJsonBytes(d, after);
   }
   if (changed.none()) return false;
   const std::size_t at = out.size();
@@ -246,7 +233,7 @@ bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t r
       if (!first) *p++ = ',';
       first = false;
       p = PutText(p, keys[i]);
-      p = PutValue(p, d, *r);
+      p = PutJsonValue(p, d, *r);
     }
     *p++ = '}';
   }

@@ -31,6 +31,17 @@ const std::string& JsonUtf8(uint8_t cp437) {
   return kTable[cp437];
 }
 
+const std::array<bool, 256>& JsonItself() {
+  static const auto kTable = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 256; ++b)
+      t[static_cast<std::size_t>(b)] =
+          JsonUtf8(static_cast<uint8_t>(b)) == std::string(1, static_cast<char>(b));
+    return t;
+  }();
+  return kTable;
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (std::size_t i = 0; i < text.size();) {

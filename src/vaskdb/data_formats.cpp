@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "playerdb/json.h"
+#include "playerdb/json_value.h"
 #include "vaskdb/formats.h"
 
 namespace vaskdb {
@@ -35,41 +36,12 @@ constexpr auto JsonKey() {
   return k;
 }
 
-// The decimal digits of each byte value, for the one-byte fields.
-struct ByteDigits {
-  char text[3];
-  uint8_t size;
-};
-constexpr auto kByteDigits = [] {
-  std::array<ByteDigits, 256> t{};
-  for (int v = 0; v < 256; ++v) {
-    ByteDigits& d = t[static_cast<std::size_t>(v)];
-    if (v >= 100) d.text[d.size++] = static_cast<char>('0' + v / 100);
-    if (v >= 10) d.text[d.size++] = static_cast<char>('0' + v / 10 % 10);
-    d.text[d.size++] = static_cast<char>('0' + v % 10);
-  }
-  return t;
-}();
-
-// Which characters stand for themselves in a JSON string.
-const std::array<bool, 256>& JsonItself() {
-  static const auto kTable = [] {
-    std::array<bool, 256> t{};
-    for (int b = 0; b < 256; ++b)
-      t[static_cast<std::size_t>(b)] =
-          playerdb::JsonUtf8(static_cast<uint8_t>(b)) == std::string(1, static_cast<char>(b));
-    return t;
-  }();
-  return kTable;
-}
-
-// A number field's decimal digits.
+// A number field's digits, by code made for the field: most are one byte.
 template <std::size_t I>
 char* PutNumber(char* p, const playerdb::Potions_Info& r) {
   constexpr FieldLayout d = kFields[I];
   if constexpr (d.kind == Kind::U8 || d.kind == Kind::Flag) {
-    const ByteDigits& digits = kByteDigits[r.raw[d.offset]];
-    return std::copy(digits.text, digits.text + digits.size, p);
+    return playerdb::PutByteDigits(p, r.raw[d.offset]);
   } else {
     return std::to_chars(p, p + 12, r.Num(d.fld)).ptr;
   }
@@ -80,23 +52,10 @@ char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
   static constexpr auto kKey = JsonKey<I>();
   constexpr FieldLayout d = kFields[I];
   p = std::copy(kKey.begin(), kKey.end(), p);
-  if constexpr (d.kind == Kind::Str) {
-    const std::array<bool, 256>& itself = JsonItself();
-    *p++ = '"';
-    for (char c : r.StrView(d.fld)) {
-      const auto b = static_cast<uint8_t>(c);
-      if (itself[b]) {
-        *p++ = c;
-      } else {
-        const std::string& s = playerdb::JsonUtf8(b);
-        p = std::copy(s.begin(), s.end(), p);
-      }
-    }
-    *p++ = '"';
-  } else {
-    p = PutNumber<I>(p, r);
-  }
-  return p;
+  if constexpr (d.kind == Kind::Str)
+    return playerdb::PutJsonName(p, r.StrView(d.fld));
+  else
+    return PutNumber<I>(p, r);
 }
 
 // The first N fields, each written by code made for it from the table.

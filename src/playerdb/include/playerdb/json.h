@@ -5,6 +5,7 @@
 // number is a number; a flag is its raw byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +20,8 @@ namespace playerdb {
 
 // UTF-8 of a CP437 byte, escaped for a JSON string.
 const std::string& JsonUtf8(uint8_t cp437);
+// Whether JsonUtf8(cp437) is that one byte itself, as most of a name is.
+const std::array<bool, 256>& JsonItself();
 // Any text as a JSON string, quotes included: valid UTF-8 kept, control
 // characters escaped, every byte of invalid UTF-8 as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
