@@ -89,8 +89,19 @@ std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string
   });
   if (refused != chars->end()) {
     const char32_t cp = *refused;
-    why = (cp < 0x20 ? "a control character (" + Hex(cp) + ")" : "CP437 has no " + Hex(cp)) +
-          " in a name";
+    const std::optional<uint8_t> byte = runtime::UnicodeToCp437(cp);
+    if (cp < 0x20) {
+      why = "a control character (" + Hex(cp) + ")";
+    } else if (byte) {
+      // A glyph the PC showed for a control byte: CP437 has it, a name may
+      // not hold it.
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", *byte);
+      why = Hex(cp) + ", CP437's control byte " + hex + ",";
+    } else {
+      why = "CP437 has no " + Hex(cp);
+    }
+    why += " in a name";
     return std::nullopt;
   }
   return runtime::Cp437FromChars(*chars, runtime::Lacking::Refuse);

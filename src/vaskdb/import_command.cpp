@@ -225,7 +225,8 @@ void ParseCsvRows(const std::string& text, std::vector<Row>& rows,
       } else if (const std::optional<int64_t> n = NumberFromText(*d, cell[c])) {
         v.num = *n;
       } else {
-        problems.push_back(row.where + ": " + d->name + " takes a whole number");
+        problems.push_back(row.where + ": " + d->name + " takes " +
+                           (d->kind == Kind::Flag ? Takes(*d) : "a whole number"));
         continue;
       }
       row.values.emplace_back(d, std::move(v));

@@ -39,7 +39,7 @@ TEST(Cp437Conversions, EachKeepsItsTreatmentOfWhatCp437CannotHold) {
       {"no-break space", "\xC2\xA0", "\xFF", "\xFF", "\xFF", ""},
       {"the house glyph", "\xE2\x8C\x82", "\x7F", "\x7F", "\x7F", ""},
       {"a glyph of a control byte", "\xE2\x98\xBA", "\x01", "\x01", kRefused,
-       "CP437 has no U+263A in a name"},
+       "U+263A, CP437's control byte 0x01, in a name"},
       {"a character CP437 lacks", "a\xE2\x82\xAC", kRefused, "a?", kRefused,
        "CP437 has no U+20AC in a name"},
       {"an emoji", "\xF0\x9F\x98\x80", kRefused, "?", kRefused, "CP437 has no U+1F600 in a name"},
@@ -58,7 +58,7 @@ TEST(Cp437Conversions, EachKeepsItsTreatmentOfWhatCp437CannotHold) {
       {"a cut character", "a\xE2\x82", kRefused, "a\xE2\x82", kRefused,
        "it is not valid text in the terminal's encoding"},
       {"the first refused is told", "\xE2\x98\xBA\xE2\x82\xAC", kRefused, "\x01?", kRefused,
-       "CP437 has no U+263A in a name"},
+       "U+263A, CP437's control byte 0x01, in a name"},
   };
   const Encoding utf8 = Encoding::Utf8();
   for (const Conversion& c : cases) {

@@ -330,6 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedImport{"WrongType",
                       R"([{"record":1,"Strength":"6"}])",
                       {"record 1: Strength takes a whole number"}},
+        // A flag's word that is neither yes nor no is told what a flag takes.
+        RefusedImport{
+            "FlagWord", "record,Naughty\n1,true\n", {"record 1: Naughty takes 0, 1, yes or no"}},
         // One rule for a typed number, set's: no plus sign.
         RefusedImport{
             "PlusSign", "record,Strength\n1,+7\n", {"record 1: Strength takes a whole number"}},
