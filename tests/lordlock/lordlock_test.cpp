@@ -383,32 +383,15 @@ TEST_F(LockTest, AYieldingTakeKeepsItsOwnPauseAndMakesWayAfterABatchSeenInIt) {
   }
 }
 
-// The stale deadline and the signal are the same for a yielding take.
-TEST_F(LockTest, AYieldingTakeStillEndsAStaleWaitAndAnswersASignal) {
-  Plant("dX");
-  {
-    Scripted s(clock_);
-    LockFile(clock_, Path("db"), {}, 1'200);
-    EXPECT_GE(s.Elapsed(), kStaleUs);
-    EXPECT_LE(s.Elapsed(), kStaleUs + 1'200 + 2'000);
-    EXPECT_TRUE(Ours("dX"));
-  }
-  UnLockFile(Path("db"));
+// The stale deadline is the same for a yielding take (the signal too: see
+// SignalEndsTheWaitAndLeavesTheForeignLock).
+TEST_F(LockTest, AYieldingTakeStillEndsAStaleWait) {
   Plant("dX");
   Scripted s(clock_);
-  s.during = [&](int64_t elapsed) {
-    if (elapsed >= 500'000) runtime::RaisePendingForTest(SIGHUP);
-  };
-  bool signalled = false;
-  try {
-    LockFile(clock_, Path("db"), {}, 1'200);
-  } catch (const runtime::Signalled& sig) {
-    signalled = sig.signo == SIGHUP;
-  }
-  EXPECT_TRUE(signalled);
-  EXPECT_LT(s.Elapsed(), 600'000);
-  ReleaseHeldLock();
-  EXPECT_EQ(Get("dX"), "foreign");
+  LockFile(clock_, Path("db"), {}, 1'200);
+  EXPECT_GE(s.Elapsed(), kStaleUs);
+  EXPECT_LE(s.Elapsed(), kStaleUs + 1'200 + 2'000);
+  EXPECT_TRUE(Ours("dX"));
 }
 
 // A stale lock is taken 55 ticks after the wait began, at any time of day:
@@ -536,22 +519,28 @@ TEST_F(LockTest, PlantedSymlinkIsNeverFollowed) {
   EXPECT_TRUE(Ours("eX"));
 }
 
+// For a plain take and for a walk's yielding one alike.
 TEST_F(LockTest, SignalEndsTheWaitAndLeavesTheForeignLock) {
-  Plant("dX");
-  Scripted s(clock_);
-  s.during = [&](int64_t elapsed) {
-    if (elapsed >= 500'000) runtime::RaisePendingForTest(SIGHUP);
-  };
-  bool signalled = false;
-  try {
-    LockFile(clock_, Path("db"));
-  } catch (const runtime::Signalled& sig) {
-    signalled = sig.signo == SIGHUP;
+  for (const int64_t yield_us : {int64_t{0}, int64_t{1'200}}) {
+    SCOPED_TRACE(yield_us);
+    Plant("dX");
+    Scripted s(clock_);
+    s.during = [&](int64_t elapsed) {
+      if (elapsed >= 500'000) runtime::RaisePendingForTest(SIGHUP);
+    };
+    bool signalled = false;
+    try {
+      LockFile(clock_, Path("db"), {}, yield_us);
+    } catch (const runtime::Signalled& sig) {
+      signalled = sig.signo == SIGHUP;
+    }
+    EXPECT_TRUE(signalled);
+    EXPECT_GE(s.Elapsed(), 500'000) << "it waited until the signal came";
+    EXPECT_LT(s.Elapsed(), 600'000);
+    ReleaseHeldLock();
+    EXPECT_EQ(Get("dX"), "foreign");
+    runtime::ClearPendingSignal();
   }
-  EXPECT_TRUE(signalled);
-  EXPECT_LT(s.Elapsed(), 600'000);
-  ReleaseHeldLock();
-  EXPECT_EQ(Get("dX"), "foreign");
 }
 
 // ---- failures ------------------------------------------------------------------
