@@ -175,9 +175,12 @@ TEST_F(JournalTest, SequenceGoesOnPastWhatOthersDidBetweenTwoHolds) {
   {
     // Someone puts a journal of the same size in its place.
     std::string text = test_support::ReadFile(Jnl());
-    const std::size_t at = text.rfind("{\"seq\":6,");
+    const std::size_t size = text.size();
+    const std::string was = "{\"seq\":6,", now = "{\"seq\":9,";
+    const std::size_t at = text.rfind(was);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 10, "{\"seq\":9,");
+    text.replace(at, was.size(), now);
+    ASSERT_EQ(text.size(), size);
     test_support::WriteFile(Dir() + "other", text);
     ASSERT_EQ(::rename((Dir() + "other").c_str(), Jnl().c_str()), 0);
   }
@@ -188,11 +191,17 @@ TEST_F(JournalTest, SequenceGoesOnPastWhatOthersDidBetweenTwoHolds) {
     // time is what tells: apart by more than any file system's tick.
     usleep(20000);
     std::string text = test_support::ReadFile(Jnl());
-    const std::size_t at = text.rfind("{\"seq\":10,");
+    const std::size_t size = text.size();
+    const std::string was = "{\"seq\":10,", now = "{\"seq\":20,";
+    const std::size_t at = text.rfind(was);
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 11, "{\"seq\":20,");
-    std::fstream f(Jnl(), std::ios::binary | std::ios::in | std::ios::out);
-    f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.replace(at, was.size(), now);
+    ASSERT_EQ(text.size(), size);
+    {
+      std::fstream f(Jnl(), std::ios::binary | std::ios::in | std::ios::out);
+      f.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ASSERT_EQ(test_support::ReadFile(Jnl()), text);
   }
   SetStrength(da, 8, 80);
   EXPECT_EQ(a.last_seq(), 21u);
