@@ -234,8 +234,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (together && (!processes || mode != "search")) {
-    std::fputs("game_wait_bench: --together runs the searches as vaskdb processes (--processes)\n",
-               stderr);
+    std::fputs(
+        "game_wait_bench: --together needs search and --processes: it starts the vaskdb searches "
+        "at once\n",
+        stderr);
     return 2;
   }
   if (processes && (vaskdb.empty() || fakegame.empty())) {

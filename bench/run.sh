@@ -110,6 +110,8 @@ for walk in none search update; do
   "$BENCH/game_wait_bench" 1000000 $runs $walk --processes 2>/dev/null | sed 's/^/  /'
   echo "  reproduce: $BENCH/game_wait_bench 1000000 $runs $walk --processes"
 done
+"$BENCH/game_wait_bench" 1000000 5 search --processes --together 2>/dev/null | sed 's/^/  /'
+echo "  reproduce: $BENCH/game_wait_bench 1000000 5 search --processes --together"
 
 echo
 echo "== The floor under a journalled updating batch's hold: one append of its journal lines"

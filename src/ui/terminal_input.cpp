@@ -132,7 +132,9 @@ uint8_t Terminal::Impl::Keys::ReadKey() {
     // A key typed ahead is answered before the screen is brought up to
     // date, which it is once the keys run out: typing "250" at a dialog
     // sends one frame, not three. Not while the window is too small, where
-    // the notice must be up before any key is taken.
+    // the notice must be up before any key is taken. So a dialog answered
+    // from keys typed ahead is never drawn, and what it starts (a search's
+    // walk) shows nothing new until it next reads a key.
     if (t_.decoder.HasKey() && t_.active && !t_.TooSmall()) return t_.decoder.TakeKey();
     t_.Refresh();
     if (t_.decoder.HasKey()) return t_.decoder.TakeKey();

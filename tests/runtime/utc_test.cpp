@@ -13,12 +13,12 @@ struct UtcCase {
   UtcTime t;
 };
 
-// Around the epoch, leap days (a century that is not one, 2000 that is),
-// the ends of years and of months, and before 1970.
 int64_t FloorDays(int64_t seconds) {
   return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
 }
 
+// Around the epoch, leap days (a century that is not one, 2000 that is),
+// the ends of years and of months, and before 1970.
 const UtcCase kCases[] = {
     {0, {1970, 1, 1, 0, 0, 0}},
     {86399, {1970, 1, 1, 23, 59, 59}},

@@ -17,12 +17,6 @@
 namespace vaskdb_test {
 namespace {
 
-// The journal is read in a hold of the lock, beside processes that hold it.
-runtime::Clock& RealClock() {
-  static runtime::SystemClock clock;
-  return clock;
-}
-
 constexpr int kRecords = 600;
 constexpr int kRuns = 39;  // three to measure, the rest killed
 // On a loaded machine a kill timed from the first runs can fall before the
@@ -97,7 +91,8 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
     ASSERT_EQ(h.code, 0) << h.err;
 
     // Replay the lines written since the last look onto the file as it was.
-    const playerdb::JournalRead read = playerdb::ReadJournal(RealClock(), box.Db());
+    runtime::SystemClock clock;  // read in a hold of the lock, beside holders
+    const playerdb::JournalRead read = playerdb::ReadJournal(clock, box.Db());
     ASSERT_GE(read.entries.size(), journalled);
     std::vector<playerdb::Potions_Info> replay;
     for (std::size_t n = 0; n < kRecords; ++n) replay.push_back(AsRecord(before, n));
@@ -131,7 +126,8 @@ TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
   }
   // Kills fell inside the runs, after some changes and before the last.
   EXPECT_GE(killed_midway, kMidwayKills) << "in " << k << " runs";
-  const playerdb::JournalRead read = playerdb::ReadJournal(RealClock(), box.Db());
+  runtime::SystemClock clock;  // read in a hold of the lock, beside holders
+  const playerdb::JournalRead read = playerdb::ReadJournal(clock, box.Db());
   EXPECT_GT(read.entries.size(), 100u);
 }
 

@@ -12,12 +12,6 @@
 namespace vaskdb_test {
 namespace {
 
-// The journal is read in a hold of the lock, beside processes that hold it.
-runtime::Clock& RealClock() {
-  static runtime::SystemClock clock;
-  return clock;
-}
-
 using Clock = std::chrono::steady_clock;
 
 class SafetySharingTest : public VaskdbTest {
@@ -142,7 +136,8 @@ TEST_F(SafetySharingTest, TheJournalsLinesAreTheFilesHistory) {
     }
   }
   ASSERT_TRUE(game->Wait(60000));
-  const playerdb::JournalRead read = playerdb::ReadJournal(RealClock(), box.Db());
+  runtime::SystemClock clock;  // read in a hold of the lock, beside holders
+  const playerdb::JournalRead read = playerdb::ReadJournal(clock, box.Db());
   EXPECT_EQ(read.skipped, 0u);
   std::map<std::pair<uint64_t, std::string>, playerdb::Value> now;
   auto value_at_start = [&](uint64_t record, const playerdb::FieldLayout& d) {
