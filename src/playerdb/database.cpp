@@ -59,24 +59,6 @@ RecordBuffer NewRecordBuffer(uint64_t records) {
   return RecordBuffer(static_cast<Potions_Info*>(p));
 }
 
-// Between two full batches of a walk the lock stays free for `gap_us`, more
-// than one poll of a waiting node, so a node that found it held takes it at
-// its next look, unless it oversleeps its poll by more than the spare (a busy
-// machine). The lock unit keeps the pause, watching the lock meanwhile, from
-// the release noted here. After a short batch the next hold only looks for
-// records appended meanwhile.
-class LockGap {
- public:
-  explicit LockGap(runtime::Clock& clock) : clock_(clock) {}
-  // When the lock was let go after a full batch, or -1.
-  int64_t FreeSince() const { return released_us_; }
-  void AfterHold(bool full_batch) { released_us_ = full_batch ? clock_.MonotonicUs() : -1; }
-
- private:
-  runtime::Clock& clock_;
-  int64_t released_us_ = -1;
-};
-
 }  // namespace
 
 // The lock is given back before the file is closed, as the game's own code
@@ -91,8 +73,9 @@ void Database::Access(Transfer&& transfer, int64_t yield_us, int64_t free_since_
       notice_.waiting();
     };
   runtime::RecordFile file(kRecordSize);
-  lordlock::ScopedLock lock(clock_, path_, on_long_wait, yield_us, free_since_us);
+  // Before the lock: a take that fails still drops what was prepared.
   const HoldEnd hold_end{journal_};
+  lordlock::ScopedLock lock(clock_, path_, on_long_wait, yield_us, free_since_us);
   if (mode_ == OpenMode::ReadOnly)
     file.OpenReadOnly(path_);
   else
@@ -189,7 +172,13 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
                        const std::function<bool()>& between, Ahead&& ahead, Hold&& hold,
                        After&& after) {
   uint64_t next = first;
-  LockGap gap(clock_);
+  // Between two full batches the lock stays free for `gap_us`, more than
+  // one poll of a waiting node, so a node that found it held takes it at its
+  // next look, unless it oversleeps its poll by more than the spare (a busy
+  // machine). The lock unit keeps the pause, watching the lock meanwhile,
+  // from this release (-1: none to keep). After a short batch the next hold
+  // only looks for records appended meanwhile.
+  int64_t free_since_us = -1;
   for (;;) {
     // Every walk answers a signal between two batches, whatever its caller.
     runtime::ThrowIfSignalled();
@@ -206,8 +195,8 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
           if (next >= count) return;  // the end, or a file cut short meanwhile
           got = hold(f, next, std::min(batch, count - next));
         },
-        gap_us, gap.FreeSince());
-    gap.AfterHold(got == batch);
+        gap_us, free_since_us);
+    free_since_us = got == batch ? clock_.MonotonicUs() : -1;
     if (got == 0) return true;
     const std::optional<uint64_t> moved = after(next, got);
     if (!moved) return false;
@@ -306,7 +295,6 @@ bool Database::UpdateWalk(uint64_t first,
   const auto read_ahead = [&](uint64_t next) {
     ahead_first = next;
     ahead_got = 0;
-    if (journal_) journal_->DropPrepared();
     try {
       runtime::RecordFile f(kRecordSize);
       f.OpenReadOnly(path_);

@@ -289,8 +289,9 @@ void Journal::Identify() {
 
 void Journal::SetDatabase(const std::string& db_path) {
   Identify();
-  if (JournalPath(db_path) != path_) known_.valid = false;
-  path_ = JournalPath(db_path);
+  std::string path = JournalPath(db_path);
+  if (path != path_) known_.valid = false;
+  path_ = std::move(path);
   old_path_ = OldJournalPath(db_path);
   aside_path_ = old_path_ + "~";
 }

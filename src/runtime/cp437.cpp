@@ -91,15 +91,13 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> Cp437FromChars(std::u32string_view chars, Lacking how,
-                                          char32_t* lacking) {
+std::optional<std::string> Cp437FromChars(std::u32string_view chars, Lacking how) {
   std::string out;
   out.reserve(chars.size());
   for (const char32_t ch : chars) {
     if (const std::optional<uint8_t> b = UnicodeToCp437(ch)) {
       out += static_cast<char>(*b);
     } else if (how == Lacking::Refuse) {
-      if (lacking != nullptr) *lacking = ch;
       return std::nullopt;
     } else {
       // 0x7F is the house glyph on the PC and DEL here, but a name that

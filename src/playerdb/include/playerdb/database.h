@@ -78,12 +78,11 @@ struct LockNotice {
 // with no lock held (Prepare, in record order), so that the work of telling
 // it is done outside the hold; in the hold a change is told as prepared
 // only when the file held the very bytes it was prepared from, and so the
-// same change came of them. What was prepared is dropped at HoldEnd, and
-// by DropPrepared, which comes before a batch's first Prepare.
+// same change came of them. What was prepared is dropped at HoldEnd, which
+// comes after every access, whether its take succeeded or not.
 class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
-  virtual void DropPrepared() {}
   virtual void Prepare(uint64_t /*n*/, const Potions_Info& /*before*/,
                        const Potions_Info& /*after*/) {}
   virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;

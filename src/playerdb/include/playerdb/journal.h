@@ -83,7 +83,6 @@ class Journal final : public ChangeSink {
   // The sequence number of the last line this appended.
   std::optional<uint64_t> last_seq() const { return last_seq_; }
 
-  void DropPrepared() override;
   void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override;
@@ -92,6 +91,8 @@ class Journal final : public ChangeSink {
   void Expect(uint64_t records) override;
 
  private:
+  // Forgets what was prepared for a hold.
+  void DropPrepared();
   // A line made ready before the hold: bytes [at, end) of prepared_, its
   // line end included, what follows its sequence number from `tail`
   // (at == end: no value changed, no line).

@@ -30,10 +30,8 @@ enum class Lacking : uint8_t {
 };
 
 // The CP437 bytes of characters, each by UnicodeToCp437. Under
-// Lacking::Refuse nothing is returned when CP437 lacks one, and `lacking`,
-// when given, is set to the first it lacks.
-std::optional<std::string> Cp437FromChars(std::u32string_view chars, Lacking how,
-                                          char32_t* lacking = nullptr);
+// Lacking::Refuse nothing is returned when CP437 lacks one.
+std::optional<std::string> Cp437FromChars(std::u32string_view chars, Lacking how);
 
 // The same for a UTF-8 text; nothing when it is not valid UTF-8.
 std::optional<std::string> Utf8ToCp437(std::string_view utf8, Lacking how);
