@@ -448,6 +448,8 @@ void Journal::Spill() {
   if (!in_order_) return;
   in_order_ = false;
   if (used_lines_ == 0) return;
+  const std::size_t was = pending_.size();
+  const uint64_t seq = next_seq_;
   try {
     if (pending_.empty() && torn_end_) pending_ = "\n";
     for (std::size_t k = 0; k < used_; ++k) {
@@ -457,6 +459,9 @@ void Journal::Spill() {
       pending_.append(prepared_, p.tail, p.end - p.tail);
     }
   } catch (...) {
+    // No line half made is written, nor a number given to one.
+    pending_.resize(was);
+    next_seq_ = seq;
     Trouble(path_ + ": out of memory");
   }
   used_lines_ = 0;
@@ -465,6 +470,8 @@ void Journal::Spill() {
 void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& after,
                    const Prep* prep) {
   if (path_.empty() || failed_this_hold_) return;
+  const std::size_t was = pending_.size();
+  const uint64_t seq = next_seq_;
   try {
     std::string why;
     if (fd_ < 0) {
@@ -498,7 +505,10 @@ void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& a
       pending_.resize(at);
     }
   } catch (...) {
-    // The change is made; the journal's own trouble must not undo that.
+    // The change is made; the journal's own trouble must not undo that. No
+    // line half made is written, nor a number given to one.
+    pending_.resize(was);
+    next_seq_ = seq;
     Trouble(path_ + ": out of memory");
   }
 }
