@@ -161,6 +161,37 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
   return out;
 }
 
+uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records) {
+  const uint64_t total = records.size();
+  if (journal_) journal_->Expect(std::min(batch_.updating, total));
+  uint64_t done = 0;
+  // The pause between two holds, as an updating walk's.
+  int64_t free_since_us = -1;
+  while (done < total) {
+    runtime::ThrowIfSignalled();
+    const uint64_t at = first + done, n = std::min(batch_.updating, total - done);
+    bool wrote = false;
+    Access(
+        [&](runtime::RecordFile& f) {
+          if (f.OpenedBytes() != at * kRecordSize) return;
+          // Null for what the records held: a write that falls short cuts
+          // the file back to where it ended.
+          f.WriteRecords(at, n, records.data() + done, nullptr);
+          if (journal_) {
+            const Potions_Info none{};
+            for (uint64_t i = 0; i < n; ++i) journal_->Changed(at + i, none, records[done + i]);
+            journal_->Written();
+          }
+          wrote = true;
+        },
+        kUpdateGapUs, free_since_us);
+    if (!wrote) break;
+    free_since_us = clock_.MonotonicUs();
+    done += n;
+  }
+  return done;
+}
+
 // The loop both walks share. Before each batch: a pending signal ends it,
 // then `between`, then `ahead(next)`, then what is left of the pause after
 // a full batch. In one hold, `hold(file, next, want)` takes up to `want`

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,19 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// A name of the journal's: EXPTRADE.JNL, its older parts EXPTRADE.JN1 to
+// .JN9, and whatever a rotation makes of one of them on its way out (the
+// part it replaces is first renamed to its name and "~", then removed), so
+// any name that begins with a part's, in any letter case.
+bool JournalsName(const std::string& db, const std::string& name) {
+  std::string stem = LastComponent(playerdb::JournalPath(db));
+  stem.resize(stem.size() - 1);  // "EXPTRADE.JN"
+  if (name.size() <= stem.size() || !runtime::SameIgnoringCase(name.substr(0, stem.size()), stem))
+    return false;
+  const char c = name[stem.size()];
+  return c == 'L' || c == 'l' || (c >= '1' && c <= '9');
+}
+
 // FILE is never the database, its lock or its journal: not the same file,
 // and not, beside the database, a name that is one of theirs in any
 // letter case (the lock and the database are found in any case).
@@ -47,16 +61,14 @@ void CheckTarget(const std::string& db, const std::string& file) {
   if (::stat(DirectoryOf(file).c_str(), &fdir) != 0)
     runtime::ThrowErrno(errno, runtime::Op::kStat, "backup", DirectoryOf(file));
   if (::stat(DirectoryOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
-  const std::string lock = lordlock::LockName(LastComponent(db));
   const std::string name = LastComponent(file);
-  for (const std::string& theirs :
-       {LastComponent(db), lock, LastComponent(playerdb::JournalPath(db)),
-        LastComponent(playerdb::OldJournalPath(db))})
-    if (runtime::SameIgnoringCase(name, theirs))
-      throw UsageError("backup: " + file + " is the name of the database's " +
-                       (theirs == lock                ? "lock"
-                        : theirs == LastComponent(db) ? "own file"
-                                                      : "journal"));
+  const char* whose = runtime::SameIgnoringCase(name, LastComponent(db)) ? "own file"
+                      : runtime::SameIgnoringCase(name, lordlock::LockName(LastComponent(db)))
+                          ? "lock"
+                      : JournalsName(db, name) ? "journal"
+                                               : nullptr;
+  if (whose != nullptr)
+    throw UsageError("backup: " + file + " is the name of the database's " + whose);
 }
 
 // Writes `bytes` to a new file beside `file` and renames it into place, so
@@ -64,7 +76,8 @@ void CheckTarget(const std::string& db, const std::string& file) {
 void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, mode_t mode) {
   std::string tmp = DirectoryOf(file) + "/." + LastComponent(file) + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
-  if (fd < 0) runtime::ThrowErrno(errno, runtime::Op::kCreate, "backup", tmp);
+  // The temporary file is this command's own business: errors name FILE.
+  if (fd < 0) runtime::ThrowErrno(errno, runtime::Op::kCreate, "backup", file);
   auto fail = [&](int err, runtime::Op op) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -90,18 +103,20 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
   }
 }
 
-// The whole records of a backup file.
-std::vector<Potions_Info> ReadBackup(const std::string& file, std::string& why) {
-  std::vector<Potions_Info> out;
+// The records of a backup file; a file that holds none, or a partial one,
+// is no backup.
+std::vector<Potions_Info> ReadBackup(const std::string& file) {
   const runtime::WholeFile f = runtime::ReadWholeFile(file, true);
   if (f.error != 0) throw UsageError("restore: " + file + ": " + std::strerror(f.error));
   if (!f.regular) throw UsageError("restore: " + file + " is no regular file");
-  if (f.bytes.size() % kRecordSize != 0) {
-    why = file + " does not hold whole records: " + std::to_string(f.bytes.size()) +
-          " bytes is no multiple of " + std::to_string(kRecordSize);
-    return out;
-  }
-  out.resize(f.bytes.size() / kRecordSize);
+  const std::string nothing = "; nothing written";
+  if (f.bytes.empty())
+    throw UsageError("restore: " + file + " is empty: it holds no record" + nothing);
+  if (f.bytes.size() % kRecordSize != 0)
+    throw UsageError("restore: " + file +
+                     " does not hold whole records: " + std::to_string(f.bytes.size()) +
+                     " bytes is no multiple of " + std::to_string(kRecordSize) + nothing);
+  std::vector<Potions_Info> out(f.bytes.size() / kRecordSize);
   for (std::size_t i = 0; i < out.size(); ++i)
     std::memcpy(out[i].raw.data(), f.bytes.data() + i * kRecordSize, kRecordSize);
   return out;
@@ -143,23 +158,23 @@ int Backup(Context& ctx, const std::string& path, const std::string& file) {
 }
 
 int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
-  std::string why;
-  const std::vector<Potions_Info> backup = ReadBackup(inv.file, why);
-  if (!why.empty()) {
-    ctx.err.Put("vaskdb: restore: " + why + "; nothing written\n");
-    return kRefused;
-  }
+  const std::vector<Potions_Info> backup = ReadBackup(inv.file);
   const uint64_t have = backup.size();
   uint64_t seen = 0, differing = 0;
   std::string& out = ctx.out.buf();
   auto tell = [&](uint64_t n, const Potions_Info& now) {
     std::vector<playerdb::FieldChange> changes = playerdb::Changes(now, backup[n]);
     if (changes.empty())
-      out += "record " + std::to_string(n + 1) + ": the bytes after a name's end\n";
+      out += "record " + std::to_string(n + 1) +
+             (n < seen ? ": the bytes after a name's end\n" : ": every value zero or empty\n");
     else
       out += DescribeChanges(ctx.enc, n + 1, changes) + "\n";
     ctx.out.Written();
   };
+  // The backup's records past the database's end (a file cut or emptied
+  // since) go back at the end, `back` of them; never after a partial record.
+  uint64_t back = 0;
+  bool partial_end = false;
   if (!inv.yes) {
     playerdb::Database db(ctx.clock, path, playerdb::OpenMode::ReadOnly);
     db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
@@ -170,6 +185,8 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
       }
       return playerdb::Step::Next;
     });
+    partial_end = db.Bytes() % kRecordSize != 0;
+    if (have > seen && !partial_end) back = have - seen;
   } else {
     playerdb::Database db = ChangingDatabase(ctx, path);
     db.UpdateWalk(
@@ -185,17 +202,32 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
           for (const playerdb::UpdatedBatch::Record& w : batch.written) tell(w.n, w.before);
           differing += batch.written.size();
         });
+    partial_end = db.Bytes() % kRecordSize != 0;
+    if (have > seen && !partial_end) back = db.Append(seen, std::span(backup).subspan(seen));
   }
+  for (uint64_t n = seen; n < seen + back; ++n) tell(n, Potions_Info{});
+  differing += back;
+  const std::string past_end = " of the backup past the database's end ";
+  if (back > 0)
+    out += Records(seen + 1, seen + back) + past_end +
+           (inv.yes ? "written back\n" : "would be written back\n");
+  const bool left = seen + back < have;
+  if (left)
+    out += Records(seen + back + 1, have) + past_end +
+           (partial_end ? "cannot be written back: the database ends in a partial record\n"
+                        : "not written: the database's end moved meanwhile; restore again\n");
   if (seen > have) out += Records(have + 1, seen) + " past the backup's end left as they are\n";
-  if (have > seen)
-    out += Records(seen + 1, have) + " of the backup past the database's end not written\n";
+  if (partial_end && seen >= have)
+    out += "the partial record at the database's end left as it is\n";
+  const bool same = differing == 0 && seen == have && !partial_end;
   out += "restore: " + std::to_string(differing) + (differing == 1 ? " record " : " records ") +
-         (inv.yes          ? "written"
-          : differing == 0 ? "would change: the database is as the backup"
-                           : "would change; give --yes to write them") +
+         (inv.yes         ? "written"
+          : differing > 0 ? "would change; give --yes to write them"
+          : same          ? "would change: the database is as the backup"
+                          : "would change") +
          "\n";
   ctx.out.Written();
-  return !inv.yes && differing > 0 ? kRefused : kDone;
+  return left || (!inv.yes && differing > 0) ? kRefused : kDone;
 }
 
 }  // namespace vaskdb

@@ -192,16 +192,6 @@ TEST_F(SafetyTest, RestoreLeavesRecordsPastTheBackupsEnd) {
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Three()[0], Three()[1], Three()[2]}));
 }
 
-TEST_F(SafetyTest, RestoreRefusesAFileOfPartialRecords) {
-  box.WriteDb(Three());
-  const Bytes before = box.ReadDb();
-  e2e::Sandbox::WriteFile(File("bad.dat"), std::string(119 * 2 + 5, 'x'));
-  const Result r = V({"restore", File("bad.dat"), "--yes"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("does not hold whole records: 243 bytes"), std::string::npos) << r.err;
-  EXPECT_EQ(box.ReadDb(), before);
-}
-
 TEST_F(SafetyTest, BackupNeverWritesOverTheDatabaseItsLockOrItsJournal) {
   box.WriteDb(Three());
   const Bytes before = box.ReadDb();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,15 @@ class Database {
   // Reads record `n`, lets `change` alter it and writes it, in one hold.
   // Returns what was written, or nothing when record `n` is not in the file.
   std::optional<Potions_Info> Update(uint64_t n, const std::function<void(Potions_Info&)>& change);
+  // Writes `records` as records `first` onward, at the end of the file: the
+  // one write that grows it, for a restore of the records a cut or emptied
+  // file lost. Each batch of kUpdateBatchRecords goes in one hold, and only
+  // when the file then ends exactly at the batch's first record, so no gap
+  // is left and no record the game added, nor a partial record at the end,
+  // is written over; a batch that finds the end elsewhere ends it. Each
+  // record is journalled as changed from all zero bytes. Returns how many
+  // records it wrote.
+  uint64_t Append(uint64_t first, std::span<const Potions_Info> records);
 
   // Walks the records from `first` to the end of the file as it grows or
   // shrinks meanwhile: each batch takes the count afresh. Before every
