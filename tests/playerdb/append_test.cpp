@@ -75,6 +75,10 @@ struct FileEnd {
   bool written;       // all of it, or nothing
 };
 
+void PrintTo(const FileEnd& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class AppendEndTest : public AppendTest, public ::testing::WithParamInterface<FileEnd> {};
 
 TEST_P(AppendEndTest, WritesOnlyAtTheFilesVeryEnd) {

@@ -50,6 +50,10 @@ struct RestoreCase {
   std::size_t lines;          // journalled by the restore
 };
 
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class RestoreCaseTest : public RestoreTest, public ::testing::WithParamInterface<RestoreCase> {
  protected:
   Bytes DbBytes(const std::vector<Record>& records) const {
