@@ -46,6 +46,8 @@ const std::string& KeySet();
 const std::string& LoopKeySet();
 // Row 25 shows `text` for 3 seconds and is then as it was.
 void Notice(Editor& e, const std::string& text);
+// The same, ended sooner by a key, which is left for the caller to read.
+void NoticeUntilKey(Editor& e, const std::string& text);
 inline constexpr const char* kReadOnlyNotice = "  `@Read-only: `!nothing was changed.";
 inline constexpr const char* kNoRecordsNotice =
     "  `@No records `!in the database file: there is no record to go to.";

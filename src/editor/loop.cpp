@@ -186,13 +186,41 @@ const std::string& LoopKeySet() {
   return keys;
 }
 
-void Notice(Editor& e, const std::string& text) {
+namespace {
+
+// How often a notice that a key ends looks for one.
+constexpr uint32_t kNoticePollMs = 20;
+
+void ShowNotice(Editor& e, const std::string& text, bool until_key) {
   const ui::TextScreen::Saved row =
       e.scr.Save(1, screen::kMessageRow, ui::TextScreen::kCols, screen::kMessageRow);
   tolvware::CwriteXY(e.tw, screen::kNoticeCol, screen::kMessageRow, text);
   e.scr.ClrEol();  // a longer notice may stand there (the read-only one at start)
-  Pause(e, 3000);
+  if (!until_key) {
+    Pause(e, 3000);
+  } else {
+    // Looked for through the clock, so that the terminal keeps up (a
+    // resize, a hang-up) and the wait is the clock's, not the keyboard's.
+    const int64_t end = e.clock.MonotonicMs() + 3000;
+    for (;;) {
+      e.kbd.Present();
+      if (e.kbd.KeyPressed()) break;
+      const int64_t left = end - e.clock.MonotonicMs();
+      if (left <= 0) break;
+      e.clock.Delay(static_cast<uint32_t>(std::min<int64_t>(left, kNoticePollMs)));
+    }
+  }
   e.scr.Restore(row);
+}
+
+}  // namespace
+
+void Notice(Editor& e, const std::string& text) {
+  ShowNotice(e, text, false);
+}
+
+void NoticeUntilKey(Editor& e, const std::string& text) {
+  ShowNotice(e, text, true);
 }
 
 void Pause(Editor& e, uint32_t ms) {
@@ -217,8 +245,9 @@ void RunEditor(Editor& e) {
     const Command* c = CommandOf(Ch);
     if (!ArrivedAsMeant(c, e.tw.LastKeyScan)) continue;
     // Nothing is read, asked or written: the file is open for reading only.
+    // The next key ends the notice and is taken as the next command.
     if (e.read_only && Changes(Ch)) {
-      Notice(e, kReadOnlyNotice);
+      NoticeUntilKey(e, kReadOnlyNotice);
       continue;
     }
     Counted count;

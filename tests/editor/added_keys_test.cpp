@@ -241,8 +241,9 @@ class ReadOnlyTest : public AddedKeysTest {
   }
 };
 
-// Every key that would change the record, typed: a 3-second notice on row
-// 25, no dialog, no read, no write, no lock; then row 25 is as it was.
+// Every key that would change the record, typed with nothing after it: a
+// notice on row 25 for 3 seconds, no dialog, no read, no write, no lock;
+// then row 25 is as it was.
 TEST_F(ReadOnlyTest, EveryChangingKeyShowsANoticeAndChangesNothing) {
   std::string keys = "*";
   for (const FieldDef& d : kFieldEditors)
@@ -263,21 +264,24 @@ TEST_F(ReadOnlyTest, EveryChangingKeyShowsANoticeAndChangesNothing) {
     const Potions_Info held = hh.e.TPEdit;
     hh.RecordScreensDuringWaits();
     // Once the screen is up, another node holds the lock: any access would
-    // wait for it and, after 3 seconds, take it over as stale.
+    // wait for it and, after 3 seconds, take it over as stale. Q is typed
+    // only once the notice is over.
     hh.kbd.on_read = [&] {
       hh.screens_at_read.push_back(hh.scr);
       if (hh.screens_at_read.size() == 1) testing::WriteFileBytes(hh.dir.File("EXPTRADE.DAX"), "");
+      if (hh.screens_at_read.size() == 2) hh.kbd.Type("Q");
     };
-    hh.kbd.Char(static_cast<uint8_t>(key)).Type("Q");
+    hh.kbd.Char(static_cast<uint8_t>(key));
     RunEditor(hh.e);
     EXPECT_EQ(hh.clock.DelayedMs(), 3000);
-    ASSERT_EQ(hh.screens_during_waits.size(), 1u);
-    const ui::TextScreen& during = hh.screens_during_waits[0];
-    EXPECT_EQ(Row(during, screen::kMessageRow), "  Read-only: nothing was changed.");
-    EXPECT_EQ(ui::AttrFg(during.At(3, screen::kMessageRow).attr), 12);
-    // Nothing else on the screen changed: no dialog, no scroll.
-    for (int y = 1; y < screen::kMessageRow; ++y)
-      EXPECT_EQ(Row(during, y), Row(hh.screens_at_read[0], y)) << y;
+    ASSERT_FALSE(hh.screens_during_waits.empty());
+    for (const ui::TextScreen& during : hh.screens_during_waits) {
+      EXPECT_EQ(Row(during, screen::kMessageRow), "  Read-only: nothing was changed.");
+      EXPECT_EQ(ui::AttrFg(during.At(3, screen::kMessageRow).attr), 12);
+      // Nothing else on the screen changed: no dialog, no scroll.
+      for (int y = 1; y < screen::kMessageRow; ++y)
+        EXPECT_EQ(Row(during, y), Row(hh.screens_at_read[0], y)) << y;
+    }
     ASSERT_EQ(hh.screens_at_read.size(), 2u);
     EXPECT_TRUE(SameCells(hh.screens_at_read[1], hh.screens_at_read[0]));
     EXPECT_EQ(hh.e.TPEdit, held);
@@ -285,6 +289,69 @@ TEST_F(ReadOnlyTest, EveryChangingKeyShowsANoticeAndChangesNothing) {
     EXPECT_FALSE(WrittenSinceAged(hh.DatabaseFile()));
     EXPECT_TRUE(testing::FileExists(hh.dir.File("EXPTRADE.DAX"))) << "the foreign lock was taken";
     EXPECT_EQ(hh.kbd.Pending(), 0u);
+  }
+}
+
+// The notice does not hold the keyboard: the next key ends it, whether it
+// was typed ahead or comes a second later, and is acted on (] shows the
+// next record, another refused key its own notice). Key 3's message is
+// no refusal and keeps its 3 seconds.
+TEST_F(ReadOnlyTest, TheNextKeyEndsTheNoticeAndIsActedOn) {
+  const struct {
+    const char* name;
+    std::string first, then;  // `then` arrives `after_ms` into the wait
+    int64_t after_ms;         // -1: typed ahead
+    int64_t waited_ms;
+    uint32_t record;  // where the editor ends
+  } cases[] = {
+      {"typed ahead", "I", "]", -1, 0, 1},
+      {"a second later", "I", "]", 1000, 1000, 1},
+      {"after the notice", "*", "]", 3500, 3000, 1},
+      {"another refusal", "I", "O", 1000, 1000 + 3000, 0},
+      {"key 3 keeps its pause", "3", "]", -1, 3000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorHarness hh;
+    hh.StartUnits();
+    hh.e.read_only = true;
+    hh.LoadDatabase(testing::TestPlayers(3));
+    AgeFile(hh.DatabaseFile());
+    hh.kbd.Type(c.first);
+    if (c.after_ms < 0) hh.kbd.Type(c.then);
+    bool typed = c.after_ms < 0;
+    std::vector<std::string> row25_at_wait;
+    hh.clock.on_wait = [&] {
+      row25_at_wait.push_back(Row(hh.scr, screen::kMessageRow));
+      if (!typed && hh.clock.DelayedMs() >= c.after_ms) {
+        typed = true;
+        hh.kbd.Type(c.then);
+      }
+    };
+    std::vector<std::string> row25_at_read;
+    hh.kbd.on_read = [&] {
+      row25_at_read.push_back(Row(hh.scr, screen::kMessageRow));
+      if (hh.kbd.Pending() == 0) {
+        if (!typed) {
+          typed = true;
+          hh.kbd.Type(c.then);
+        } else {
+          hh.kbd.Type("Q");
+        }
+      }
+    };
+    RunEditor(hh.e);
+    EXPECT_EQ(hh.clock.DelayedMs(), c.waited_ms);
+    EXPECT_EQ(hh.e.RecordNum, c.record);
+    EXPECT_EQ(hh.e.TPEdit, testing::TestPlayer(c.record));
+    if (c.first != "3") {
+      for (const std::string& r : row25_at_wait) EXPECT_EQ(r, "  Read-only: nothing was changed.");
+      // The keys after the first are read with row 25 as it was.
+      ASSERT_GE(row25_at_read.size(), 2u);
+      for (std::size_t i = 1; i < row25_at_read.size(); ++i)
+        EXPECT_NE(row25_at_read[i], "  Read-only: nothing was changed.") << i;
+    }
+    EXPECT_FALSE(WrittenSinceAged(hh.DatabaseFile()));
   }
 }
 
