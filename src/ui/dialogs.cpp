@@ -21,6 +21,7 @@ constexpr std::string_view kCancel = " ~C~ancel ";
 constexpr std::string_view kHelp = " ~H~elp ";
 constexpr std::string_view kYes = "   ~Y~es   ";
 constexpr std::string_view kNo = "   ~N~o   ";
+constexpr std::string_view kStop = "  ~S~top  ";
 
 // Above this the edit field scrolls instead of growing.
 constexpr int kMaxFieldWidth = 30;
@@ -237,9 +238,12 @@ int32_t PromptNum(Gold& g, uint8_t X, uint8_t Y, const std::string& Prompt,
   const NumRange range{Min, Max};
   const std::string shown = std::to_string(Default);
   FieldRules rules;
-  rules.width = static_cast<int>(std::max(std::to_string(Min).size(), std::to_string(Max).size()));
-  // A Default from outside the range may be longer; it is still shown whole.
-  rules.max_len = std::max(static_cast<std::size_t>(rules.width), shown.size());
+  // A Default from outside the range may be longer (a Wisdom of
+  // -2147483648 in a field for -500 million): the field grows to show it
+  // whole, its minus sign not scrolled out behind the arrow.
+  rules.width = static_cast<int>(
+      std::max({std::to_string(Min).size(), std::to_string(Max).size(), shown.size()}));
+  rules.max_len = static_cast<std::size_t>(rules.width);
   rules.numeric = true;
   rules.spin = Spin;
   rules.accept = [range](Gold& gold, const std::string& text) {
@@ -260,6 +264,17 @@ void PromptOK(Gold& g, const std::string& Title, const std::string& Text) {
 
 uint8_t PromptYesNo(Gold& g, const std::string& Title, const std::string& Text) {
   return RunMessageBox(g, Title, Text, {kYes, kNo}) == 0 ? 1 : 2;
+}
+
+uint8_t PromptYesNoStop(Gold& g, const std::string& Title, const std::string& Text) {
+  switch (RunMessageBox(g, Title, Text, {kYes, kNo, kStop})) {
+    case 0:
+      return 1;
+    case 2:
+      return 3;
+    default:
+      return 2;
+  }
 }
 
 void CursorOff(Gold& g) {

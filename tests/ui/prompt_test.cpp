@@ -458,6 +458,30 @@ TEST(PromptNum, FieldIsAsWideAsTheLongerLimit) {
   }
 }
 
+// A stored value outside the range (the game wrote it) is shown whole when
+// it is longer than the limits: the minus sign of -2147483648 is not
+// scrolled out behind the left arrow of a field for -500 million.
+TEST(PromptNum, ADefaultLongerThanTheLimitsIsShownWhole) {
+  const struct {
+    int32_t def, min, max;
+    const char* shown;
+  } cases[] = {{kMin32, -500000000, 500000000, "-2147483648"},
+               {123456, 0, 5, "123456"},
+               {-100, 0, 20, "-100"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    Rig rig;
+    rig.kbd.Char(kEsc);
+    EXPECT_EQ(PromptNum(rig.gold, 0, 0, "Enter a number", " Number ", c.def, c.min, c.max, true),
+              c.def);
+    const FieldSpan f = FieldUnder(rig.First(), "Enter a number");
+    const int len = static_cast<int>(std::string(c.shown).size());
+    ASSERT_EQ(f.cells, len + 2);
+    EXPECT_EQ(Cells(rig.First(), f.x, f.y, len + 2), std::string(" ") + c.shown + " ")
+        << "no scroll arrow at either end";
+  }
+}
+
 TEST(PromptNum, SpinShowsArrows) {
   for (bool spin : {true, false}) {
     SCOPED_TRACE(spin);

@@ -42,6 +42,9 @@ int32_t PromptNum(Gold& g, uint8_t X, uint8_t Y, const std::string& Prompt,
 void PromptOK(Gold& g, const std::string& Title, const std::string& Text);
 // 1 for Yes, 2 for No or Escape.
 uint8_t PromptYesNo(Gold& g, const std::string& Title, const std::string& Text);
+// The same question with a third button, Stop (S), for a question asked
+// over and over: 3 for Stop.
+uint8_t PromptYesNoStop(Gold& g, const std::string& Title, const std::string& Text);
 void CursorOff(Gold& g);
 // Back to the text mode and cursor found at start; clears the screen.
 void ResetStartUpMode(Gold& g);
