@@ -6,6 +6,7 @@
 #include "playerdb/config.h"
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
+#include "runtime/paths.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
@@ -19,6 +20,8 @@ using playerdb::kIGMDirCap;
 constexpr const char* kMakerNotice = " Player editor for The Vask Shop IGM.";
 constexpr const char* kCutLine =
     "  `!The line in `%KORVALIN.CFG `!has more than 80 characters: the path above is cut.";
+constexpr const char* kNoSeparatorLine =
+    "  `!The line in `%KORVALIN.CFG `!does not end in `%/`!: the name was put right after it.";
 constexpr const char* kDedication = " For every sysop who keeps a board running.";
 
 }  // namespace
@@ -81,8 +84,13 @@ void ShowErrorScreen(Editor& e) {
     e.scr.NewLine();
   }
   // A path that did not fit the line may be why nothing was found.
-  if (e.igm_dir_cut) {
-    tolvware::Cwrite(e.tw, kCutLine);
+  // So may a hand-written line without its separator, the database's name
+  // then run into the directory's last name. The other ways to a
+  // directory add the separator; a cut line has said why already.
+  const bool no_separator = !e.dir_option && !e.igm_dir_cut && !e.IGMDir.empty() &&
+                            runtime::kDirDelimiters.find(e.IGMDir.back()) == std::string::npos;
+  if (e.igm_dir_cut || no_separator) {
+    tolvware::Cwrite(e.tw, e.igm_dir_cut ? kCutLine : kNoSeparatorLine);
     e.scr.NewLine();
   }
 }

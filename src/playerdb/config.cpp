@@ -1,5 +1,7 @@
 #include "playerdb/config.h"
 
+#include <string_view>
+
 #include "runtime/files.h"
 #include "runtime/utf8.h"
 
@@ -15,9 +17,14 @@ ConfigLine ReadConfigLine(const std::string& cfg_path) {
 }
 
 ConfigLine ConfigLineOf(const std::string& line) {
+  // An editor that saves UTF-8 with a byte-order mark puts it before the
+  // path; it is no part of the name.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::string_view text =
+      std::string_view(line).starts_with(kByteOrderMark) ? std::string_view(line).substr(3) : line;
   ConfigLine out;
-  out.dir = runtime::CapCharacters(line, kIGMDirCap);
-  out.cut = out.dir.size() != line.size();
+  out.dir = runtime::CapCharacters(std::string(text), kIGMDirCap);
+  out.cut = out.dir.size() != text.size();
   return out;
 }
 

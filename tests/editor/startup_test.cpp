@@ -218,11 +218,14 @@ TEST_F(StartupTest, ErrorScreenSaysWhereTheDirectoryCameFrom) {
   for (int y = 11; y <= ui::TextScreen::kRows; ++y) EXPECT_EQ(Row(h.scr, y), "") << "row " << y;
 }
 
-// A hand-edited line longer than 80 characters loses its end; when the
-// database is then not found, the screen says that the path is cut.
-TEST_F(StartupTest, ErrorScreenTellsOfAConfigurationLineCutAt80) {
+// A hand-edited line longer than 80 characters loses its end; one written
+// without its separator has the database's name run into the directory's
+// last name. When the database is then not found, the screen says which.
+TEST_F(StartupTest, ErrorScreenTellsOfACutLineOrOneWithoutItsSeparator) {
   const std::string cut_line =
       "  The line in KORVALIN.CFG has more than 80 characters: the path above is cut.";
+  const std::string no_separator =
+      "  The line in KORVALIN.CFG does not end in /: the name was put right after it.";
   const std::string from =
       "  The directory comes from ./KORVALIN.CFG; delete that file to be asked again.";
   // The directory as the operator meant it, with the database in it.
@@ -231,25 +234,34 @@ TEST_F(StartupTest, ErrorScreenTellsOfAConfigurationLineCutAt80) {
   testing::WriteDatabase(meant + VaskPlayer_FN, playerdb::SampleRecords(2, 1));
   struct Case {
     std::string line;
-    bool told;
+    std::string dir;  // what the line gives
+    const std::string* told;
   };
+  const std::string eighty = (h.ModuleDir() + std::string(80, 'e')).substr(0, 80);
+  const std::string bom = "\xEF\xBB\xBF";
   const Case cases[] = {
-      {meant, true},
-      // 80 characters that name nothing: not found, but nothing was cut.
-      {(h.ModuleDir() + std::string(80, 'e')).substr(0, 80), false},
+      {meant, meant.substr(0, 80), &cut_line},
+      // 80 characters that name nothing: not found, nothing was cut, but
+      // the separator is missing.
+      {eighty, eighty, &no_separator},
+      // The byte-order mark a Windows editor writes is no part of the path.
+      {bom + h.ModuleDir() + "nothing", h.ModuleDir() + "nothing", &no_separator},
+      {bom + h.ModuleDir() + "nothing/", h.ModuleDir() + "nothing/", nullptr},
+      {h.ModuleDir() + "nothing/", h.ModuleDir() + "nothing/", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     WriteCfg(c.line + "\r\n");
     h.scr.ClrScr();
     EXPECT_EQ(Program(h.e), 2);
-    EXPECT_EQ(h.e.Vask_FN, c.line.substr(0, 80) + VaskPlayer_FN);
-    // The long path takes two rows.
+    EXPECT_EQ(h.e.IGMDir, c.dir);
+    EXPECT_EQ(h.e.Vask_FN, c.dir + VaskPlayer_FN);
+    // A long path takes two rows.
     int y = 1;
     while (y <= ui::TextScreen::kRows && Row(h.scr, y) != from) ++y;
     ASSERT_LE(y, ui::TextScreen::kRows) << testing::ScreenText(h.scr);
-    if (c.told) {
-      EXPECT_EQ(Row(h.scr, y + 1), cut_line);
+    if (c.told != nullptr) {
+      EXPECT_EQ(Row(h.scr, y + 1), *c.told);
       EXPECT_EQ(ui::AttrFg(h.scr.At(3, y + 1).attr), 11);
       EXPECT_EQ(ui::AttrFg(h.scr.At(15, y + 1).attr), 15) << "the file's name white";
       EXPECT_EQ(ui::AttrFg(h.scr.At(28, y + 1).attr), 11);

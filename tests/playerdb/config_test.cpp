@@ -51,6 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string(78, 'd') + "\xC3\xB6\xC3\xB6", true},
         ConfigCase{"Utf8Of80Characters", std::string(78, 'd') + "\xC3\xB6/\r\n",
                    std::string(78, 'd') + "\xC3\xB6/"},
+        // An editor's UTF-8 byte-order mark is no part of the name, and
+        // takes nothing of its 80 characters; further on it is.
+        ConfigCase{"ByteOrderMark", "\xEF\xBB\xBF/bbs/vask/\r\n", "/bbs/vask/"},
+        ConfigCase{"ByteOrderMarkAndNothingElse", "\xEF\xBB\xBF\r\n", ""},
+        ConfigCase{"ByteOrderMarkBefore80", "\xEF\xBB\xBF" + std::string(80, 'd') + "\r\n",
+                   std::string(80, 'd')},
+        ConfigCase{"ByteOrderMarkInside", "/bbs/\xEF\xBB\xBFvask/\r\n", "/bbs/\xEF\xBB\xBFvask/"},
         ConfigCase{"LongNotUtf8", std::string(78, 'd') + "\x94\x94\x94/\r\n",
                    std::string(78, 'd') + "\x94\x94", true}),
     [](const auto& info) { return std::string(info.param.name); });

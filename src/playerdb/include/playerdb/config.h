@@ -22,7 +22,8 @@ struct ConfigLine {
   bool cut = false;
 };
 
-// The module directory a first line `line` gives.
+// The module directory a first line `line` gives; a UTF-8 byte-order mark
+// at its start is dropped.
 ConfigLine ConfigLineOf(const std::string& line);
 
 // Reads the module directory from `cfg_path`. A file that cannot be read
