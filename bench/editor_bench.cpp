@@ -103,14 +103,16 @@ bool NameMatches(const playerdb::Potions_Info& r, const std::string& upper) {
 }
 
 // X with a name that matches nothing: every record is read and counted
-// under the lock, then the no-match box is closed.
-void BM_PlayerSearch(benchmark::State& state) {
+// under the lock, then the no-match box is closed. The name starts with a
+// letter of ASCII, or with a CP437 letter whose other case is looked for
+// as well (Ü and ü).
+void PlayerSearch(benchmark::State& state, const std::string& name) {
   Rig rig(static_cast<std::size_t>(state.range(0)));
-  const std::string upper = tolvware::s2u(kNoSuchName);
+  const std::string upper = tolvware::s2u(name);
   for (const playerdb::Potions_Info& r : rig.records())
     if (NameMatches(r, upper)) return state.SkipWithError("the search name matches a record");
   for (auto _ : state) {
-    rig.kbd.Type(kNoSuchName).Type("\r").Type("\r");
+    rig.kbd.Type(name).Type("\r").Type("\r");
     editor::Do_PlayerSearch(rig.e);
   }
   // The walk read the last record, asked nothing and took every key.
@@ -119,12 +121,20 @@ void BM_PlayerSearch(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.counters["records"] = static_cast<double>(state.range(0));
 }
+void BM_PlayerSearch(benchmark::State& state) {
+  PlayerSearch(state, kNoSuchName);
+}
 BENCHMARK(BM_PlayerSearch)
     ->Arg(255)
     ->Arg(10000)
     ->Arg(1000000)
     ->Apply(WithSpread)
     ->Unit(benchmark::kMillisecond);
+
+void BM_PlayerSearchCp437(benchmark::State& state) {
+  PlayerSearch(state, "\x9Azxv Nobody");
+}
+BENCHMARK(BM_PlayerSearchCp437)->Arg(1000000)->Apply(WithSpread)->Unit(benchmark::kMillisecond);
 
 // One hold of a walk's batch: lock, open, one read of `n` records, unlock,
 // close. This is what a game node waits for at most while a walk runs; the

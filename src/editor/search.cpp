@@ -1,5 +1,6 @@
 // Player search: walk the database from record 0 and offer every record
-// whose real or LORD name holds the entry, in any letter case.
+// whose real or LORD name holds the entry, in any letter case. Each offer
+// may be taken (Yes), passed over (No, Escape) or end the search (Stop).
 //
 // The walk reads the records in batches, one lock hold each, and compares
 // with no lock held; the records after a question are read afresh, so the
@@ -17,17 +18,53 @@ namespace editor {
 
 namespace {
 
-// Whether `up`, in capitals, occurs in `s` with a-z taken as A-Z: on the
-// name's own bytes, nothing copied.
+// Letter case as the search folds it: a-z as A-Z, and the CP437 letters
+// whose capitals CP437 has as well (ü é å ä ö ñ ç æ) as those capitals, so
+// that JÜRGEN finds Jürgen. Every other byte is itself.
+struct CasePair {
+  uint8_t small, capital;
+};
+constexpr CasePair kCp437Pairs[] = {
+    {0x81, 0x9A}, {0x82, 0x90}, {0x86, 0x8F}, {0x84, 0x8E},
+    {0x94, 0x99}, {0xA4, 0xA5}, {0x87, 0x80}, {0x91, 0x92},
+};
+
+struct CaseTables {
+  uint8_t upper[256];
+  uint8_t other[256];  // the letter in the other case, or the byte itself
+};
+constexpr CaseTables MakeCaseTables() {
+  CaseTables t{};
+  for (int b = 0; b < 256; ++b) t.upper[b] = t.other[b] = static_cast<uint8_t>(b);
+  for (int b = 'a'; b <= 'z'; ++b) {
+    t.upper[b] = static_cast<uint8_t>(b - 32);
+    t.other[b] = static_cast<uint8_t>(b - 32);
+    t.other[b - 32] = static_cast<uint8_t>(b);
+  }
+  for (const CasePair& p : kCp437Pairs) {
+    t.upper[p.small] = p.capital;
+    t.other[p.small] = p.capital;
+    t.other[p.capital] = p.small;
+  }
+  return t;
+}
+constexpr CaseTables kCase = MakeCaseTables();
+
+char Upper(char c) {
+  return static_cast<char>(kCase.upper[static_cast<uint8_t>(c)]);
+}
+
+// Whether `up`, folded, occurs in `s` folded the same way: on the name's
+// own bytes, nothing copied.
 bool ContainsUpper(std::string_view s, std::string_view up) {
   if (up.size() > s.size()) return false;
   const char first = up[0];
-  const char lower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first + 32) : first;
+  const char other = static_cast<char>(kCase.other[static_cast<uint8_t>(first)]);
   const std::size_t last = s.size() - up.size();
   for (std::size_t i = 0; i <= last; ++i) {
-    if (s[i] != first && s[i] != lower) continue;
+    if (s[i] != first && s[i] != other) continue;
     std::size_t k = 1;
-    while (k < up.size() && runtime::UpCase(s[i + k]) == up[k]) ++k;
+    while (k < up.size() && Upper(s[i + k]) == up[k]) ++k;
     if (k == up.size()) return true;
   }
   return false;
@@ -89,46 +126,61 @@ NameBytes CharsOf(const Potions_Info& r) {
 // between two letters splits the name.
 class NameMatcher {
  public:
-  NameMatcher(const tolvware::TolvWare& t, std::string temp) : tw_(t), temp_(std::move(temp)) {
+  // `entry` as typed; it is folded here.
+  NameMatcher(const tolvware::TolvWare& t, std::string_view entry) : tw_(t) {
+    Fold(entry, temp_);
     // Room for any name and the codes it grows by before they are removed.
     real_.reserve(2 * runtime::kMaxString);
     if (temp_.empty()) return;
-    // ContainsUpper's first letter, itself or a-z for A-Z, and whatever may
-    // start a colour code, LORD colours on or off.
-    const auto first = static_cast<uint8_t>(temp_[0] | 0x20);
-    in_real_[0] = first;
-    in_real_[1] = '~' | 0x20;
-    in_real_[2] = '`' | 0x20;
-    in_lord_[0] = first;
+    // ContainsUpper's first letter in either case (bit 5 covers a-z and
+    // A-Z; a CP437 pair differs in more bits and is looked for as well),
+    // and whatever may start a colour code, LORD colours on or off.
+    const auto first = static_cast<uint8_t>(temp_[0]);
+    const auto other = kCase.other[first];
+    pair_ = (first | 0x20) != (other | 0x20);
+    const uint8_t wanted[] = {static_cast<uint8_t>(first | 0x20),
+                              static_cast<uint8_t>(other | 0x20), '~' | 0x20, '`' | 0x20};
+    in_real_[0] = in_real_pair_[0] = in_lord_[0] = in_lord_pair_[0] = wanted[0];
+    in_real_pair_[1] = in_lord_pair_[1] = wanted[1];
+    in_real_[1] = in_real_pair_[2] = wanted[2];
+    in_real_[2] = in_real_pair_[3] = wanted[3];
   }
 
   bool IsCandidate(const Potions_Info& r) {
     if (temp_.empty()) return false;
     const NameBytes real = CharsOf<Fld::RealName>(r);
-    if (AnyFolded(real.chars, real.len, in_real_) && RealNameHolds(r.StrView(Fld::RealName)))
-      return true;
+    const bool real_may = pair_ ? AnyFolded(real.chars, real.len, in_real_pair_)
+                                : AnyFolded(real.chars, real.len, in_real_);
+    if (real_may && RealNameHolds(r.StrView(Fld::RealName))) return true;
     const NameBytes lord = CharsOf<Fld::LordName>(r);
-    return lord.len >= temp_.size() && AnyFolded(lord.chars, lord.len, in_lord_) &&
-           ContainsUpper(r.StrView(Fld::LordName), temp_);
+    if (lord.len < temp_.size()) return false;
+    const bool lord_may = pair_ ? AnyFolded(lord.chars, lord.len, in_lord_pair_)
+                                : AnyFolded(lord.chars, lord.len, in_lord_);
+    return lord_may && ContainsUpper(r.StrView(Fld::LordName), temp_);
   }
 
  private:
   bool RealNameHolds(std::string_view real) {
     if (!tolvware::HasColorCodes(tw_, real)) return ContainsUpper(real, temp_);
     // Capitals first: the codes are taken as the upper-cased name has them.
-    Upper(real, real_);
+    Fold(real, real_);
     tolvware::NoColorInPlace(tw_, real_, tolvware::Codes::Name);
     return real_.find(temp_) != std::string::npos;
   }
-  static void Upper(std::string_view from, std::string& to) {
+  static void Fold(std::string_view from, std::string& to) {
     to.assign(from);
-    for (char& c : to) c = runtime::UpCase(c);
+    for (char& c : to) c = Upper(c);
   }
   const tolvware::TolvWare& tw_;
-  const std::string temp_;
+  std::string temp_;
   std::string real_;
+  // The first letter's other case differs in more than bit 5 (a CP437
+  // pair): the fast look needs a pattern for each case.
+  bool pair_ = false;
   uint8_t in_real_[3] = {};
+  uint8_t in_real_pair_[4] = {};
   uint8_t in_lord_[1] = {};
+  uint8_t in_lord_pair_[2] = {};
 };
 
 }  // namespace
@@ -139,7 +191,7 @@ void Do_PlayerSearch(Editor& e) {
 
   const std::string OTemp = ui::PromptStr(
       e.gold, 0, 0, 50, " Enter full or partial name: ", " Player Search ", "", false);
-  NameMatcher matcher(e.tw, tolvware::s2u(OTemp));
+  NameMatcher matcher(e.tw, OTemp);
 
   bool found = false;
   bool asked = true;  // no Escape check before the first batch, nor after a question
@@ -157,12 +209,18 @@ void Do_PlayerSearch(Editor& e) {
         "Are you looking for:|" + r.Str(Fld::LordName) + " known as " +
         tolvware::NoColor(e.tw, r.Str(Fld::RealName), tolvware::Codes::Name) + "?";
     asked = true;
-    if (ui::PromptYesNo(e.gold, "", question) == 1) {
-      found = true;
-      Counter = static_cast<uint32_t>(n);
-      return playerdb::Step::Stop;
+    switch (ui::PromptYesNoStop(e.gold, "", question)) {
+      case 1:
+        found = true;
+        Counter = static_cast<uint32_t>(n);
+        return playerdb::Step::Stop;
+      case 3:
+        // The record shown before stays, as after Escape between batches.
+        stopped = true;
+        return playerdb::Step::Stop;
+      default:
+        return playerdb::Step::Reread;
     }
-    return playerdb::Step::Reread;
   };
   // Between two batches (the walk itself answers a signal there): Escape
   // ends the search. Keys typed ahead for the next question are left alone,

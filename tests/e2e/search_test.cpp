@@ -71,6 +71,37 @@ TEST_F(SearchTest, NoAcceptedCandidateEndsWithTheNoMatchBox) {
   EXPECT_TRUE(DatabaseIs(Concat(Players())));
 }
 
+// Stop at a candidate ends the search at once: no more questions, no box,
+// the record shown before on the screen as it was; by its letter or by
+// its button, Escape having said No before.
+TEST_F(SearchTest, StopAtACandidateShowsTheRecordShownBefore) {
+  const auto before = s->Dump();
+  for (const bool by_button : {false, true}) {
+    SCOPED_TRACE(by_button ? "the button" : "the letter");
+    Ask("bob");
+    ASSERT_TRUE(s->WaitForAll({"Are you looking for:", "Slayer known as Bobby Smith?", "Stop"}));
+    s->Press(Key::Escape);
+    ASSERT_TRUE(s->WaitForText("BOBCAT known as Carl Brewer?"));
+    if (by_button) {
+      s->Press(Key::Tab);
+      s->Press(Key::Tab);
+      s->Press(Key::Enter);
+    } else {
+      s->Type("s");
+    }
+    ASSERT_TRUE(s->WaitForTextGone("Are you looking for:"));
+    s->Settle(300);
+    EXPECT_FALSE(s->ScreenContains("Search Error!")) << s->Dump();
+    EXPECT_FALSE(s->ScreenContains("Rook known as")) << s->Dump();
+    EXPECT_EQ(s->Dump(), before) << "the previous record, as it was";
+  }
+  // Still on the second record: ] goes to the third.
+  s->Type("]");
+  ASSERT_TRUE(ShowsRecordScreen(3, 5));
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(Concat(Players())));
+}
+
 TEST_F(SearchTest, EmptyEntryFindsNothing) {
   Ask("");
   ASSERT_TRUE(s->WaitForAll({" Search Error! ", "No match found for !"}));

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "editor_support/editor_harness.h"
 #include "internal.h"
+#include "runtime/cp437.h"
 
 namespace editor {
 namespace {
@@ -75,6 +77,42 @@ TEST_F(SearchTest, YesMakesTheRecordCurrentAndRedraws) {
   EXPECT_NE(testing::Row(h.scr, 2).find("Record Number: 3 of 5"), std::string::npos);
   EXPECT_EQ(testing::Row(h.scr, 4), "  (1) Real Name       : Carl Ames");
   EXPECT_FALSE(OnScreen(h.scr, " Search Error! "));
+}
+
+// Stop at a candidate, by its letter or its button, ends the search: no
+// further question, no box, the record shown before still current and on
+// the screen as it was; nothing read for it. Escape still only says No.
+TEST_F(SearchTest, StopEndsTheSearchWithThePreviousRecordShown) {
+  const struct {
+    const char* name;
+    const char* answers;  // to the questions, the last one Stop
+    std::size_t asked;
+  } cases[] = {
+      {"S at the first", "S", 1},
+      {"s at the second", "Ns", 2},
+      {"Stop's button", "\x1b\t\t\r", 2},
+      {"Alt+S", "N\x1b", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.e.RecordNum = 3;
+    READ_SHOP_FILE(h.e);
+    ShowMenu(h.e);
+    const std::string before = testing::ScreenText(h.scr);
+    h.screens_at_read.clear();
+    h.kbd.Type("bob\r").Type(c.answers);
+    if (std::string(c.name) == "Alt+S") h.kbd.Alt('S');
+    Do_PlayerSearch(h.e);
+    EXPECT_EQ(h.kbd.Pending(), 0u);
+    // One question may be read at more than once (Tab moves within it).
+    std::vector<std::string> asked = Questions();
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked.size(), c.asked);
+    for (const ui::TextScreen& s : h.screens_at_read) EXPECT_FALSE(OnScreen(s, " Search Error! "));
+    EXPECT_EQ(h.e.RecordNum, 3u);
+    EXPECT_EQ(h.e.TPEdit.Str(Fld::RealName), "Dee");
+    EXPECT_EQ(testing::ScreenText(h.scr), before);
+  }
 }
 
 TEST_F(SearchTest, NoMatchShowsTheEntryAsTyped) {
@@ -174,6 +212,57 @@ TEST(SearchComparison, FindsTheEntryWhereverItStands) {
   }
 }
 
+// The CP437 letters with a capital in CP437 fold as a-z do, in either name,
+// the entry's first letter or a later one, typed in either case; other
+// bytes do not fold, and a byte that only looks like one of the first
+// letter's cases once bit 5 is set (í for Ü, ║ for Ü's capital) is no
+// match. Names and entries are given in UTF-8 and converted, so the pairs
+// are CP437's own and not this test's.
+TEST(SearchComparison, FoldsTheCp437LettersThatHaveBothCases) {
+  struct Case {
+    const char* real;
+    const char* lord;
+    const char* entry;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"Jürgen", "Zed", "JÜRGEN", true},  // a later letter
+      {"Zed", "Jürgen", "jÜrgen", true},
+      {"JÜRGEN", "Zed", "jürgen", true},
+      {"Zed", "Über", "übe", true},   // the first letter, in the LORD name
+      {"über", "Zed", "ÜBER", true},  // the first letter of the entry in the other case
+      {"Zed", "éva", "ÉVA", true},
+      {"Åsa", "Zed", "åSA", true},
+      {"Zed", "bäck", "BÄCK", true},
+      {"Öland", "Zed", "öl", true},
+      {"Zed", "Muñoz", "MUÑOZ", true},
+      {"Françoise", "Zed", "FRANÇ", true},
+      {"Zed", "Ærø", "æR", true},
+      {"Jírgen", "Zed", "JÜRGEN", false},  // í is 0xA1, ü|0x20
+      {"Zed", "J║rgen", "JÜR", false},     // ║ is 0xBA, Ü|0x20
+      {"Zed", "íber", "Über", false},
+      {"Straße", "Zed", "STRASSE", false},    // no capital in CP437: no fold
+      {"`%Jü`0rgen", "Zed", "JÜRGEN", true},  // codes taken out of a real name first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.entry) + " in " + c.real + " / " + c.lord);
+    const auto real = runtime::Utf8ToCp437(c.real, runtime::Lacking::Mark);
+    const auto lord = runtime::Utf8ToCp437(c.lord, runtime::Lacking::Mark);
+    const auto entry = runtime::Utf8ToCp437(c.entry, runtime::Lacking::Mark);
+    ASSERT_TRUE(real && lord && entry);
+    EditorHarness h;
+    h.StartUnits();
+    h.LoadDatabase({RecordBuilder().Real(*real).Lord(*lord)});
+    h.RecordScreensAtRead();
+    h.kbd.Type(*entry + "\r").Type(c.offered ? "N\r" : "\r");
+    Do_PlayerSearch(h.e);
+    bool asked = false;
+    for (const ui::TextScreen& s : h.screens_at_read) asked = asked || OnScreen(s, kQuestion);
+    EXPECT_EQ(asked, c.offered);
+    EXPECT_EQ(h.kbd.Pending(), 0u);
+  }
+}
+
 // The entry at every place a name can hold it: at the end of names of every
 // length up to the field's capacity, in either letter case, and just past
 // the length where a leftover tail holds it; what a colour code hides or
@@ -260,6 +349,26 @@ TEST(SearchComparison, FindsTheEntryAtEveryLengthOfEitherName) {
       WithLengthByte(RecordBuilder().Real(std::string(49, 'a') + "q").Lord("-"), Fld::RealName, 51),
       true);
   one.Check("Q");
+
+  // A first letter of CP437, whose other case differs in more than bit 5:
+  // both cases at every place, and the bytes that look like them once
+  // bit 5 is set (0xA1 for ü, 0xBA for Ü) passed over.
+  Offers cp437;
+  for (std::size_t len = 2; len <= 50; ++len) {
+    const std::string pad(len - 2, 'a');
+    cp437.Add(RecordBuilder().Real(pad + "\x81z").Lord("-"), true);
+    cp437.Add(RecordBuilder().Real(pad + "\x9Az").Lord("-"), true);
+    cp437.Add(RecordBuilder().Real(pad + "\xA1z").Lord("-"), false);
+    cp437.Add(RecordBuilder().Real(pad + "\xBAz").Lord("-"), false);
+  }
+  for (std::size_t len = 2; len <= 20; ++len) {
+    const std::string pad(len - 2, 'b');
+    cp437.Add(RecordBuilder().Real("-").Lord(pad + "\x81Z"), true);
+    cp437.Add(RecordBuilder().Real("-").Lord(pad + "\x9AZ"), true);
+    cp437.Add(RecordBuilder().Real("-").Lord(pad + "\xA1Z"), false);
+  }
+  cp437.Check("\x9Az");
+  cp437.Check("\x81Z");
 }
 
 }  // namespace

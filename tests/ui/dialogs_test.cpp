@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -482,6 +483,80 @@ TEST(PromptYesNo, ShowsTheQuestionOnTwoLinesAndYesFocused) {
   EXPECT_NE(focused, plain);
   EXPECT_EQ(body(rig.shots[1], "   Yes   "), plain);
   EXPECT_EQ(body(rig.shots[1], "   No   "), focused);
+}
+
+// The question with Stop: Yes and No keep their keys, Stop is the third
+// stop of the focus and answers to S.
+TEST(PromptYesNoStop, AnswersByFocusAndHotKeys) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedKeyboard&)> keys;
+    uint8_t want;
+  };
+  const Case cases[] = {
+      {"Enter takes Yes, focused first", [](auto& k) { k.Type("\r"); }, 1},
+      {"Escape is No", [](auto& k) { k.Char(kEsc); }, 2},
+      {"Tab to No", [](auto& k) { k.Type("\t\r"); }, 2},
+      {"Tab twice to Stop", [](auto& k) { k.Type("\t\t\r"); }, 3},
+      {"Tab three times wraps", [](auto& k) { k.Type("\t\t\t\r"); }, 1},
+      {"Left wraps to Stop", [](auto& k) { k.Key(scan::kLeft).Type("\r"); }, 3},
+      {"Shift+Tab to Stop", [](auto& k) { k.Key(scan::kShiftTab).Type("\r"); }, 3},
+      {"Space on Stop", [](auto& k) { k.Type("\t\t "); }, 3},
+      {"S", [](auto& k) { k.Type("S"); }, 3},
+      {"s", [](auto& k) { k.Type("s"); }, 3},
+      {"Alt+S", [](auto& k) { k.Alt('S'); }, 3},
+      {"y", [](auto& k) { k.Type("\t\ty"); }, 1},
+      {"N", [](auto& k) { k.Type("N"); }, 2},
+      {"Escape on Stop", [](auto& k) { k.Type("\t\t\x1b"); }, 2},
+      {"other keys ignored", [](auto& k) { k.Type("x5\b").Alt('O').Key(scan::kF1).Type("\r"); }, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    c.keys(rig.kbd);
+    rig.kbd.Type("Z");
+    EXPECT_EQ(PromptYesNoStop(rig.gold, "", "Are you looking for:|BOB known as Bob?"), c.want);
+    EXPECT_EQ(rig.kbd.Pending(), 1u);
+  }
+}
+
+// The same box as the two-button question, the question in the same place,
+// with Stop after No in the row, its S highlighted; the window closes
+// without a trace.
+TEST(PromptYesNoStop, ShowsStopAfterNoInTheSameBox) {
+  const std::string question = "Are you looking for:|Slayer known as Bobby Smith?";
+  Rig two;
+  two.kbd.Type("\r");
+  PromptYesNo(two.gold, "", question);
+  Rig three;
+  three.Paint();
+  const Shot before = Shot::Of(three.scr);
+  three.kbd.Type("\t\t").Type("\r");
+  PromptYesNoStop(three.gold, "", question);
+  EXPECT_TRUE(Shot::Of(three.scr).SameScreen(before)) << "the screen under it comes back";
+
+  const Shot& a = two.First();
+  const Shot& b = three.First();
+  const auto box_a = a.WindowWith("Are you looking for:");
+  const auto box_b = b.WindowWith("Are you looking for:");
+  ASSERT_TRUE(box_a && box_b);
+  EXPECT_EQ(box_b->y1, box_a->y1);
+  EXPECT_EQ(box_b->y2, box_a->y2);
+  EXPECT_EQ(b.Find("Slayer known as Bobby Smith?")->y, a.Find("Slayer known as Bobby Smith?")->y);
+  const auto yes = b.Find("   Yes   "), no = b.Find("   No   "), stop = b.Find("  Stop  ");
+  ASSERT_TRUE(yes && no && stop);
+  EXPECT_EQ(yes->y, box_b->y2 - 1);
+  EXPECT_EQ(no->y, yes->y);
+  EXPECT_EQ(stop->y, yes->y);
+  EXPECT_EQ(no->x, yes->x + 9 + 2);
+  EXPECT_EQ(stop->x, no->x + 8 + 2);
+  // The row is centred in the window.
+  EXPECT_LE(std::abs((yes->x - box_b->x1) - (box_b->x2 - (stop->x + 7))), 1);
+  // S in the hot colour, the rest in the button's; focused after two Tabs.
+  EXPECT_EQ(b.At(stop->x + 2, stop->y).attr, b.At(yes->x + 3, yes->y).attr);
+  EXPECT_NE(b.At(stop->x + 3, stop->y).attr, b.At(stop->x + 2, stop->y).attr);
+  const Shot& focused = three.shots.at(2);
+  EXPECT_EQ(focused.At(stop->x, stop->y).attr, b.At(yes->x, yes->y).attr);
 }
 
 TEST(ScreenMode, CursorOffAndResetStartUpMode) {
