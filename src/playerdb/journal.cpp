@@ -607,8 +607,11 @@ std::optional<int64_t> ParseTime(std::string_view t) {
     }
   }
   if (at < t.size() && t[at] == 'Z') ++at;
-  if (at != t.size() || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
-    return std::nullopt;
+  if (at != t.size() || mo < 1 || mo > 12 || h > 23 || mi > 59 || s > 60) return std::nullopt;
+  // A day the month has: 2026-02-30 is no date.
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d < 1 || d > kDays[mo - 1] + (mo == 2 && leap)) return std::nullopt;
   const int64_t seconds = runtime::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
   return seconds * 1000 + ms;
 }

@@ -138,6 +138,14 @@ bool TakeSafetyOption(const CommandDef& def, const std::vector<std::string>& arg
         return true;
       }
       return false;
+    case Command::Undo:
+      // `--last K` is taken with the flag; this is its `--last=K`.
+      if (args[i].rfind("--last=", 0) != 0 || !TakeOption(args, i, "--last", value)) return false;
+      inv.last_entry = true;
+      inv.last_k = ParseRecordNumber(value);
+      if (!inv.last_k)
+        throw UsageError("undo: --last takes a count of 1 or more, not " + Quoted(value));
+      return true;
     default:
       return false;
   }
@@ -226,6 +234,13 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
           std::find(def->flags.begin(), def->flags.end(), a) != def->flags.end()) {
         inv.all = inv.all || a == "--all";
         inv.last_entry = inv.last_entry || a == "--last";
+        // undo's --last may be followed by a count: the K newest changes.
+        if (a == "--last" && i + 1 < args.size() && !args[i + 1].empty() &&
+            args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
+          inv.last_k = ParseRecordNumber(args[++i]);
+          if (!inv.last_k)
+            throw UsageError("undo: --last takes a count of 1 or more, not " + Quoted(args[i]));
+        }
         inv.yes = inv.yes || a == "--yes";
         inv.dry_run = inv.dry_run || a == "--dry-run";
         continue;
@@ -355,10 +370,11 @@ beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1).
   history [N] [--last K] [--since TIME] [--format=text|json]
                   the changes, newest last, of every record or of record N;
                   TIME in UTC: YYYY-MM-DD[THH:MM[:SS]]
-  undo ENTRY [ENTRY ...] | undo --last
+  undo ENTRY [ENTRY ...] | undo --last [K]
                   puts back each field's old value where the file still
-                  holds the entry's new one, newest entry first; exit 1
-                  when a field was left
+                  holds the entry's new one, newest entry first; --last:
+                  the K (1) newest changes not yet undone; exit 1 when a
+                  field was left or an entry refused
   backup FILE     copies the database to FILE in one lock hold (through a
                   temporary file beside FILE)
   restore FILE [--yes]

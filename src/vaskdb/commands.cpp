@@ -245,12 +245,22 @@ int Set(Context& ctx, const std::string& path, uint64_t number,
   for (const Assignment& a : values) {
     const playerdb::Fld f = a.layout->fld;
     std::string line = "record " + std::to_string(number) + ": " + a.layout->name + ": ";
+    // A value the field already held is no change, and no line of the
+    // journal.
     if (a.layout->kind == playerdb::Kind::Str) {
       ctx.enc.Append(line, before.StrView(f));
-      line += " -> ";
-      ctx.enc.Append(line, after->StrView(f));
+      if (before.StrView(f) == after->StrView(f)) {
+        line += " (unchanged)";
+      } else {
+        line += " -> ";
+        ctx.enc.Append(line, after->StrView(f));
+      }
     } else {
-      line += std::to_string(before.Num(f)) + " -> " + std::to_string(after->Num(f));
+      line += std::to_string(before.Num(f));
+      if (before.Num(f) == after->Num(f))
+        line += " (unchanged)";
+      else
+        line += " -> " + std::to_string(after->Num(f));
     }
     ctx.out.Put(line + "\n");
   }

@@ -8,6 +8,7 @@
 #include "playerdb/journal.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
+#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -66,8 +67,48 @@ std::string DescribeChanges(const Encoding& enc, uint64_t record,
   return out;
 }
 
+namespace {
+
+// For each entry that has been undone, the undo that did it. Newest first,
+// so an undo that was itself undone since undoes nothing.
+std::map<uint64_t, uint64_t> UndoneBy(const std::vector<Entry>& entries) {
+  std::map<uint64_t, uint64_t> by;
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e)
+    if (e->undoes && !by.contains(e->seq)) by.emplace(*e->undoes, e->seq);
+  return by;
+}
+
+std::string Where(const Entry& e) {
+  return "#" + std::to_string(e.seq) + " (" + Printable(e.time) + ")";
+}
+
+// Why the entry's old values cannot go back, one line each; none when
+// they all may. A journal line is outside input: each value meets the
+// rule that `set` applies.
+std::vector<std::string> Refusals(const Encoding& enc, const Entry& e) {
+  std::vector<std::string> out;
+  for (const FieldChange& c : e.changes) {
+    const FieldLayout& d = *c.layout;
+    std::string why = d.name;
+    if (!d.editable) {
+      why += " is display-only";
+    } else if (!Fits(d, c.old_value)) {
+      why += ' ';
+      AppendValue(why, enc, d, c.old_value);
+      why += std::string(" refused: ") + d.name + " takes " + Takes(d);
+    } else {
+      continue;
+    }
+    out.push_back(why);
+  }
+  return out;
+}
+
+}  // namespace
+
 int History(Context& ctx, const std::string& path, const Invocation& inv) {
   const playerdb::JournalRead j = ReadAndTell(ctx, path);
+  const std::map<uint64_t, uint64_t> undone_by = UndoneBy(j.entries);
   std::vector<const Entry*> shown;
   for (const Entry& e : j.entries) {
     if (!inv.records.empty() && e.record != inv.records.front()) continue;
@@ -76,6 +117,10 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
   }
   if (inv.last_k && shown.size() > *inv.last_k)
     shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(*inv.last_k));
+  // Older entries have been rotated out: where the kept ones begin says
+  // how far back the answer can reach.
+  if (inv.format != Format::Json && !j.entries.empty())
+    ctx.out.Put("the journal begins at " + Where(j.entries.front()) + "\n");
   for (const Entry* e : shown) {
     std::string& out = ctx.out.buf();
     if (inv.format == Format::Json) {
@@ -85,6 +130,8 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
              " " + Printable(e->user) + "@" + Printable(e->host) + " " +
              DescribeChanges(ctx.enc, e->record, e->changes);
       if (e->undoes) out += " (undoes #" + std::to_string(*e->undoes) + ")";
+      if (const auto u = undone_by.find(e->seq); u != undone_by.end())
+        out += " (undone by #" + std::to_string(u->second) + ")";
     }
     out += '\n';
     ctx.out.Written();
@@ -94,23 +141,40 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
 
 int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
   const playerdb::JournalRead j = ReadAndTell(ctx, path);
+  const std::map<uint64_t, uint64_t> undone_by = UndoneBy(j.entries);
   // Every entry is found before anything is written.
   std::map<uint64_t, const Entry*> by_seq;
   for (const Entry& e : j.entries) by_seq[e.seq] = &e;
   std::vector<const Entry*> todo;
   if (inv.last_entry) {
     if (j.entries.empty()) throw UsageError("undo: the journal has no entries");
-    todo.push_back(&j.entries.back());
+    // As an editor's undo steps back: the newest changes not yet undone,
+    // passing over the undos and what they undid.
+    const uint64_t want = inv.last_k.value_or(1);
+    for (auto e = j.entries.rbegin(); e != j.entries.rend() && todo.size() < want; ++e)
+      if (!e->undoes && !undone_by.contains(e->seq)) todo.push_back(&*e);
+    if (todo.empty())
+      throw UsageError("undo: nothing to undo: every change in the journal is undone");
   }
-  std::string missing;
+  std::string gone, missing;
   for (uint64_t seq : inv.entries) {
     const auto it = by_seq.find(seq);
+    std::string& list = !j.entries.empty() && seq < j.entries.front().seq ? gone : missing;
     if (it == by_seq.end())
-      missing += (missing.empty() ? "#" : ", #") + std::to_string(seq);
+      list += (list.empty() ? "#" : ", #") + std::to_string(seq);
     else
       todo.push_back(it->second);
   }
-  if (!missing.empty()) throw UsageError("undo: no entry " + missing + " in the journal");
+  if (!gone.empty() || !missing.empty()) {
+    std::string why;
+    if (!gone.empty())
+      why = (gone.find(',') == std::string::npos ? "entry " + gone + " is"
+                                                 : "entries " + gone + " are") +
+            " no longer in the journal; the oldest kept is " + Where(j.entries.front());
+    if (!missing.empty())
+      why += (why.empty() ? "" : "; ") + std::string("no entry ") + missing + " in the journal";
+    throw UsageError("undo: " + why);
+  }
   // Newest first, each once: an older change of a field can only be put
   // back once the newer ones have been.
   std::sort(todo.begin(), todo.end(),
@@ -119,34 +183,60 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
                          [](const Entry* a, const Entry* b) { return a->seq == b->seq; }),
              todo.end());
 
-  playerdb::Database db = ChangingDatabase(ctx, path);
   int rc = kDone;
+  if (inv.last_entry && todo.size() < inv.last_k.value_or(1)) {
+    ctx.err.Put("vaskdb: undo: the journal holds " + std::to_string(todo.size()) +
+                (todo.size() == 1 ? " change" : " changes") + " not yet undone, not " +
+                std::to_string(*inv.last_k) + "\n");
+    rc = kRefused;
+  }
+  playerdb::Database db = ChangingDatabase(ctx, path);
   for (const Entry* e : todo) {
     const std::string head = "entry #" + std::to_string(e->seq) + ": ";
-    std::vector<FieldChange> undone, left;
-    ctx.journal->SetUndoes(e->seq);
-    const auto done = db.Update(e->record - 1, [&](Potions_Info& r) {
-      undone.clear();
-      left.clear();
-      for (const FieldChange& c : e->changes) {
-        const playerdb::Value now = playerdb::ValueOf(r, *c.layout);
-        if (now == c.new_value) {
-          playerdb::SetValue(r, *c.layout, c.old_value);
-          undone.push_back({c.layout, now, c.old_value});
-        } else {
-          left.push_back({c.layout, c.new_value, now});
-        }
-      }
-    });
-    ctx.journal->SetUndoes(std::nullopt);
     std::string& out = ctx.out.buf();
-    if (!done) {
-      out += head + NoRecord(e->record) + ": nothing undone\n";
+    // Undone twice, it would put back what a later change wrote.
+    if (const auto u = undone_by.find(e->seq); u != undone_by.end()) {
+      out += head + "already undone by #" + std::to_string(u->second) + "\n";
+      ctx.out.Written();
       rc = kRefused;
       continue;
     }
+    const std::vector<std::string> refused = Refusals(ctx.enc, *e);
+    if (!refused.empty()) {
+      for (const std::string& why : refused)
+        out += head + "nothing undone: record " + std::to_string(e->record) + ": " + why + "\n";
+      ctx.out.Written();
+      rc = kRefused;
+      continue;
+    }
+    Potions_Info before;
+    std::vector<FieldChange> left;
+    ctx.journal->SetUndoes(e->seq);
+    const auto after = db.Update(e->record - 1, [&](Potions_Info& r) {
+      before = r;
+      left.clear();
+      for (const FieldChange& c : e->changes) {
+        const playerdb::Value now = playerdb::ValueOf(r, *c.layout);
+        if (now == c.new_value)
+          playerdb::SetValue(r, *c.layout, c.old_value);
+        else if (now != c.old_value)
+          left.push_back({c.layout, c.new_value, now});
+      }
+    });
+    ctx.journal->SetUndoes(std::nullopt);
+    if (!after) {
+      out += head + NoRecord(e->record) + ": nothing undone\n";
+      ctx.out.Written();
+      rc = kRefused;
+      continue;
+    }
+    // What the file now holds, not what the line asked for.
+    const std::vector<FieldChange> undone = playerdb::Changes(before, *after);
     if (!undone.empty())
       out += head + "undone: " + DescribeChanges(ctx.enc, e->record, undone) + "\n";
+    else if (left.empty())
+      out += head + "nothing to undo: record " + std::to_string(e->record) +
+             " holds the entry's old values\n";
     for (const FieldChange& c : left) {
       out += head + "left: record " + std::to_string(e->record) + ": " + c.layout->name + " is ";
       AppendValue(out, ctx.enc, *c.layout, c.new_value);

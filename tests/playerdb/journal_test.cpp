@@ -544,6 +544,11 @@ TEST(JournalLineTest, TimesInUtc) {
   EXPECT_FALSE(ParseTime("1970-13-01"));
   EXPECT_FALSE(ParseTime("1970-01-01T25:00"));
   EXPECT_FALSE(ParseTime("1970-01-01x"));
+  // Only a day the month has.
+  for (const char* no : {"2026-02-29", "2026-02-30", "2026-04-31", "1900-02-29", "2026-01-00"})
+    EXPECT_FALSE(ParseTime(no)) << no;
+  for (const char* yes : {"2024-02-29", "2000-02-29", "2026-04-30", "2026-12-31"})
+    EXPECT_TRUE(ParseTime(yes)) << yes;
 }
 
 }  // namespace

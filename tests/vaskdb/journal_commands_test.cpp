@@ -50,20 +50,25 @@ TEST_F(SafetyTest, SetAndNewDayAreJournalledAndHistoryShowsThem) {
 
   Result r = V({"history"});
   ASSERT_EQ(r.code, 0) << r.err;
+  // Where the journal begins, then one line per entry.
+  const std::regex begins(R"(^the journal begins at #1 \(\d{4}-\d\d-\d\dT[0-9:.]+Z\)\n)");
+  EXPECT_TRUE(std::regex_search(r.out, begins)) << r.out;
+  const std::size_t second = r.out.find('\n') + 1;
   const std::regex line(R"(^#1 \d{4}-\d\d-\d\dT[0-9:.]+Z vaskdb \S+@\S* record 1: )"
                         R"(RealName "Ada" -> "Jérôme", Strength 5 -> 250$)");
-  EXPECT_TRUE(std::regex_search(r.out.substr(0, r.out.find('\n')), line)) << r.out;
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+  EXPECT_TRUE(std::regex_search(r.out.substr(second, r.out.find('\n', second) - second), line))
+      << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
 
   r = V({"history", "1"});
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
   r = V({"history", "--last", "1", "--format=json"});
   EXPECT_EQ(r.out, lines[3] + "\n");
   r = V({"history", "--since", "2999-01-01"});
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   r = V({"history", "--since", "2000-01-01T00:00"});
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 4);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
 }
 
 TEST_F(SafetyTest, HistorySkipsATornLastLineAndSaysSo) {
@@ -73,7 +78,7 @@ TEST_F(SafetyTest, HistorySkipsATornLastLineAndSaysSo) {
     std::ofstream f(Jnl(), std::ios::app);
     f << R"({"seq":2,"time":"2026-)";
   }
-  Result r = V({"history"});
+  Result r = V({"history", "--format=json"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
   EXPECT_NE(r.err.find("skipped 1 line of the journal that is no entry (the last one torn"),
@@ -107,10 +112,12 @@ TEST_F(SafetyTest, UndoPutsBackOnlyFieldsStillHoldingTheEntrysValue) {
   const std::vector<std::string> lines = JournalLines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_NE(lines[2].find(R"("undoes":1})"), std::string::npos) << lines[2];
-  // --last undoes the undo: everything is as the entry left it.
+  // --last passes over the undo and the entry it undid: the newest change
+  // not undone is #2's.
   r = V({"undo", "--last"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetS16(off::Strength), 250);
+  EXPECT_EQ(r.out, "entry #2: undone: record 1: Charm 41 -> 40\n");
+  EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetS16(off::Strength), 5);
 }
 
 TEST_F(SafetyTest, EntriesAreUndoneNewestFirstWhateverTheirOrderGiven) {
@@ -147,6 +154,211 @@ TEST_F(SafetyTest, UndoOfAnEntryNotInTheJournalWritesNothing) {
   EXPECT_NE(r.err.find("no entry #7 in the journal"), std::string::npos) << r.err;
   EXPECT_EQ(box.ReadDb(), before);
   EXPECT_EQ(JournalLines().size(), 1u);
+}
+
+// The journal's own lines, as a writer of this journal puts them.
+std::string PlantedLine(uint64_t seq, const std::string& old_json, const std::string& new_json,
+                        const std::string& undoes = "") {
+  return R"({"seq":)" + std::to_string(seq) +
+         R"(,"time":"2026-12-22T09:33:01.123Z","program":"vaskdb","user":"u","host":"h",)"
+         R"("record":1,"old":)" +
+         old_json + R"(,"new":)" + new_json + undoes + "}\n";
+}
+
+// An editor's undo: each step goes one change further back, and an undo is
+// itself a change that can be undone (a redo), which the next step takes
+// back again.
+TEST_F(SafetyTest, UndoLastStepsBackAsAnEditorsUndoDoes) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=10"});  // #1
+  Ok({"set", "1", "Strength=20"});  // #2
+  struct Step {
+    std::vector<std::string> args;
+    int code;
+    std::string out, err;
+    int strength;  // afterwards
+    std::size_t lines;
+  };
+  const Step steps[] = {
+      {{"undo", "--last"}, 0, "entry #2: undone: record 1: Strength 20 -> 10\n", "", 10, 3},
+      {{"undo", "--last"}, 0, "entry #1: undone: record 1: Strength 10 -> 5\n", "", 5, 4},
+      {{"undo", "--last"},
+       2,
+       "",
+       "undo: nothing to undo: every change in the journal is undone",
+       5,
+       4},
+      // #4 undid #1: undoing #4 puts #1's change back.
+      {{"undo", "4"}, 0, "entry #4: undone: record 1: Strength 5 -> 10\n", "", 10, 5},
+      // Past the undos #5, #4 and #3, and #2 that #3 undid: #1 is in force again.
+      {{"undo", "--last"}, 0, "entry #1: undone: record 1: Strength 10 -> 5\n", "", 5, 6},
+      {{"undo", "1"}, 1, "entry #1: already undone by #6\n", "", 5, 6},
+      {{"undo", "2"}, 1, "entry #2: already undone by #3\n", "", 5, 6},
+  };
+  for (const Step& s : steps) {
+    const Result r = V(s.args);
+    const std::string what = s.args.back();
+    EXPECT_EQ(r.code, s.code) << what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out, s.out) << what;
+    EXPECT_NE(r.err.find(s.err), std::string::npos) << what << "\n" << r.err;
+    EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetS16(off::Strength), s.strength) << what;
+    EXPECT_EQ(JournalLines().size(), s.lines) << what;
+  }
+  const Result r = V({"history"});
+  for (const char* mark :
+       {"Strength 5 -> 10 (undone by #6)\n", "Strength 10 -> 20 (undone by #3)\n",
+        "Strength 20 -> 10 (undoes #2)\n", "Strength 10 -> 5 (undoes #1) (undone by #5)\n",
+        "Strength 5 -> 10 (undoes #4)\n", "Strength 10 -> 5 (undoes #1)\n"})
+    EXPECT_NE(r.out.find(mark), std::string::npos) << mark << "\n" << r.out;
+}
+
+TEST_F(SafetyTest, UndoLastTakesACountOfChanges) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=6"});  // #1
+  Ok({"set", "2", "Charm=10"});    // #2
+  Ok({"set", "3", "Wisdom=1"});    // #3
+  Result r = V({"undo", "--last", "2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "entry #3: undone: record 3: Wisdom 1 -> -7\n"
+            "entry #2: undone: record 2: Charm 10 -> 9\n");
+  // Fewer left than asked for: those there are, and a word of it.
+  r = V({"undo", "--last=3"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "entry #1: undone: record 1: Strength 6 -> 5\n");
+  EXPECT_NE(r.err.find("undo: the journal holds 1 change not yet undone, not 3"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(Three()));
+  EXPECT_EQ(JournalLines().size(), 6u);
+
+  struct Bad {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  for (const Bad& b :
+       {Bad{{"undo", "--last", "0"}, "undo: --last takes a count of 1 or more, not '0'"},
+        Bad{{"undo", "--last=x"}, "undo: --last takes a count of 1 or more, not 'x'"},
+        Bad{{"undo", "--last", "2", "5"}, "undo: give entry numbers or --last, not both"},
+        Bad{{"undo", "5", "--last"}, "undo: give entry numbers or --last, not both"}}) {
+    r = V(b.args);
+    EXPECT_EQ(r.code, 2) << b.err;
+    EXPECT_NE(r.err.find(b.err), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(JournalLines().size(), 6u);
+}
+
+// A change to what the file already holds is none: said so, and no line.
+TEST_F(SafetyTest, NoChangeSaysSoAndJournalsNothing) {
+  box.WriteDb(Three());
+  Result r = V({"set", "1", "Strength=5", "RealName=Ada"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "record 1: Strength: 5 (unchanged)\nrecord 1: RealName: Ada (unchanged)\n");
+  EXPECT_TRUE(JournalLines().empty());
+
+  r = V({"set", "1", "Strength=10", "Visits=3"});  // #1
+  EXPECT_EQ(r.out, "record 1: Strength: 5 -> 10\nrecord 1: Visits: 3 (unchanged)\n");
+  ASSERT_EQ(JournalLines().size(), 1u);
+  EXPECT_EQ(JournalLines()[0].find("Visits"), std::string::npos) << JournalLines()[0];
+
+  Ok({"set", "1", "Strength=5"});  // #2: put back by hand
+  r = V({"undo", "1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "entry #1: nothing to undo: record 1 holds the entry's old values\n");
+  EXPECT_EQ(JournalLines().size(), 2u);
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(Three()));
+}
+
+// A line of the journal is outside input: undo writes only what the
+// field's rule takes, as set does, and refuses the whole entry otherwise.
+struct HostileUndo {
+  const char* name;
+  const char* old_json;
+  const char* new_json;  // what the file holds, so that undo would write
+  const char* message;
+};
+
+class HostileUndoTest : public SafetyTest, public ::testing::WithParamInterface<HostileUndo> {};
+
+TEST_P(HostileUndoTest, RefusesTheEntryAndWritesNothing) {
+  box.WriteDb(Three());
+  const Bytes before = box.ReadDb();
+  e2e::Sandbox::WriteFile(Jnl(), PlantedLine(1, GetParam().old_json, GetParam().new_json));
+  const Result r = V({"undo", "1"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out, std::string("entry #1: nothing undone: record 1: ") + GetParam().message + "\n");
+  EXPECT_EQ(box.ReadDb(), before) << e2e::DescribeDifference(before, box.ReadDb());
+  EXPECT_EQ(JournalLines().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileUndoTest,
+    ::testing::Values(
+        HostileUndo{"PastTheFieldsBytes", R"({"Strength":99999999999})", R"({"Strength":5})",
+                    "Strength 99999999999 refused: Strength takes a whole number from 0 to 32000"},
+        HostileUndo{"PastTheLimit", R"({"Strength":32001})", R"({"Strength":5})",
+                    "Strength 32001 refused: Strength takes a whole number from 0 to 32000"},
+        HostileUndo{"DisplayOnly", R"({"PlayNum":7})", R"({"PlayNum":0})",
+                    "PlayNum is display-only"},
+        HostileUndo{"Flag", R"({"Naughty":2})", R"({"Naughty":0})",
+                    "Naughty 2 refused: Naughty takes 0, 1, yes or no"},
+        HostileUndo{"NameTooLong", R"({"LordName":"abcdefghijklmnopqrstu"})",
+                    R"({"LordName":"`%Ace"})",
+                    "LordName \"abcdefghijklmnopqrstu\" refused: LordName takes a name of at most "
+                    "20 characters in CP437"},
+        // One bad field refuses the entry: Charm, which could go back, stays.
+        HostileUndo{"OneOfTwo", R"({"Charm":1,"Strength":-1})", R"({"Charm":0,"Strength":5})",
+                    "Strength -1 refused: Strength takes a whole number from 0 to 32000"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Entries rotated out of the journal are told apart from numbers it never
+// held.
+TEST_F(SafetyTest, UndoOfAnEntryNoLongerKeptSaysWhereTheJournalBegins) {
+  box.WriteDb(Three());
+  e2e::Sandbox::WriteFile(box.igm() + "/EXPTRADE.JN1",
+                          PlantedLine(40, R"({"Strength":4})", R"({"Strength":5})"));
+  e2e::Sandbox::WriteFile(Jnl(), PlantedLine(41, R"({"Charm":1})", R"({"Charm":0})"));
+  const Bytes before = box.ReadDb();
+  const std::string kept = "the oldest kept is #40 (2026-12-22T09:33:01.123Z)";
+  struct Case {
+    std::vector<std::string> entries;
+    std::string err;
+  };
+  for (const Case& c :
+       {Case{{"3"}, "vaskdb: undo: entry #3 is no longer in the journal; " + kept + "\n"},
+        Case{{"5", "3", "41"},
+             "vaskdb: undo: entries #5, #3 are no longer in the journal; " + kept + "\n"},
+        Case{{"99"}, "vaskdb: undo: no entry #99 in the journal\n"},
+        Case{{"3", "99"},
+             "vaskdb: undo: entry #3 is no longer in the journal; " + kept +
+                 "; no entry #99 in the journal\n"}}) {
+    std::vector<std::string> args = {"undo"};
+    args.insert(args.end(), c.entries.begin(), c.entries.end());
+    const Result r = V(args);
+    EXPECT_EQ(r.code, 2) << c.err;
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(box.ReadDb(), before);
+  }
+  EXPECT_EQ(JournalLines().size(), 1u);
+  const Result r = V({"history"});
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1),
+            "the journal begins at #40 (2026-12-22T09:33:01.123Z)\n");
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+}
+
+TEST_F(SafetyTest, SinceTakesOnlyADayTheMonthHas) {
+  box.WriteDb(Three());
+  Ok({"set", "1", "Strength=6"});
+  for (const char* day : {"2026-02-29", "2026-02-30", "2026-04-31", "1900-02-29"}) {
+    const Result r = V({"history", "--since", day});
+    EXPECT_EQ(r.code, 2) << day;
+    EXPECT_NE(r.err.find(std::string("--since takes a UTC time as YYYY-MM-DD[THH:MM[:SS]], not '") +
+                         day + "'"),
+              std::string::npos)
+        << r.err;
+  }
+  for (const char* day : {"2024-02-29", "2000-02-29", "2026-12-31"})
+    EXPECT_EQ(V({"history", "--since", day}).code, 0) << day;
 }
 
 TEST_F(SafetyTest, BackupIsTheDatabaseAndRestoreBringsItBack) {

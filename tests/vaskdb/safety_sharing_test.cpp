@@ -39,11 +39,14 @@ class SafetySharingTest : public VaskdbTest {
 
 TEST_F(SafetySharingTest, UndoLeavesAloneAFieldTheGameChangedSince) {
   box.WriteDb(Players(3));
-  auto game = StartGame(1, 1500, 1);
-  Pause(30);
-  Result r = V({"set", "2", "Strength=300", "Visits=0"});
+  // Set before the game plays, so that the old values undo puts back are
+  // within the fields' limits (the game counts Visits past them).
+  Result r = V({"set", "2", "Strength=300", "Visits=5"});
   ASSERT_EQ(r.code, 0) << r.err;
-  Pause(40);  // the game counts visits on: Visits is no longer 0
+  auto game = StartGame(1, 1500, 1);
+  // The game counts visits on: Visits is no longer the set's 5.
+  for (int i = 0; i < 6000 && Record::FromBytes(box.ReadDb(), 1).GetU8(off::Visits) == 5; ++i)
+    Pause(5);
   r = V({"undo", "--last"});
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("undone: record 2: Strength 300 -> 11"), std::string::npos) << r.out;

@@ -55,7 +55,7 @@ struct Invocation {
     std::optional<uint64_t> last;
   };
   std::optional<Range> range;
-  std::optional<uint64_t> last_k;   // history --last K
+  std::optional<uint64_t> last_k;   // history, undo --last K
   std::optional<int64_t> since_ms;  // history --since TIME
   bool last_entry = false;          // undo --last
   std::vector<uint64_t> entries;    // undo: sequence numbers
