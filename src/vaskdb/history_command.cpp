@@ -104,6 +104,67 @@ std::vector<std::string> Refusals(const Encoding& enc, const Entry& e) {
   return out;
 }
 
+// Undoes one entry in one lock hold, saying what it did; false when it
+// wrote nothing. `rc` becomes kRefused when anything asked was not done.
+bool UndoEntry(Context& ctx, playerdb::Database& db, const Entry& e,
+               const std::map<uint64_t, uint64_t>& undone_by, int& rc) {
+  const std::string head = "entry #" + std::to_string(e.seq) + ": ";
+  std::string& out = ctx.out.buf();
+  // Undone twice, it would put back what a later change wrote.
+  if (const auto u = undone_by.find(e.seq); u != undone_by.end()) {
+    out += head + "already undone by #" + std::to_string(u->second) + "\n";
+    ctx.out.Written();
+    rc = kRefused;
+    return false;
+  }
+  const std::vector<std::string> refused = Refusals(ctx.enc, e);
+  if (!refused.empty()) {
+    for (const std::string& why : refused)
+      out += head + "nothing undone: record " + std::to_string(e.record) + ": " + why + "\n";
+    ctx.out.Written();
+    rc = kRefused;
+    return false;
+  }
+  Potions_Info before;
+  std::vector<FieldChange> left;
+  ctx.journal->SetUndoes(e.seq);
+  const auto after = db.Update(e.record - 1, [&](Potions_Info& r) {
+    before = r;
+    left.clear();
+    for (const FieldChange& c : e.changes) {
+      const playerdb::Value now = playerdb::ValueOf(r, *c.layout);
+      if (now == c.new_value)
+        playerdb::SetValue(r, *c.layout, c.old_value);
+      else if (now != c.old_value)
+        left.push_back({c.layout, c.new_value, now});
+    }
+  });
+  ctx.journal->SetUndoes(std::nullopt);
+  if (!after) {
+    out += head + NoRecord(e.record) + ": nothing undone\n";
+    ctx.out.Written();
+    rc = kRefused;
+    return false;
+  }
+  // What the file now holds, not what the line asked for.
+  const std::vector<FieldChange> undone = playerdb::Changes(before, *after);
+  if (!undone.empty())
+    out += head + "undone: " + DescribeChanges(ctx.enc, e.record, undone) + "\n";
+  else if (left.empty())
+    out += head + "nothing to undo: record " + std::to_string(e.record) +
+           " holds the entry's old values\n";
+  for (const FieldChange& c : left) {
+    out += head + "left: record " + std::to_string(e.record) + ": " + c.layout->name + " is ";
+    AppendValue(out, ctx.enc, *c.layout, c.new_value);
+    out += ", not the entry's ";
+    AppendValue(out, ctx.enc, *c.layout, c.old_value);
+    out += ": changed since\n";
+    rc = kRefused;
+  }
+  ctx.out.Written();
+  return !undone.empty();
+}
+
 }  // namespace
 
 int History(Context& ctx, const std::string& path, const Invocation& inv) {
@@ -191,62 +252,14 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
     rc = kRefused;
   }
   playerdb::Database db = ChangingDatabase(ctx, path);
-  for (const Entry* e : todo) {
-    const std::string head = "entry #" + std::to_string(e->seq) + ": ";
-    std::string& out = ctx.out.buf();
-    // Undone twice, it would put back what a later change wrote.
-    if (const auto u = undone_by.find(e->seq); u != undone_by.end()) {
-      out += head + "already undone by #" + std::to_string(u->second) + "\n";
-      ctx.out.Written();
-      rc = kRefused;
-      continue;
-    }
-    const std::vector<std::string> refused = Refusals(ctx.enc, *e);
-    if (!refused.empty()) {
-      for (const std::string& why : refused)
-        out += head + "nothing undone: record " + std::to_string(e->record) + ": " + why + "\n";
-      ctx.out.Written();
-      rc = kRefused;
-      continue;
-    }
-    Potions_Info before;
-    std::vector<FieldChange> left;
-    ctx.journal->SetUndoes(e->seq);
-    const auto after = db.Update(e->record - 1, [&](Potions_Info& r) {
-      before = r;
-      left.clear();
-      for (const FieldChange& c : e->changes) {
-        const playerdb::Value now = playerdb::ValueOf(r, *c.layout);
-        if (now == c.new_value)
-          playerdb::SetValue(r, *c.layout, c.old_value);
-        else if (now != c.old_value)
-          left.push_back({c.layout, c.new_value, now});
-      }
-    });
-    ctx.journal->SetUndoes(std::nullopt);
-    if (!after) {
-      out += head + NoRecord(e->record) + ": nothing undone\n";
-      ctx.out.Written();
-      rc = kRefused;
-      continue;
-    }
-    // What the file now holds, not what the line asked for.
-    const std::vector<FieldChange> undone = playerdb::Changes(before, *after);
-    if (!undone.empty())
-      out += head + "undone: " + DescribeChanges(ctx.enc, e->record, undone) + "\n";
-    else if (left.empty())
-      out += head + "nothing to undo: record " + std::to_string(e->record) +
-             " holds the entry's old values\n";
-    for (const FieldChange& c : left) {
-      out += head + "left: record " + std::to_string(e->record) + ": " + c.layout->name + " is ";
-      AppendValue(out, ctx.enc, *c.layout, c.new_value);
-      out += ", not the entry's ";
-      AppendValue(out, ctx.enc, *c.layout, c.old_value);
-      out += ": changed since\n";
-      rc = kRefused;
-    }
-    ctx.out.Written();
-  }
+  std::string stuck;
+  for (const Entry* e : todo)
+    if (!UndoEntry(ctx, db, *e, undone_by, rc) && inv.last_entry)
+      stuck += (stuck.empty() ? "#" : ", #") + std::to_string(e->seq);
+  // Nothing journalled, nothing marks it undone.
+  if (!stuck.empty())
+    ctx.err.Put("vaskdb: undo: nothing written for " + stuck +
+                ", which --last takes again; undo older entries by number (see vaskdb history)\n");
   return rc;
 }
 

@@ -260,12 +260,19 @@ TEST_F(SafetyTest, NoChangeSaysSoAndJournalsNothing) {
   ASSERT_EQ(JournalLines().size(), 1u);
   EXPECT_EQ(JournalLines()[0].find("Visits"), std::string::npos) << JournalLines()[0];
 
-  Ok({"set", "1", "Strength=5"});  // #2: put back by hand
-  r = V({"undo", "1"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "entry #1: nothing to undo: record 1 holds the entry's old values\n");
-  EXPECT_EQ(JournalLines().size(), 2u);
-  EXPECT_EQ(box.ReadDb(), e2e::Concat(Three()));
+  // The game puts the old value back: the undo finds nothing to do, and
+  // --last, with nothing journalled, would take the entry again.
+  box.WriteDb(Three());
+  for (const std::string which : {"1", "--last"}) {
+    r = V({"undo", which});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "entry #1: nothing to undo: record 1 holds the entry's old values\n");
+    EXPECT_EQ(r.err, which == "1" ? ""
+                                  : "vaskdb: undo: nothing written for #1, which --last takes "
+                                    "again; undo older entries by number (see vaskdb history)\n");
+    EXPECT_EQ(JournalLines().size(), 1u);
+    EXPECT_EQ(box.ReadDb(), e2e::Concat(Three()));
+  }
 }
 
 // A line of the journal is outside input: undo writes only what the
