@@ -3,6 +3,7 @@
 #include "playerdb/database.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -81,6 +82,31 @@ bool RefreshRecord(Editor& e) {
   return true;
 }
 
+namespace {
+
+// The database with the journal beside it: only a write is journalled, so
+// reads, and a read-only session, never open the journal.
+playerdb::Database OpenForWrite(Editor& e) {
+  playerdb::Database db = OpenDatabase(e);
+  e.journal.SetDatabase(e.Vask_FN);
+  db.SetJournal(&e.journal);
+  return db;
+}
+
+// What a write gave back becomes the editor's copy.
+bool KeepWritten(Editor& e, const std::optional<Potions_Info>& out) {
+  if (!e.journal_trouble.empty()) TellJournalTrouble(e);
+  if (!out) {
+    RecordGone(e);
+    return false;
+  }
+  e.TPEdit = *out;
+  KeepAsBase(e);
+  return true;
+}
+
+}  // namespace
+
 // Under the lock the record is read as it is now and only the fields that
 // the editor changed since it last read or wrote this record (or forced)
 // are put in, so what the game wrote meanwhile on another node is kept.
@@ -90,20 +116,18 @@ bool WRITE_SHOP_FILE(Editor& e) {
   // against: every field is the editor's.
   FieldSet forced = e.forced;
   if (!(e.base_valid && e.base_record == e.RecordNum)) forced.set();
-  playerdb::Database db = OpenDatabase(e);
-  // Only a write is journalled: reads, and a read-only session, never open
-  // the journal.
-  e.journal.SetDatabase(e.Vask_FN);
-  db.SetJournal(&e.journal);
-  const auto out = db.Write(e.RecordNum, e.base, e.TPEdit, forced);
-  if (!e.journal_trouble.empty()) TellJournalTrouble(e);
-  if (!out) {
-    RecordGone(e);
-    return false;
-  }
-  e.TPEdit = *out;
+  return KeepWritten(e, OpenForWrite(e).Write(e.RecordNum, e.base, e.TPEdit, forced));
+}
+
+bool UpdateRecord(Editor& e, const std::function<void(Potions_Info&)>& change) {
+  return KeepWritten(e, OpenForWrite(e).Update(e.RecordNum, change));
+}
+
+void RereadRecord(Editor& e) {
+  const auto now = OpenDatabase(e).ReadIfPresent(e.RecordNum);
+  if (!now) return;
+  e.TPEdit = *now;
   KeepAsBase(e);
-  return true;
 }
 
 void RecordGone(Editor& e) {

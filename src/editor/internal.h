@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ playerdb::Database OpenDatabase(Editor& e);
 // Reads record RecordNum into TPEdit again, so an editor acts on what the
 // file holds now. False (and RecordGone) when it is no longer in the file.
 bool RefreshRecord(Editor& e);
+// Reads record RecordNum, lets `change` alter it and writes it, in one
+// hold; the result becomes TPEdit. False (and RecordGone) when it is no
+// longer in the file: nothing was written.
+bool UpdateRecord(Editor& e, const std::function<void(Potions_Info&)>& change);
+// Reads record RecordNum into TPEdit again; a record cut off meanwhile
+// leaves TPEdit as it is, for the next access to find.
+void RereadRecord(Editor& e);
 // The record being edited was cut off by the game: a box says so, and the
 // editor goes on at the last record, redrawn.
 void RecordGone(Editor& e);
@@ -55,9 +63,11 @@ inline constexpr const char* kNoRecordsNotice =
 void ShowKeys(Editor& e);
 // The lines of the help box.
 std::vector<std::string> KeysHelpLines(bool read_only);
-// New Day on the record as the file holds it after the pause, in TPEdit
-// only: the caller redraws and writes. False when the record is no longer
-// in the file (RecordGone has told the operator): nothing was reset.
+// New Day on the record as the file holds it after the pause: read, reset
+// and written in one hold, then a box for each reset that has a message,
+// then TPEdit read again for the caller's redraw. False when the record is
+// no longer in the file (RecordGone has told the operator): nothing was
+// reset.
 bool Do_NewDay(Editor& e);
 // Shows what was written and waits `ms` milliseconds.
 void Pause(Editor& e, uint32_t ms);

@@ -49,14 +49,10 @@ Counted ShowPlayNumMessage(Editor& e) {
   return std::nullopt;
 }
 
-// New Day changes the record in memory only; it is written here, after
-// the screen shows the result, and the screen then shows what the write
-// kept of the game's changes made while the boxes were up.
+// New Day writes the record itself, before its boxes; the redraw shows the
+// record as the file holds it once they are closed.
 Counted NewDayForPlayer(Editor& e) {
-  if (!Do_NewDay(e)) return std::nullopt;
-  ShowMenu(e);
-  const Potions_Info shown = e.TPEdit;
-  if (WRITE_SHOP_FILE(e) && e.TPEdit != shown) ShowMenu(e);
+  if (Do_NewDay(e)) ShowMenu(e);
   return std::nullopt;
 }
 

@@ -1,11 +1,16 @@
 // New Day For Player through the terminal: the opening line and its wait,
-// one advisory box per reset field in order, then the redraw and the write.
+// the record reset and written in one hold, then one advisory box per reset
+// field in order, then the redraw.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "e2e_support/editor_fixture.h"
+#include "e2e_support/game_node.h"
+#include "test_support/test_support.h"
 
 namespace e2e {
 namespace {
@@ -67,7 +72,6 @@ TEST_F(NewDayTest, ResetsTheRecordWithOneAdvisoryBoxPerField) {
       .U8(off::Naughty, 0)
       .U8(off::PotionsBan, 0)
       .S32(off::Wisdom, 0);
-  // The record is written after the redraw.
   ASSERT_TRUE(s->WaitFor(
       [&] {
         return box.ReadDb() == Concat({want, other});
@@ -151,6 +155,73 @@ TEST_F(NewDayTest, DecidesFromWhatTheFileHoldsAfterThePause) {
   EXPECT_EQ(ValueAt(25, 4, 50), "Renamed Elsewhere");
   QuitNormally();
   EXPECT_TRUE(DatabaseIs(Concat({other, want})));
+}
+
+// The number after `"key":` in `text` from `from` on, or -1.
+long long NumberAfter(const std::string& text, const std::string& key, std::size_t from) {
+  const std::size_t at = text.find("\"" + key + "\":", from);
+  if (at == std::string::npos) return -1;
+  return std::stoll(text.substr(at + key.size() + 3));
+}
+
+// The game node plays record 2 all through New Day, one visit per turn
+// (Visits and GemsTraded up by one). New Day's hold resets what the file
+// holds then; the turns played while its boxes are open are kept, for
+// nothing is written after them. Every turn is in the file or in the
+// journal line's old value.
+TEST_F(NewDayTest, BesideTheGameEveryTurnIsKept) {
+  const ScopedUmask umask_022(022);
+  const Record other("Dana Other", "Dee");
+  const Record played = Record("Pat Player", "Pip").S16(off::Strength, 9);
+  StartEditor({other, played});
+  s->Type("]");
+  ASSERT_TRUE(ShowsRecordScreen(2, 2));
+  box.OpenToAll();  // the node's user must reach and write the database
+  GameNode node({box.Db(), 1}, box.root() + "/node.txt");
+  const auto gems = [&] { return Record::FromBytes(box.ReadDb(), 1).GetS32(off::GemsTraded); };
+  ASSERT_TRUE(s->WaitFor([&] { return gems() >= 3; }, "the game playing")) << node.Output();
+
+  s->Type("*");
+  ASSERT_TRUE(s->WaitForAll({"Advisory:", " Resetting the Gems Traded field to 0."}, 8000));
+  // Written before the box: the game goes on from 0 while it is open.
+  const int32_t at_box = gems();
+  ASSERT_TRUE(s->WaitFor([&] { return gems() >= at_box + 3; }, "turns while the box is open"))
+      << node.Output();
+  node.Stop();
+  const auto st = node.Wait();
+  ASSERT_TRUE(st && st->exited) << (st ? st->ToString() : "still running");
+  const auto report = node.Report();
+  ASSERT_TRUE(report) << node.Output();
+  const Bytes after_game = box.ReadDb();
+  const Record last = Record::FromBytes(after_game, 1);
+  EXPECT_EQ(last.GetS32(off::GemsTraded), report->gems);
+  EXPECT_EQ(last.GetS16(off::Strength), 0);
+
+  // The boxes tell what the hold reset: GemsTraded, Strength and, unless
+  // the turns had just wrapped it to 0, Visits.
+  s->Press(Key::Enter);
+  ASSERT_TRUE(s->WaitForText(" Resetting the Strength Points field to 0."));
+  s->Press(Key::Enter);
+  ASSERT_TRUE(s->WaitFor(
+      [&] {
+        return s->ScreenContains(" Resetting the IGM Visits field to 0.") ||
+               !s->ScreenContains("Advisory:");
+      },
+      "the Visits box or none"));
+  if (s->ScreenContains(" Resetting the IGM Visits field to 0.")) s->Press(Key::Enter);
+  ASSERT_TRUE(s->WaitForTextGone("Advisory:"));
+  ASSERT_TRUE(ShowsRecordScreen(2, 2));
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(after_game));
+
+  // One line for New Day: the game's turns before its hold are its old
+  // value, those after it are in the file.
+  const std::string jnl = test_support::ReadFile(box.igm() + "/EXPTRADE.JNL");
+  ASSERT_EQ(std::count(jnl.begin(), jnl.end(), '\n'), 1) << jnl;
+  const std::size_t old_at = jnl.find("\"old\":{");
+  ASSERT_NE(old_at, std::string::npos) << jnl;
+  EXPECT_EQ(NumberAfter(jnl, "GemsTraded", old_at) + last.GetS32(off::GemsTraded), report->turns)
+      << jnl;
 }
 
 }  // namespace

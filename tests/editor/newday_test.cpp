@@ -1,7 +1,8 @@
 // New Day for a player: the opening line and wait, one advisory box per
 // field reset in the rules' order, flags cleared silently, the player
-// number capped, names untouched, nothing written by New Day itself. The
-// rules decide from the record as the file holds it after the wait.
+// number capped, names untouched. The rules decide from the record as the
+// file holds it after the wait, and the result is written in that same hold,
+// before the first box.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -131,6 +132,12 @@ TEST_F(NewDayTest, ResetsEverythingWithOneBoxPerFieldInOrder) {
   std::string keys;
   for (std::size_t i = 0; i < std::size(kEverything); ++i) keys += i % 5 == 2 ? '\x1b' : '\r';
   h.kbd.Type(keys);
+  // At each box the file already holds the reset record.
+  std::vector<Potions_Info> in_file_at_box;
+  h.kbd.on_read = [&] {
+    h.screens_at_read.push_back(h.scr);
+    in_file_at_box.push_back(testing::RecordAt(h.DatabaseFile(), 0));
+  };
   Do_NewDay(h.e);
   EXPECT_EQ(h.kbd.Pending(), 0u);
 
@@ -145,8 +152,10 @@ TEST_F(NewDayTest, ResetsEverythingWithOneBoxPerFieldInOrder) {
   }
   EXPECT_EQ(r.Str(Fld::RealName), "Bobby Smith");
   EXPECT_EQ(r.Str(Fld::LordName), "`%BOBCAT");
-  // Memory only: the command loop writes the record afterwards.
-  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), file_before);
+  EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0), r);
+  EXPECT_NE(testing::ReadFileBytes(h.DatabaseFile()), file_before);
+  ASSERT_EQ(in_file_at_box.size(), std::size(kEverything));
+  for (const Potions_Info& at_box : in_file_at_box) EXPECT_EQ(at_box, r);
 }
 
 TEST_F(NewDayTest, OpensWithALineAndAThreeSecondWait) {
@@ -290,34 +299,74 @@ INSTANTIATE_TEST_SUITE_P(GameChange, NewDayFromTheFileTest,
                                                                    : "DuringThePause";
                          });
 
-// The game writes while an advisory box is open, after the rules have read
-// the record: the write keeps its change to a field New Day does not set,
-// forces the ones it does, and the screen afterwards shows what was written.
-TEST_F(NewDayTest, AChangeWhileABoxIsOpenIsKeptAndShown) {
-  const Potions_Info start = RecordBuilder().Real("Boxed In").Lord("Old Lord").Set(Fld::Love, 4);
+// The game writes while an advisory box is open, after New Day's hold: to
+// fields New Day resets, to the player number and to a name. Nothing is
+// written after the boxes, so all of it is kept; the boxes still tell what
+// the hold reset, and the screen afterwards shows the file.
+TEST_F(NewDayTest, WhatTheGameWritesWhileABoxIsOpenIsKept) {
+  const Potions_Info start = RecordBuilder()
+                                 .Real("Boxed In")
+                                 .Lord("Old Lord")
+                                 .Set(Fld::Strength, 5)
+                                 .Set(Fld::Love, 4)
+                                 .Set(Fld::Visits, 2)
+                                 .Set(Fld::PlayNum, 150);
   h.LoadDatabase({start, testing::TestPlayer(1)});
+  Potions_Info reset = start;
+  for (Fld f : {Fld::Strength, Fld::Love, Fld::Visits}) reset.SetNum(f, 0);
+  const Potions_Info game = RecordBuilder(reset)
+                                .Lord("New Lord")
+                                .Set(Fld::Love, 7)
+                                .Set(Fld::Visits, 9)
+                                .Set(Fld::GemsTraded, 12)
+                                .Set(Fld::PlayNum, 200);
   h.kbd.on_read = [&] {
     h.screens_at_read.push_back(h.scr);
-    if (h.screens_at_read.size() == 2)  // the Love box is open
-      testing::PutRecordAt(
-          h.DatabaseFile(), 0,
-          RecordBuilder(start).Lord("New Lord").Set(Fld::Visits, 9).Set(Fld::PlayNum, 99));
+    if (h.screens_at_read.size() == 2) {  // the first box is open
+      EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0), reset);
+      testing::PutRecordAt(h.DatabaseFile(), 0, game);
+    }
   };
-  h.kbd.Type("*\rQ");
+  h.kbd.Type("*\r\r\rQ");
   RunEditor(h.e);
-  ASSERT_EQ(h.screens_at_read.size(), 3u);
-  EXPECT_TRUE(OnScreen(h.screens_at_read[1], " Resetting the Love Potions field to 0."));
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  const char* boxes[] = {" Resetting the Strength Points field to 0.",
+                         " Resetting the Love Potions field to 0.",
+                         " Resetting the IGM Visits field to 0."};
+  ASSERT_EQ(h.screens_at_read.size(), 5u);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_TRUE(OnScreen(h.screens_at_read[1 + i], boxes[i])) << i;
 
-  const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
-  EXPECT_EQ(rec.Str(Fld::LordName), "New Lord");
-  EXPECT_EQ(rec.Num(Fld::PlayNum), 99);
-  EXPECT_EQ(rec.Num(Fld::Visits), 0);  // New Day sets it, whatever came since
-  EXPECT_EQ(rec.Num(Fld::Love), 0);
-  EXPECT_EQ(h.e.TPEdit, rec);
+  EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0), game);
+  EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 1), testing::TestPlayer(1));
+  EXPECT_EQ(h.e.TPEdit, game);
   const ui::TextScreen& after = h.screens_at_read.back();
   EXPECT_EQ(testing::Row(after, 5).substr(24, 9), "New Lord ");
-  EXPECT_EQ(testing::Row(after, 5).substr(47), "(3) Player #: 99");
-  EXPECT_EQ(testing::Row(after, 7).substr(34), "(7) Love Potions   : None");
+  EXPECT_EQ(testing::Row(after, 5).substr(47), "(3) Player #: 200");
+  EXPECT_EQ(testing::Row(after, 7).substr(34), "(7) Love Potions   : 7");
+}
+
+// New Day writes in the hold that read the record, so the editor's next
+// write merges against what New Day wrote: a field edit afterwards keeps
+// what the game wrote while the boxes were open.
+TEST_F(NewDayTest, AnEditAfterNewDayKeepsTheGamesWritesFromItsBoxes) {
+  h.LoadDatabase({RecordBuilder().Real("Merged").Set(Fld::Love, 1)});
+  h.kbd.on_read = [&] {
+    h.screens_at_read.push_back(h.scr);
+    if (h.screens_at_read.size() == 2)
+      testing::PutRecordAt(h.DatabaseFile(), 0,
+                           RecordBuilder(testing::RecordAt(h.DatabaseFile(), 0))
+                               .Set(Fld::Visits, 6)
+                               .Set(Fld::Love, 3));
+  };
+  // The Love box, then Charm is set to 42.
+  h.kbd.Type("*\rK42\rQ");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  const Potions_Info rec = testing::RecordAt(h.DatabaseFile(), 0);
+  EXPECT_EQ(rec.Num(Fld::Visits), 6);
+  EXPECT_EQ(rec.Num(Fld::Love), 3);
+  EXPECT_EQ(rec.Num(Fld::Charm), 42);
 }
 
 // The game cut the record off during the pause: nothing is reset, nothing
@@ -342,6 +391,33 @@ TEST_F(NewDayTest, ARecordCutOffDuringThePauseIsNotReset) {
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), kept);
   EXPECT_EQ(h.e.RecordNum, 1u);
   EXPECT_EQ(h.e.TPEdit, records[1]);
+}
+
+// The game cut the record off while a box was open, after New Day wrote
+// it: the boxes go on, nothing is written again (the file stays cut), and
+// the screen shows what New Day wrote until the next access finds it gone.
+TEST_F(NewDayTest, ARecordCutOffWhileABoxIsOpenIsNotWrittenAgain) {
+  std::vector<Potions_Info> records = testing::TestPlayers(2);
+  records.push_back(RecordBuilder().Real("Last One").Set(Fld::Love, 2).Set(Fld::Horses, 1));
+  h.LoadDatabase(records);
+  h.e.RecordNum = 2;
+  READ_SHOP_FILE(h.e);
+  std::string kept;
+  h.kbd.on_read = [&] {
+    h.screens_at_read.push_back(h.scr);
+    if (h.screens_at_read.size() != 2) return;
+    kept = testing::ReadFileBytes(h.DatabaseFile()).substr(0, 2 * kRecordSize);
+    testing::WriteFileBytes(h.DatabaseFile(), kept);
+  };
+  h.kbd.Type("*\r\rQ");
+  RunEditor(h.e);
+  EXPECT_EQ(h.kbd.Pending(), 0u);
+  ASSERT_EQ(h.screens_at_read.size(), 4u);
+  EXPECT_TRUE(OnScreen(h.screens_at_read[1], " Resetting the Love Potions field to 0."));
+  EXPECT_TRUE(OnScreen(h.screens_at_read[2], " Resetting the Horse Trades field to 0."));
+  EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), kept);
+  EXPECT_EQ(h.e.RecordNum, 2u);
+  EXPECT_EQ(h.e.TPEdit, RecordBuilder().Real("Last One"));
 }
 
 }  // namespace
