@@ -8,8 +8,11 @@
 namespace playerdb {
 
 ConfigLine ReadConfigLine(const std::string& cfg_path) {
+  // The current directory may be one that other users can write, and the
+  // programs are often run as root: a named pipe there must not hang them,
+  // nor another user's link show a file of root's in a message.
   runtime::TextFile cfg;
-  cfg.Reset(cfg_path);
+  cfg.ResetRegular(cfg_path);
   std::string line;
   if (!cfg.ReadLn(line)) line.clear();
   cfg.Close();

@@ -354,19 +354,29 @@ TextFile::~TextFile() {
   CloseQuietly(fd_);
 }
 
-void TextFile::Start(const std::string& path, int flags, const char* place, Op op,
-                     struct stat* st) {
+void TextFile::Begin(const std::string& path, int flags) {
   CloseQuietly(fd_);
   path_ = path;
   buf_.clear();
   pos_ = 0;
   writing_ = (flags & O_ACCMODE) != O_RDONLY;
   eof_ = writing_;
+}
+
+void TextFile::Start(const std::string& path, int flags, const char* place, Op op,
+                     struct stat* st) {
+  Begin(path, flags);
   fd_ = OpenFile(path, flags, place, op, st);
 }
 
 void TextFile::Reset(const std::string& path) {
   Start(path, O_RDONLY, "open", Op::kOpen);
+}
+
+void TextFile::ResetRegular(const std::string& path) {
+  Begin(path, O_RDONLY);
+  struct stat st {};
+  fd_ = OpenRegular(path, O_RDONLY, st);
 }
 
 void TextFile::Rewrite(const std::string& path) {

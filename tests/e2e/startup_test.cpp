@@ -194,6 +194,81 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a symbolic link owned by another user (uid 65534), not followed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// KORVALIN.CFG in the current directory is opened as the database is: a
+// named pipe used to hang the editor, read-only or not, before its first
+// screen, and another user's link could lead a root editor to a root-only
+// file. Each is run-time error 5 naming the file and what it is, after the
+// terminal is given back.
+struct ConfigCase {
+  const char* name;
+  bool needs_root;  // lchown
+  bool read_only;
+  std::function<bool(const Sandbox&, const std::string& cfg)> make;
+  std::string says;
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ConfigEntryTest : public EditorTest, public ::testing::WithParamInterface<ConfigCase> {};
+
+TEST_P(ConfigEntryTest, IsARunTimeErrorSayingWhatItIs) {
+  const ConfigCase& c = GetParam();
+  if (c.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "needs root: only root can give a link to another user (lchown)";
+  box.WriteDb(TwoPlayers());
+  const std::string secret = box.root() + "/shadow";
+  Sandbox::WriteFile(secret, "root:$6$secret:19000:0:99999:7:::\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string cfg = box.run() + "/KORVALIN.CFG";
+  ASSERT_TRUE(c.make(box, cfg));
+  Launch l = Options();
+  if (c.read_only) l.args = {"--read-only"};
+  Start(l);
+  ASSERT_TRUE(ExitsWith(5, 8000)) << s->Dump();
+  EXPECT_TRUE(TerminalGivenBack());
+  const int row = s->FindRow("Runtime error 5 at open: ");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Line(row), "Runtime error 5 at open: KORVALIN.CFG: " + c.says) << s->Dump();
+  EXPECT_EQ(s->Dump().find("secret"), std::string::npos) << s->Dump();
+  EXPECT_TRUE(box.LockFiles().empty());
+  EXPECT_TRUE(DatabaseIs(Concat(TwoPlayers())));
+}
+
+bool MakeFifo(const Sandbox&, const std::string& cfg) {
+  return mkfifo(cfg.c_str(), 0666) == 0;
+}
+
+bool MakeForeignLink(const Sandbox& b, const std::string& cfg) {
+  return symlink((b.root() + "/shadow").c_str(), cfg.c_str()) == 0 &&
+         lchown(cfg.c_str(), test_support::kNobody, test_support::kNogroup) == 0;
+}
+
+constexpr const char* kFifo = "a named pipe (FIFO), not a regular file";
+constexpr const char* kForeign = "a symbolic link owned by another user (uid 65534), not followed";
+
+INSTANTIATE_TEST_SUITE_P(Entries, ConfigEntryTest,
+                         ::testing::Values(ConfigCase{"Fifo", false, false, MakeFifo, kFifo},
+                                           ConfigCase{"FifoReadOnly", false, true, MakeFifo, kFifo},
+                                           ConfigCase{"AnotherUsersLink", true, false,
+                                                      MakeForeignLink, kForeign},
+                                           ConfigCase{"AnotherUsersLinkReadOnly", true, true,
+                                                      MakeForeignLink, kForeign}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The user's own link to the configuration is followed.
+TEST_F(StartupTest, ConfigurationThatIsALinkOfTheUsersOwnIsRead) {
+  box.WriteDb(TwoPlayers());
+  box.WriteConfig();
+  const std::string cfg = box.run() + "/KORVALIN.CFG";
+  fs::rename(cfg, box.root() + "/module.cfg");
+  ASSERT_EQ(symlink("../module.cfg", cfg.c_str()), 0);
+  Start(Options());
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  QuitNormally();
+}
+
 // The user's own link is the database.
 TEST_F(StartupTest, DatabaseThatIsALinkOfTheUsersOwnIsOpened) {
   box.WriteConfig();

@@ -1,18 +1,13 @@
 // What vaskdb does when EXPTRADE.DAT is not a database file it may use (a
 // named pipe, a directory, a device, a link of another user's), when it is
-// empty, and when KORVALIN.CFG's line was cut; and that a signal during a
-// blocking open ends it for the signal.
+// empty, when KORVALIN.CFG is not a file it may read (the same kinds), and
+// when KORVALIN.CFG's line was cut.
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
-#include <thread>
 
 #include "vaskdb_support/fixture.h"
 
@@ -194,46 +189,83 @@ TEST_F(DatabaseFileTest, AConfigurationLineCutAt80IsToldWhenNothingIsFound) {
   EXPECT_EQ(V({"--dir", meant, "list"}).code, 0);
 }
 
-// Whether `pid` is asleep in an open (here: of a named pipe, for a writer).
-// Where its system call cannot be read (a ptrace restriction), asleep for a
-// while stands for it: nothing else in vaskdb's start sleeps.
-bool BlockedInOpen(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  long nr = -1;
-  if (std::ifstream(proc + "/syscall") >> nr) return nr == SYS_openat;
-  auto asleep = [&] {
-    std::string stat;
-    std::getline(std::ifstream(proc + "/stat"), stat);
-    const std::size_t paren = stat.rfind(')');
-    return paren != std::string::npos && stat.compare(paren, 3, ") S") == 0;
-  };
-  if (!asleep()) return false;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  return asleep();
+struct CfgCase {
+  const char* name;
+  bool needs_root;  // only root can give a link to another user (lchown)
+  std::function<bool(const e2e::Sandbox&, const std::string& cfg)> make;
+  std::string says;  // what standard error says after the name
+};
+
+void PrintTo(const CfgCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-// A signal while vaskdb waits in an open (KORVALIN.CFG made a named pipe)
-// ends it for the signal, as everywhere else: 128 + n, not error 162.
-TEST_F(DatabaseFileTest, ASignalDuringABlockingOpenEndsWith128PlusItsNumber) {
-  box.WriteDb({Record("A", "A")});
-  fs::remove(box.run() + "/KORVALIN.CFG");
-  ASSERT_EQ(mkfifo((box.run() + "/KORVALIN.CFG").c_str(), 0666), 0);
-  for (const int signo : {SIGTERM, SIGHUP, SIGINT}) {
-    SCOPED_TRACE(signo);
-    RunOptions opt;
-    opt.cwd = box.run();
-    opt.timeout_s = 20;
-    Child child({"list"}, opt);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!BlockedInOpen(child.pid()) && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(BlockedInOpen(child.pid())) << "vaskdb never waited in the open";
-    kill(child.pid(), signo);
-    const Result r = child.Finish();
-    EXPECT_EQ(r.code, 128 + signo) << r.err;
-    EXPECT_EQ(r.err, "");
+class ConfigEntryTest : public VaskdbTest, public ::testing::WithParamInterface<CfgCase> {};
+
+// KORVALIN.CFG is opened as the database is: a named pipe used to hang
+// every command, and another user's link to a file only root may read put
+// that file's first line into the message that no database was found.
+TEST_P(ConfigEntryTest, IsRefusedWithWhatItIs) {
+  const CfgCase& c = GetParam();
+  if (c.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "needs root: only root can give a link to another user (lchown)";
+  box.WriteDb({Record("Real", "Real")});
+  const e2e::Bytes db = box.ReadDb();
+  const std::string secret = box.root() + "/shadow";
+  e2e::Sandbox::WriteFile(secret, "root:$6$secret:19000:0:99999:7:::\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  const std::string cfg = box.run() + "/KORVALIN.CFG";
+  fs::remove(cfg);
+  ASSERT_TRUE(c.make(box, cfg));
+  RunOptions opt;
+  opt.timeout_s = 10;
+  for (const auto& args : kCommands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    Result r;
+    try {
+      r = V(args, opt);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();  // it hung
+      continue;
+    }
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_EQ(r.err, "vaskdb: Runtime error 5 at open: KORVALIN.CFG: " + c.says + "\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_TRUE(box.LockFiles().empty());
   }
+  EXPECT_EQ(box.ReadDb(), db);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ConfigEntryTest,
+    ::testing::Values(CfgCase{"Fifo", false,
+                              [](const e2e::Sandbox&, const std::string& cfg) {
+                                return mkfifo(cfg.c_str(), 0666) == 0;
+                              },
+                              "a named pipe (FIFO), not a regular file"},
+                      CfgCase{"Directory", false,
+                              [](const e2e::Sandbox&, const std::string& cfg) {
+                                return mkdir(cfg.c_str(), 0755) == 0;
+                              },
+                              "a directory, not a regular file"},
+                      CfgCase{"AnotherUsersLinkToShadow", true,
+                              [](const e2e::Sandbox& b, const std::string& cfg) {
+                                return MakeLink(b.root() + "/shadow", cfg) &&
+                                       lchown(cfg.c_str(), test_support::kNobody,
+                                              test_support::kNogroup) == 0;
+                              },
+                              "a symbolic link owned by another user (uid 65534), not followed"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The operator's own link to the configuration is followed.
+TEST_F(DatabaseFileTest, AConfigurationLinkOfTheUsersOwnIsFollowed) {
+  box.WriteDb({Record("Alice", "Queen")});
+  const std::string cfg = box.run() + "/KORVALIN.CFG";
+  fs::rename(cfg, box.root() + "/module.cfg");
+  ASSERT_TRUE(MakeLink("../module.cfg", cfg));
+  const Result r = V({"list", "--format=csv"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Alice"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct ConfigLine {
 ConfigLine ConfigLineOf(const std::string& line);
 
 // Reads the module directory from `cfg_path`. A file that cannot be read
-// throws runtime::RunError.
+// throws runtime::RunError; so does anything but a regular file, and a
+// symbolic link of another user's (error 5, as the database's open).
 ConfigLine ReadConfigLine(const std::string& cfg_path = CfgName);
 
 }  // namespace playerdb

@@ -82,6 +82,11 @@ class TextFile {
   // (Append: if the last 128 bytes hold a character 26, the file is first
   // cut at the first of them).
   void Reset(const std::string& path);
+  // Reset for a file that another user may have put in the way, opened as
+  // RecordFile opens: only a regular file, without blocking, a symbolic
+  // link followed only when it belongs to the user or to root; anything
+  // else is error 5, the report saying what it is.
+  void ResetRegular(const std::string& path);
   void Rewrite(const std::string& path);
   void Append(const std::string& path);
   // Reads one line without its line end; false at end of file.
@@ -93,6 +98,7 @@ class TextFile {
   bool IsOpen() const { return fd_ >= 0; }
 
  private:
+  void Begin(const std::string& path, int flags);
   void Start(const std::string& path, int flags, const char* place, Op op,
              struct ::stat* st = nullptr);
   void FillBuffer();
