@@ -18,6 +18,10 @@ const std::string& JsonUtf8(uint8_t cp437) {
       std::string& s = t[static_cast<std::size_t>(b)];
       if (cp == '"' || cp == '\\') {
         s = std::string("\\") + static_cast<char>(cp);
+      } else if (b == 0x00) {
+        // The PC shows a NUL as a blank, but a blank is 0x20: the text
+        // must give the byte back.
+        s = "\\u0000";
       } else if (cp < 0x20) {  // the table maps none there; kept safe all the same
         char buf[8];
         std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(cp));
@@ -71,6 +75,30 @@ void AppendJsonString(std::string& out, std::string_view text) {
     }
   }
   out += '"';
+}
+
+std::optional<std::string> NameFromText(std::string_view utf8, std::string& why) {
+  const std::optional<std::u32string> chars = runtime::DecodeUtf8(utf8);
+  if (!chars) {
+    why = "the name is not UTF-8";
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(chars->size());
+  for (const char32_t ch : *chars) {
+    if (ch == 0 || ch == kCsvNul) {
+      out += '\0';
+    } else if (const std::optional<uint8_t> b = runtime::UnicodeToCp437(ch)) {
+      out += static_cast<char>(*b);
+    } else {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(ch));
+      why = ch < 0x20 || ch == 0x7F ? std::string("a control character (") + hex + ") in a name"
+                                    : std::string("CP437 has no ") + hex + " in a name";
+      return std::nullopt;
+    }
+  }
+  return out;
 }
 
 Value ValueOf(const Potions_Info& r, const FieldLayout& d) {
@@ -274,9 +302,9 @@ std::optional<Value> FieldValueFromJson(const FieldLayout& d, const Json& j, std
       why = std::string(d.name) + " takes a string";
       return std::nullopt;
     }
-    std::optional<std::string> bytes = runtime::Utf8ToCp437(j.text, runtime::Lacking::Refuse);
+    std::optional<std::string> bytes = NameFromText(j.text, why);
     if (!bytes) {
-      why = std::string(d.name) + ": CP437 lacks a character of the name";
+      why = std::string(d.name) + ": " + why;
       return std::nullopt;
     }
     v.str = std::move(*bytes);

@@ -208,7 +208,7 @@ int Show(Context& ctx, const std::string& path, uint64_t number, Format format) 
 }
 
 int Export(Context& ctx, const std::string& path, Format format, const Range& range) {
-  return DataListing(ctx, path, format, Fields::All, range);
+  return DataListing(ctx, path, format, Fields::Export, range);
 }
 
 int Check(Context& ctx, const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "playerdb/json.h"
 #include "playerdb/json_value.h"
+#include "runtime/utf8.h"
 #include "vaskdb/formats.h"
 
 namespace vaskdb {
@@ -18,6 +19,8 @@ using playerdb::kFields;
 using playerdb::Kind;
 
 constexpr std::size_t kNameFields = 2;  // RealName and LordName come first
+
+constexpr char kHexDigits[] = "0123456789abcdef";
 
 std::size_t FieldCount(Fields fields) {
   return fields == Fields::Names ? kNameFields : std::size(kFields);
@@ -66,7 +69,7 @@ char* PutJsonFields(char* p, const playerdb::Potions_Info& r, std::index_sequenc
 }
 
 // The UTF-8 of each CP437 character, and whether it makes CSV quote the
-// field.
+// field. A NUL is kCsvNul: the PC's blank would come back as 0x20.
 struct CsvChar {
   char text[4];
   uint8_t size;
@@ -77,7 +80,11 @@ const std::array<CsvChar, 256>& CsvChars() {
     const Encoding utf8 = Encoding::Utf8();
     std::array<CsvChar, 256> t{};
     for (int b = 0; b < 256; ++b) {
-      const std::string& s = utf8.Of(static_cast<uint8_t>(b));
+      std::string s = utf8.Of(static_cast<uint8_t>(b));
+      if (b == 0) {
+        s.clear();
+        runtime::AppendUtf8(s, playerdb::kCsvNul);
+      }
       CsvChar& c = t[static_cast<std::size_t>(b)];
       c.size = static_cast<uint8_t>(std::min(s.size(), sizeof c.text));
       std::copy(s.begin(), s.begin() + c.size, c.text);
@@ -98,6 +105,9 @@ char* PutCsvField(char* p, const playerdb::Potions_Info& r) {
     bool quoted = false;
     for (char c : s) quoted |= chars[static_cast<uint8_t>(c)].quotes;
     if (quoted) *p++ = '"';
+    if (!s.empty() &&
+        kCsvEscaped.find(chars[static_cast<uint8_t>(s[0])].text[0]) != std::string_view::npos)
+      *p++ = '\'';
     for (char c : s) {
       const CsvChar& u = chars[static_cast<uint8_t>(c)];
       for (uint8_t k = 0; k < u.size; ++k) {
@@ -118,12 +128,45 @@ char* PutCsvFields(char* p, const playerdb::Potions_Info& r, std::index_sequence
   return p;
 }
 
+char* PutBase(char* p, const playerdb::Potions_Info& r) {
+  *p++ = 'x';
+  for (const uint8_t b : r.raw) {
+    *p++ = kHexDigits[b >> 4];
+    *p++ = kHexDigits[b & 15];
+  }
+  return p;
+}
+
 }  // namespace
+
+void AppendBase(std::string& out, const playerdb::Potions_Info& r) {
+  char buf[1 + 2 * playerdb::kRecordSize];
+  out.append(buf, PutBase(buf, r));
+}
+
+std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text) {
+  if (text.size() != 1 + 2 * playerdb::kRecordSize || (text[0] != 'x' && text[0] != 'X'))
+    return std::nullopt;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  playerdb::Potions_Info r;
+  for (std::size_t i = 0; i < playerdb::kRecordSize; ++i) {
+    const int hi = digit(text[1 + 2 * i]), lo = digit(text[2 + 2 * i]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    r.raw[i] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  return r;
+}
 
 void AppendJsonRecord(std::string& out, uint64_t number, const playerdb::Potions_Info& r,
                       Fields fields) {
   // A record's object, at most: 28 keys of 16 characters, 26 numbers of 11,
-  // 70 name characters of up to 6 bytes each, and the record number.
+  // 70 name characters of up to 6 bytes each, the record number and the
+  // base of 249.
   char buf[2048];
   static constexpr std::string_view kHead = "{\"record\":";
   char* p = std::copy(kHead.begin(), kHead.end(), buf);
@@ -132,6 +175,12 @@ void AppendJsonRecord(std::string& out, uint64_t number, const playerdb::Potions
     p = PutJsonFields(p, r, std::make_index_sequence<kNameFields>());
   else
     p = PutJsonFields(p, r, std::make_index_sequence<std::size(kFields)>());
+  if (fields == Fields::Export) {
+    static constexpr std::string_view kKey = ",\"base\":\"";
+    p = std::copy(kKey.begin(), kKey.end(), p);
+    p = PutBase(p, r);
+    *p++ = '"';
+  }
   *p++ = '}';
   out.append(buf, p);
 }
@@ -142,19 +191,28 @@ void AppendCsvHeader(std::string& out, Fields fields) {
     out += ',';
     out += kFields[i].name;
   }
+  if (fields == Fields::Export) {
+    out += ',';
+    out += kBaseKey;
+  }
   out += "\r\n";
 }
 
 void AppendCsvRecord(std::string& out, uint64_t number, const playerdb::Potions_Info& r,
                      Fields fields) {
   // A row, at most: the record number, 26 numbers of 11 characters, 70
-  // name characters of up to 4 bytes each, the quotes and the commas.
+  // name characters of up to 4 bytes each, the apostrophes, the quotes, the
+  // commas and the base of 239.
   char buf[1024];
   char* p = std::to_chars(buf, buf + 24, number).ptr;
   if (fields == Fields::Names)
     p = PutCsvFields(p, r, std::make_index_sequence<kNameFields>());
   else
     p = PutCsvFields(p, r, std::make_index_sequence<std::size(kFields)>());
+  if (fields == Fields::Export) {
+    *p++ = ',';
+    p = PutBase(p, r);
+  }
   *p++ = '\r';
   *p++ = '\n';
   out.append(buf, p);

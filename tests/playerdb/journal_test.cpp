@@ -488,8 +488,7 @@ TEST(JournalLineTest, AnyTwoRecordsReadBackAsTheirChanges) {
   // Records of random bytes, names of every byte value at full capacity
   // and beyond it (a damaged length), and every number's extremes: the
   // line is valid JSON and reads back as exactly the changes it was made of,
-  // but for a NUL inside a name, which the export's representation shows,
-  // and so gives back, as a space.
+  // byte for byte, a NUL inside a name too.
   std::mt19937 rng(17);
   auto random_record = [&] {
     Potions_Info r;
@@ -524,14 +523,10 @@ TEST(JournalLineTest, AnyTwoRecordsReadBackAsTheirChanges) {
     EXPECT_EQ(e->record, 300000u);
     EXPECT_EQ(e->undoes, 12u);
     ASSERT_EQ(e->changes.size(), changes.size()) << line;
-    auto as_shown = [](Value v) {
-      std::replace(v.str.begin(), v.str.end(), '\0', ' ');
-      return v;
-    };
     for (std::size_t k = 0; k < changes.size(); ++k) {
       EXPECT_EQ(e->changes[k].layout, changes[k].layout) << line;
-      EXPECT_EQ(e->changes[k].old_value, as_shown(changes[k].old_value)) << changes[k].layout->name;
-      EXPECT_EQ(e->changes[k].new_value, as_shown(changes[k].new_value)) << changes[k].layout->name;
+      EXPECT_EQ(e->changes[k].old_value, changes[k].old_value) << changes[k].layout->name;
+      EXPECT_EQ(e->changes[k].new_value, changes[k].new_value) << changes[k].layout->name;
     }
   }
 }

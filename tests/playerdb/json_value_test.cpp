@@ -21,8 +21,9 @@ TEST(JsonValueTest, WritesEachKindOfField) {
       {"LordName", std::string("\x00", 1), "\"\""},
       {"LordName", "\x07`2B\"o\\b", "\"`2B\\\"o\\\\b\""},
       // CP437's glyphs: the smiley, the house, a frame corner, the
-      // no-break space; a NUL in a name shows as a blank.
-      {"LordName", std::string("\x05\x01\x7f\xc9\xff\x00", 6), "\"\u263A\u2302\u2554\u00A0 \""},
+      // no-break space; a NUL, which the PC shows as a blank, as U+0000.
+      {"LordName", std::string("\x05\x01\x7f\xc9\xff\x00", 6),
+       "\"\u263A\u2302\u2554\u00A0\\u0000\""},
       {"Visits", "\xff", "255"},
       {"Visits", std::string("\x00", 1), "0"},
       {"Naughty", "\x07", "7"},  // a flag is its raw byte
@@ -46,10 +47,7 @@ TEST(JsonValueTest, WritesEachKindOfField) {
     ASSERT_TRUE(j.has_value()) << why << " " << out;
     const std::optional<Value> v = FieldValueFromJson(d, *j, why);
     ASSERT_TRUE(v.has_value()) << why;
-    // A NUL in a name reads back as the blank it shows as.
-    if (d.kind != Kind::Str || c.bytes.find('\0', 1) == std::string::npos) {
-      EXPECT_EQ(*v, ValueOf(r, d)) << c.field;
-    }
+    EXPECT_EQ(*v, ValueOf(r, d)) << c.field;
   }
 }
 

@@ -26,7 +26,8 @@ struct TextCase {
 
 TEST(FieldRuleTest, ReadsANumberOrAFlagAsTyped) {
   const TextCase cases[] = {
-      // A flag: yes and no in any letter case, or a typed number.
+      // A flag: yes, no, true and false in any letter case, or a typed
+      // number.
       {"Naughty", "yes", 1},
       {"Naughty", "YES", 1},
       {"Naughty", "No", 0},
@@ -35,7 +36,9 @@ TEST(FieldRuleTest, ReadsANumberOrAFlagAsTyped) {
       {"Naughty", "0", 0},
       {"Naughty", "01", 1},
       {"Naughty", "2", 2},  // a number: the limits refuse it, not the reading
-      {"Naughty", "true", std::nullopt},
+      {"Naughty", "true", 1},
+      {"PotionsBan", "False", 0},
+      {"Naughty", "t", std::nullopt},
       {"Naughty", "y", std::nullopt},
       {"Naughty", "yes ", std::nullopt},
       {"Naughty", "+1", std::nullopt},
@@ -138,7 +141,7 @@ TEST(FieldRuleTest, FitsOnlyAnEditableFieldsValue) {
 TEST(FieldRuleTest, SaysWhatAFieldTakes) {
   EXPECT_EQ(Takes(F("Strength")), "a whole number from 0 to 32000");
   EXPECT_EQ(Takes(F("Wisdom")), "a whole number from -500000000 to 500000000");
-  EXPECT_EQ(Takes(F("Naughty")), "0, 1, yes or no");
+  EXPECT_EQ(Takes(F("Naughty")), "0, 1, yes, no, true or false");
   EXPECT_EQ(Takes(F("LordName")), "a name of at most 20 characters in CP437");
 }
 

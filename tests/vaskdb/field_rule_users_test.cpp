@@ -53,9 +53,9 @@ TEST_F(FieldRuleUsersTest, SetAndImportTakeTheSameFlagSpellings) {
     const char* text;
     int want;  // the flag byte written, or -1 when refused
   };
-  for (const Case& c :
-       {Case{"yes", 1}, Case{"YES", 1}, Case{"No", 0}, Case{"no", 0}, Case{"1", 1}, Case{"0", 0},
-        Case{"01", 1}, Case{"2", -1}, Case{"true", -1}, Case{"y", -1}, Case{"+1", -1}}) {
+  for (const Case& c : {Case{"yes", 1}, Case{"YES", 1}, Case{"No", 0}, Case{"no", 0}, Case{"1", 1},
+                        Case{"0", 0}, Case{"01", 1}, Case{"true", 1}, Case{"FALSE", 0},
+                        Case{"2", -1}, Case{"t", -1}, Case{"y", -1}, Case{"+1", -1}}) {
     // Start from the other value, so that an accepted one is a change.
     const Record start = Record("Ann", "Bo").U8(off::Naughty, c.want == 1 ? 0 : 1);
     const Outcome o = SetAndImport(start, "Naughty", c.text);

@@ -12,7 +12,6 @@
 
 #include "playerdb/json.h"
 #include "playerdb/record.h"
-#include "runtime/cp437.h"
 
 namespace vaskdb {
 namespace {
@@ -35,7 +34,10 @@ std::vector<Potions_Info> Records() {
     for (uint8_t& b : r.raw) b = static_cast<uint8_t>(rng());
     out.push_back(r);
   }
-  for (const char fill : {'\xC9', '"', '\\', ',', '\x01'}) {
+  // A spreadsheet evaluates a text that starts with = + - @; the export's
+  // escape of them starts with an apostrophe, so a name that does is one
+  // too.
+  for (const char fill : {'\xC9', '"', '\\', ',', '\x01', '\0', '=', '+', '-', '@', '\''}) {
     Potions_Info r;
     for (const FieldLayout& d : kFields) {
       if (d.kind == Kind::Str)
@@ -52,6 +54,12 @@ std::vector<Potions_Info> Records() {
 
 std::size_t Count(Fields fields) {
   return fields == Fields::Names ? 2 : std::size(kFields);
+}
+
+// A name's text as the reader takes it back.
+std::string NameOf(std::string_view text) {
+  std::string why;
+  return playerdb::NameFromText(text, why).value_or("(not CP437: " + why + ")");
 }
 
 // One CSV row (RFC 4180) split into its fields; the row must end in CR LF.
@@ -87,15 +95,10 @@ std::vector<std::string> CsvFields(const std::string& row) {
   return out;
 }
 
-// What a field's text in the export must read back as. A name is what the
-// PC shows of it, so a NUL byte, shown blank, comes back as a blank.
+// What a field's text in the export must read back as: a name's bytes
+// exactly, a NUL too.
 std::string Expected(const Potions_Info& r, const FieldLayout& d) {
-  if (d.kind == Kind::Str) {
-    std::string name(r.StrView(d.fld));
-    for (char& c : name)
-      if (c == '\0') c = ' ';
-    return name;
-  }
+  if (d.kind == Kind::Str) return std::string(r.StrView(d.fld));
   if (d.kind == Kind::U8 || d.kind == Kind::Flag) return std::to_string(r.raw[d.offset]);
   return std::to_string(r.Num(d.fld));
 }
@@ -117,7 +120,12 @@ TEST_P(FormatsTest, JsonReadsBackAsTheRecord) {
     ASSERT_EQ(j->items.size(), 1u);
     const playerdb::Json& obj = j->items[0];
     ASSERT_EQ(obj.type, playerdb::Json::Type::Object);
-    ASSERT_EQ(obj.members.size(), 1 + Count(fields)) << out;
+    const bool base = fields == Fields::Export;
+    ASSERT_EQ(obj.members.size(), 1 + Count(fields) + base) << out;
+    if (base) {
+      EXPECT_EQ(obj.members.back().key, "base");
+      EXPECT_EQ(BaseFromText(obj.members.back().value.text), r) << out;
+    }
     EXPECT_EQ(obj.members[0].key, "record");
     EXPECT_EQ(obj.members[0].value.number, static_cast<int64_t>(number));
     for (std::size_t i = 0; i < Count(fields); ++i) {
@@ -127,7 +135,7 @@ TEST_P(FormatsTest, JsonReadsBackAsTheRecord) {
       std::string got;
       if (d.kind == Kind::Str) {
         ASSERT_EQ(m.value.type, playerdb::Json::Type::String) << d.name;
-        got = runtime::Utf8ToCp437(m.value.text, runtime::Lacking::Refuse).value_or("(not CP437)");
+        got = NameOf(m.value.text);
       } else {
         ASSERT_EQ(m.value.type, playerdb::Json::Type::Number) << d.name;
         got = std::to_string(m.value.number);
@@ -143,7 +151,11 @@ TEST_P(FormatsTest, CsvReadsBackAsTheRecord) {
   std::string header;
   AppendCsvHeader(header, fields);
   const std::vector<std::string> names = CsvFields(header);
-  ASSERT_EQ(names.size(), 1 + Count(fields));
+  const bool base = fields == Fields::Export;
+  ASSERT_EQ(names.size(), 1 + Count(fields) + base);
+  if (base) {
+    EXPECT_EQ(names.back(), "base");
+  }
   EXPECT_EQ(names[0], "record");
   for (std::size_t i = 0; i < Count(fields); ++i) EXPECT_EQ(names[1 + i], kFields[i].name);
 
@@ -152,24 +164,57 @@ TEST_P(FormatsTest, CsvReadsBackAsTheRecord) {
     std::string row;
     AppendCsvRecord(row, number, r, fields);
     const std::vector<std::string> cols = CsvFields(row);
-    ASSERT_EQ(cols.size(), 1 + Count(fields)) << row;
+    ASSERT_EQ(cols.size(), 1 + Count(fields) + base) << row;
+    if (base) {
+      EXPECT_EQ(BaseFromText(cols.back()), r) << row;
+    }
     EXPECT_EQ(cols[0], std::to_string(number));
     for (std::size_t i = 0; i < Count(fields); ++i) {
       const FieldLayout& d = kFields[i];
-      const std::string got =
-          d.kind == Kind::Str
-              ? runtime::Utf8ToCp437(cols[1 + i], runtime::Lacking::Refuse).value_or("(not CP437)")
-              : cols[1 + i];
+      std::string_view cell = cols[1 + i];
+      if (d.kind == Kind::Str && !cell.empty()) {
+        // Nothing a spreadsheet would evaluate; one apostrophe in front is
+        // the escape, taken off.
+        EXPECT_EQ(std::string_view("=+-@\t\r").find(cell[0]), std::string_view::npos) << row;
+        if (cell[0] == '\'') cell.remove_prefix(1);
+      }
+      const std::string got = d.kind == Kind::Str ? NameOf(cell) : std::string(cell);
       EXPECT_EQ(got, Expected(r, d)) << d.name << " of record " << number << ": " << row;
     }
     ++number;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, FormatsTest, ::testing::Values(Fields::Names, Fields::All),
+INSTANTIATE_TEST_SUITE_P(Fields, FormatsTest,
+                         ::testing::Values(Fields::Names, Fields::All, Fields::Export),
                          [](const auto& info) {
-                           return std::string(info.param == Fields::Names ? "Names" : "All");
+                           return std::string(info.param == Fields::Names ? "Names"
+                                              : info.param == Fields::All ? "All"
+                                                                          : "Export");
                          });
+
+// The escape is in front of the text a spreadsheet would evaluate and of a
+// name that starts with an apostrophe, and nowhere else.
+TEST(FormatsTest, CsvEscapesWhatASpreadsheetWouldEvaluate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+1+cmd|calc!A0", "'+1+cmd|calc!A0"},
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+      {"-=Bob=-", "'-=Bob=-"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"'Tis", "''Tis"},
+      {"O'Neil", "O'Neil"},
+      {"Bob=1", "Bob=1"},
+      {"", ""},
+  };
+  for (const auto& [name, cell] : cases) {
+    Potions_Info r;
+    r.SetStr(Fld::RealName, name);
+    r.SetStr(Fld::LordName, "x");
+    std::string csv;
+    AppendCsvRecord(csv, 1, r, Fields::Names);
+    EXPECT_EQ(csv, std::string("1,") + cell + ",x\r\n") << name;
+  }
+}
 
 // Appending adds to what the text holds and nothing else.
 TEST(FormatsTest, RecordsAppendAfterWhatIsThere) {

@@ -461,7 +461,12 @@ TEST_F(SafetyTest, ImportTakesAFileWithAByteOrderMark) {
     e2e::Sandbox::WriteFile(File("x"), text);
     const Result r = V({"import", File("x"), "--dry-run"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out, "record 1: Strength 5 -> 6\nimport: 1 record would change\n") << text;
+    EXPECT_EQ(r.out,
+              "record 1: Strength 5 -> 6\n"
+              "import: 1 row has no base: each value in it that differs from the database is "
+              "written\n"
+              "import: 1 record would change\n")
+        << text;
   }
 }
 
@@ -476,6 +481,8 @@ TEST_F(SafetyTest, ImportWritesOnlyTheEditedFields) {
   EXPECT_EQ(r.out,
             "record 1: Strength 5 -> 6\n"
             "record 3: RealName \"Cy\" -> \"Cy, \"the\" Third\", Naughty 0 -> 1\n"
+            "import: 2 rows have no base: each value in them that differs from the database is "
+            "written\n"
             "import: 2 records would change\n");
   EXPECT_EQ(box.ReadDb(), e2e::Concat(Three()));
 
@@ -523,14 +530,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedImport{
             "ValueAndUnknownFieldAndMissingRecord",
-            R"([{"record":1,"Strength":6},{"record":2,"Strength":40000},)"
+            R"([{"record":2,"Strength":40000},)"
             R"({"record":3,"Colour":1},{"record":9,"Charm":1}])",
             {"record 2: Strength=40000 refused: Strength takes a whole number from 0 to 32000",
              "record 3: no field named 'Colour'", "record 9: no record 9 in the database"}},
         RefusedImport{"DisplayOnlyAndFlag",
                       "record,PlayNum,Naughty\n1,7,2\n",
                       {"record 1: PlayNum=7 refused: PlayNum is display-only",
-                       "record 1: Naughty=2 refused: Naughty takes 0, 1, yes or no"}},
+                       "record 1: Naughty=2 refused: Naughty takes 0, 1, yes, no, true or false"}},
         RefusedImport{
             "NameTooLongAndTwice",
             "record,LordName\n1,abcdefghijklmnopqrstu\n2,Bo\n2,Bo\n",
@@ -539,9 +546,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedImport{"WrongType",
                       R"([{"record":1,"Strength":"6"}])",
                       {"record 1: Strength takes a whole number"}},
-        // A flag's word that is neither yes nor no is told what a flag takes.
-        RefusedImport{
-            "FlagWord", "record,Naughty\n1,true\n", {"record 1: Naughty takes 0, 1, yes or no"}},
+        // A flag's word that set does not take is told what a flag takes.
+        RefusedImport{"FlagWord",
+                      "record,Naughty\n1,maybe\n",
+                      {"record 1: Naughty takes 0, 1, yes, no, true or false"}},
         // One rule for a typed number, set's: no plus sign.
         RefusedImport{
             "PlusSign", "record,Strength\n1,+7\n", {"record 1: Strength takes a whole number"}},

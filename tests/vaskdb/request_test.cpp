@@ -65,7 +65,7 @@ TEST(RequestTest, RefusedValuesAreAllToldInOrder) {
   const std::vector<std::string> want = {
       "Strength=+5 refused: Strength takes a whole number from 0 to 32000",
       "Visits=21 refused: Visits takes a whole number from 0 to 20",
-      "Naughty=maybe refused: Naughty takes 0, 1, yes or no",
+      "Naughty=maybe refused: Naughty takes 0, 1, yes, no, true or false",
       "PlayNum=3 refused: PlayNum is display-only",
       "LordName=" + std::string(21, 'l') +
           " refused: LordName takes a name of at most 20 characters in CP437",

@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"Blank", {"Strength= 5"}, 1, {}, "Strength= 5 refused"},
         SetCase{"Huge", {"ExpLimit=99999999999999999999"}, 1, {}, "from 0 to 1000000000"},
         SetCase{"OneBadOfMany", {"Strength=5", "Charm=32001"}, 1, {}, "Charm=32001 refused"},
-        SetCase{"BadFlag", {"Naughty=2"}, 1, {}, "Naughty takes 0, 1, yes or no"},
+        SetCase{"BadFlag", {"Naughty=2"}, 1, {}, "Naughty takes 0, 1, yes, no, true or false"},
         SetCase{"TooLong", {"LordName=" + std::string(21, 'l')}, 1, {}, "at most 20 characters"},
         SetCase{"NotInCp437", {"RealName=Zoë 中"}, 1, {}, "CP437 has no U+4E2D"},
         SetCase{"ControlCharacter", {"RealName=a\x1b[2Jb"}, 1, {}, "RealName=a\u2190[2Jb refused"},

@@ -35,7 +35,22 @@ const std::string kZeroJson =
 const std::string kCsvHeader =
     "record,RealName,LordName,PlayNum,Visits,Fairies,Horses,Love,Shredder,Spartan,Banish_Count,"
     "Foul_Count,Gems_TCount,Gold_TCount,Kids_Stolen,Poison_Count,Adoptions,GemsTraded,HitMax,"
-    "Strength,Defense,Charm,BadBrews,Elixirs,ExpLimit,ExpTraded,Wisdom,Naughty,PotionsBan\r\n";
+    "Strength,Defense,Charm,BadBrews,Elixirs,ExpLimit,ExpTraded,Wisdom,Naughty,PotionsBan,"
+    "base\r\n";
+
+// The export's base of a record: 'x' and its 119 bytes in hex.
+std::string Base(const Record& r) {
+  std::string out = "x";
+  for (const uint8_t b : r.b) {
+    out += "0123456789abcdef"[b >> 4];
+    out += "0123456789abcdef"[b & 15];
+  }
+  return out;
+}
+// An object as the export writes it: the base after the fields.
+std::string Exported(const std::string& json, const Record& r) {
+  return json.substr(0, json.size() - 1) + ",\"base\":\"" + Base(r) + "\"}";
+}
 
 // The record screen's rows 4 to 18: labels at columns 3, 35, 41 and 48,
 // values at 25, 56, 60 and 62.
@@ -84,13 +99,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutputCase{"ShowText", {"show", "1"}, GinaScreen()},
         OutputCase{"ShowJson", {"show", "2", "--format=json"}, kZeroJson + "\n"},
-        OutputCase{"ExportJson", {"export"}, "[\n" + kGinaJson + ",\n" + kZeroJson + "\n]\n"},
+        OutputCase{
+            "ExportJson",
+            {"export"},
+            "[\n" + Exported(kGinaJson, Gina()) + ",\n" + Exported(kZeroJson, Record()) + "\n]\n"},
         OutputCase{"ExportCsv",
                    {"export", "--format=csv"},
                    kCsvHeader +
                        "1,Gina `!Gamer,`5Gem,7,0,3,0,0,0,0,0,0,0,0,100,0,1234,-5,0,250,0,0,0,0,"
-                       "1000000000,0,-1234,2,0\r\n"
-                       "2,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\r\n"}),
+                       "1000000000,0,-1234,2,0," +
+                       Base(Gina()) +
+                       "\r\n"
+                       "2,,,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0," +
+                       Base(Record()) + "\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShowExportTest, EmptyDatabaseExportsAnEmptyArray) {

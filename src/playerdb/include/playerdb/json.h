@@ -1,8 +1,10 @@
 // The record's fields as JSON values, one representation for the export
 // and for the journal of changes, and a small reader for both.
 //
-// A name is UTF-8 of its CP437 characters, colour codes as stored; a
-// number is a number; a flag is its raw byte.
+// A name is UTF-8 of its CP437 characters, colour codes as stored, with
+// the PC's glyphs for the control bytes and U+0000 for a NUL (which the PC
+// shows as a blank), so that every byte comes back as it was; a number is
+// a number; a flag is its raw byte.
 #pragma once
 
 #include <array>
@@ -22,6 +24,13 @@ namespace playerdb {
 const std::string& JsonUtf8(uint8_t cp437);
 // Whether JsonUtf8(cp437) is that one byte itself, as most of a name is.
 const std::array<bool, 256>& JsonItself();
+// CSV's NUL: many a CSV reader stops at a NUL byte, so the CSV writes the
+// sign for one instead. CP437 has no such character: it is never a name's.
+inline constexpr char32_t kCsvNul = U'\u2400';
+// A name's text back as its CP437 bytes: each character's byte, U+0000 and
+// kCsvNul a NUL. Nothing, with `why` ("CP437 has no U+4E2D in a name"),
+// when a character has no byte.
+std::optional<std::string> NameFromText(std::string_view utf8, std::string& why);
 // Any text as a JSON string, quotes included: valid UTF-8 kept, control
 // characters escaped, every byte of invalid UTF-8 as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);

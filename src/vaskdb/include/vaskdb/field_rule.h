@@ -29,9 +29,14 @@ bool NameFits(const playerdb::FieldLayout& d, std::string_view cp437);
 
 // The value of a number or flag field written as text: a whole number as
 // the number dialog takes it (digits, a minus sign in front, no plus
-// sign), and for a flag also yes or no in any letter case. Nothing when
+// sign), and for a flag also yes, no, true or false in any letter case. Nothing when
 // the text is neither; the limits are not applied here.
 std::optional<int64_t> NumberFromText(const playerdb::FieldLayout& d, std::string_view text);
+
+// Why NameFits refuses a name, for messages: its first control byte
+// ("U+263A, CP437's control byte 0x01, in a name") or its length ("it has
+// 51 characters"); empty when it fits.
+std::string NameRefusal(const playerdb::FieldLayout& d, std::string_view cp437);
 
 // Whether `v` may be written into the field: it is editable and the value
 // fits (a name by NameFits, a number or flag by InLimits).

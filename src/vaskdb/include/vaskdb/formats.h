@@ -2,15 +2,31 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "playerdb/record.h"
 #include "vaskdb/encoding.h"
 
 namespace vaskdb {
 
-// Which fields a JSON object or CSV row carries.
-enum class Fields : uint8_t { Names, All };
+// Which fields a JSON object or CSV row carries: the names, every field,
+// or every field and then the base, the record's bytes as exported, by
+// which import tells what was edited.
+enum class Fields : uint8_t { Names, All, Export };
+
+// The base's key and column, and its text: 'x' and the record's bytes in
+// hex. The letter keeps a spreadsheet from reading the digits as a number.
+inline constexpr std::string_view kBaseKey = "base";
+void AppendBase(std::string& out, const playerdb::Potions_Info& r);
+std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text);
+
+// A CSV text cell that starts with one of these would be a formula to a
+// spreadsheet: it is written with an apostrophe in front. So is one that
+// starts with an apostrophe, so that import takes one leading apostrophe
+// off every name and has the exact text.
+inline constexpr std::string_view kCsvEscaped = "=+-@\t\r'";
 
 // JSON: {"record":N,"RealName":...}; names UTF-8 with their colour codes
 // as stored, numbers as numbers, flags as their raw byte.
