@@ -109,5 +109,286 @@ INSTANTIATE_TEST_SUITE_P(Records, DamagedExportTest,
                                   std::get<1>(info.param);
                          });
 
+// The game's progress since the export is kept: only the cells edited are
+// written, even where the game left a value outside its field's limits.
+TEST_F(ImportTest, WritesOnlyTheCellsEditedSinceTheExport) {
+  for (const char* format : {"json", "csv"}) {
+    box.WriteDb({Record("Ann", "A").S16(off::Strength, 5).U8(off::Visits, 3),
+                 Record("Bo", "B").S16(off::Charm, 9)});
+    const std::string text = Export(format, "x");
+    // The game meanwhile: a visit, and a Strength past its limit.
+    Record ann = Record("Ann", "A").S16(off::Strength, 32500).U8(off::Visits, 4);
+    box.WriteDb({ann, Record("Bo", "B").S16(off::Charm, 9)});
+    const bool json = std::string(format) == "json";
+    e2e::Sandbox::WriteFile(
+        File("x"), json ? Replaced(text, "\"Charm\":0,", "\"Charm\":7,")
+                        : Replaced(text, ",5,0,0,0,0,0,0,0,0,0,x", ",5,0,7,0,0,0,0,0,0,0,x"));
+    Result r = V({"import", File("x"), "--dry-run"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "record 1: Charm 0 -> 7\nimport: 1 record would change\n") << format;
+    r = V({"import", File("x")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(box.ReadDb(),
+              e2e::Concat({ann.S16(off::Charm, 7), Record("Bo", "B").S16(off::Charm, 9)}))
+        << format;
+    EXPECT_EQ(JournalLines().size(), 1u);
+    std::remove((box.igm() + "/EXPTRADE.JNL").c_str());
+  }
+}
+
+// An edited cell whose field the game changed too: both told, with the three
+// values, and nothing written. The same change on both sides is none.
+TEST_F(ImportTest, AConflictIsListedAndNothingWritten) {
+  box.WriteDb({Record("Ann", "A").U8(off::Visits, 3), Record("Bo", "B").S16(off::Charm, 9)});
+  const std::string text = Export("csv", "x.csv");
+  box.WriteDb({Record("Ann", "A").U8(off::Visits, 8), Record("Bo", "B").S16(off::Charm, 10)});
+  std::string edited = Replaced(text, "1,Ann,A,0,3,", "1,Ann,A,0,4,");
+  edited = Replaced(edited, ",0,9,0,0,0,0,0,0,0,x", ",0,10,0,0,0,0,0,0,0,x");
+  edited = Replaced(edited, "2,Bo,B,", "2,Bob,B,");
+  e2e::Sandbox::WriteFile(File("x.csv"), edited);
+  const Bytes before = box.ReadDb();
+  for (const char* dry : {"--dry-run", ""}) {
+    std::vector<std::string> args = {"import", File("x.csv")};
+    if (*dry != '\0') args.push_back(dry);
+    const Result r = V(args);
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(
+        r.err,
+        "vaskdb: import: record 1: Visits conflicts: 3 when exported, 4 in the import file, 8 "
+        "in the database now\n"
+        "vaskdb: import: nothing written: 1 problem\n");
+  }
+  EXPECT_EQ(box.ReadDb(), before);
+  EXPECT_TRUE(JournalLines().empty());
+}
+
+// The base travels through a jq filter that keeps it, and is lost, as it
+// must be, with the columns a spreadsheet user deleted: a file without a base
+// writes each value given that differs from the file, and the dry run says
+// so.
+TEST_F(ImportTest, AFileWithoutItsBaseIsTakenAsMadeByHand) {
+  box.WriteDb({Record("Ann", "A").S16(off::Strength, 5).U8(off::Visits, 3)});
+  std::string json = Export("json", "x.json");
+  // jq '.[0].Strength = 6' keeps every other key, the base among them.
+  e2e::Sandbox::WriteFile(File("x.json"), Replaced(json, "\"Strength\":5,", "\"Strength\":6,"));
+  box.WriteDb({Record("Ann", "A").S16(off::Strength, 5).U8(off::Visits, 4)});
+  Result r = V({"import", File("x.json"), "--dry-run"});
+  EXPECT_EQ(r.out, "record 1: Strength 5 -> 6\nimport: 1 record would change\n");
+  // The columns but record and two deleted: Visits, without its base, is
+  // written back as the file has it.
+  e2e::Sandbox::WriteFile(File("x.csv"), "record,Strength,Visits\r\n1,6,3\r\n");
+  r = V({"import", File("x.csv"), "--dry-run"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "record 1: Visits 4 -> 3, Strength 5 -> 6\n"
+            "import: 1 row has no base: each value in it that differs from the database is "
+            "written\n"
+            "import: 1 record would change\n");
+  // With the base kept beside them, the others deleted: the edit alone.
+  const std::string csv = Export("csv", "y.csv");
+  const std::string base = csv.substr(csv.rfind(",x") + 1, 239);
+  e2e::Sandbox::WriteFile(File("x.csv"), "record,Strength,Visits,base\r\n1,7,4," + base + "\r\n");
+  box.WriteDb({Record("Ann", "A").S16(off::Strength, 5).U8(off::Visits, 9)});
+  r = V({"import", File("x.csv")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "record 1: Strength 5 -> 7\nimport: 1 record changed\n");
+  // A base that is not an export's is refused.
+  e2e::Sandbox::WriteFile(File("x.csv"), "record,Strength,base\r\n1,7,x00\r\n");
+  r = V({"import", File("x.csv")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("record 1: \"base\" is not the base an export gives"), std::string::npos)
+      << r.err;
+}
+
+// A name a spreadsheet would evaluate reaches the CSV with an apostrophe in
+// front; the import takes it off, so an edited name means what was typed,
+// and a name that begins with an apostrophe keeps it.
+TEST_F(ImportTest, TheCsvEscapeComesBackAsTheExactName) {
+  box.WriteDb({Record("+1+cmd|calc!A0", "'Tis"), Record("@x", "-=Bob=-")});
+  const std::string csv = Export("csv", "x.csv");
+  EXPECT_NE(csv.find("\r\n1,'+1+cmd|calc!A0,''Tis,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n2,'@x,'-=Bob=-,"), std::string::npos) << csv;
+  // Without the base, so the names are compared as the import reads them.
+  e2e::Sandbox::WriteFile(File("y.csv"),
+                          "record,RealName,LordName\r\n1,'+1+cmd|calc!A0,''Tis\r\n"
+                          "2,'=2,'-=Bob=-\r\n");
+  const Result r = V({"import", File("y.csv")});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "record 2: RealName \"@x\" -> \"=2\"\nimport: 1 record changed\n");
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("+1+cmd|calc!A0", "'Tis"), Record("=2", "-=Bob=-")}));
+}
+
+// The flags take set's spellings in both formats.
+TEST_F(ImportTest, FlagsTakeSetsSpellings) {
+  struct Case {
+    std::string json, csv;
+    int want;
+  };
+  for (const Case& c :
+       {Case{"true", "TRUE", 1}, Case{"false", "false", 0}, Case{"\"yes\"", "Yes", 1},
+        Case{"\"no\"", "no", 0}, Case{"1", "1", 1}, Case{"0", "0", 0}}) {
+    for (const bool json : {true, false}) {
+      box.WriteDb({Record("Ann", "A").U8(off::Naughty, c.want == 1 ? 0 : 1)});
+      e2e::Sandbox::WriteFile(File("x"), json ? "[{\"record\":1,\"Naughty\":" + c.json + "}]"
+                                              : "record,Naughty\r\n1," + c.csv + "\r\n");
+      const Result r = V({"import", File("x")});
+      EXPECT_EQ(r.code, 0) << r.err << c.json;
+      EXPECT_EQ(Record::FromBytes(box.ReadDb(), 0).GetU8(off::Naughty), c.want) << c.json;
+    }
+  }
+  box.WriteDb({Record("Ann", "A")});
+  e2e::Sandbox::WriteFile(File("x"), "[{\"record\":1,\"Naughty\":\"maybe\"}]");
+  const Result r = V({"import", File("x")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("record 1: Naughty takes 0, 1, yes, no, true or false"), std::string::npos)
+      << r.err;
+}
+
+struct RefusedCase {
+  const char* name;
+  std::string text;
+  std::string says;
+};
+
+class RefusedNameTest : public ImportTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+// A refusal says why, as set's does; a text quoted is cut to 80 characters.
+TEST_P(RefusedNameTest, SaysWhy) {
+  box.WriteDb({Record("Ann", "A"), Record("Bo", "B")});
+  e2e::Sandbox::WriteFile(File("x"), GetParam().text);
+  const Result r = V({"import", File("x")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(GetParam().says), std::string::npos) << r.err;
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Ann", "A"), Record("Bo", "B")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedNameTest,
+    ::testing::Values(
+        RefusedCase{"CharacterCp437Lacks", "record,LordName\r\n1,B\xE4\xB8\xAD\r\n",
+                    "record 1: LordName=B\xE4\xB8\xAD refused: LordName takes a name of at most 20 "
+                    "characters in CP437; CP437 has no U+4E2D in a name\n"},
+        RefusedCase{"ControlGlyph", R"([{"record":1,"RealName":"A☺"}])",
+                    "record 1: RealName=A☺ refused: RealName takes a name of at most 50 characters "
+                    "in CP437; U+263A, CP437's control byte 0x01, in a name\n"},
+        RefusedCase{"Nul", "[{\"record\":1,\"RealName\":\"A\\u0000\"}]",
+                    "refused: RealName takes a name of at most 50 characters in CP437; a NUL in a "
+                    "name\n"},
+        RefusedCase{"Length", "record,LordName\r\n2,abcdefghijklmnopqrstu\r\n",
+                    "record 2: LordName=abcdefghijklmnopqrstu refused: LordName takes a name of at "
+                    "most 20 characters in CP437; it has 21 characters\n"},
+        RefusedCase{"LongNameCut", "record,RealName\r\n1," + std::string(200, 'n') + "\r\n",
+                    "RealName=" + std::string(80, 'n') + "... refused"},
+        RefusedCase{"LongFieldNameCut", "record," + std::string(100, 'F') + "\r\n1,2\r\n",
+                    "header: no field named '" + std::string(80, 'F') + "...'\n"},
+        RefusedCase{"RecordTwiceInAnObject", R"([{"record":1,"Strength":7,"record":2}])",
+                    "object 1: \"record\" given twice\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// At most 20 problems are listed, then how many more there are.
+TEST_F(ImportTest, ListsTwentyProblemsThenCountsTheRest) {
+  std::vector<Record> records(30, Record("P", "P"));
+  box.WriteDb(records);
+  std::string csv = "record,Strength\r\n";
+  for (int i = 1; i <= 25; ++i) csv += std::to_string(i) + ",40000\r\n";
+  e2e::Sandbox::WriteFile(File("x.csv"), csv);
+  const Result r = V({"import", File("x.csv")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 22) << r.err;
+  EXPECT_NE(r.err.find("import: record 20: Strength=40000 refused"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("record 21:"), std::string::npos) << r.err;
+  EXPECT_NE(
+      r.err.find("\nvaskdb: import: and 5 more\nvaskdb: import: nothing written: 25 problems\n"),
+      std::string::npos)
+      << r.err;
+}
+
+// A file larger than the database could need, or with more rows than it has
+// records, is refused before a row is read, with the reason.
+TEST_F(ImportTest, AFileBeyondTheDatabasesMeasureIsRefused) {
+  box.WriteDb({Record("Ann", "A"), Record("Bo", "B")});
+  e2e::Sandbox::WriteFile(File("x.csv"), "record,Strength\r\n1,1\r\n2,\"2\r\n\"\r\n1,1\r\n");
+  Result r = V({"import", File("x.csv")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "vaskdb: import: " + File("x.csv") +
+                       " holds 3 rows, more than the 2 records of the database: nothing read\n");
+  // Objects in an array, a brace inside a name counting for nothing.
+  e2e::Sandbox::WriteFile(File("x.json"),
+                          R"([{"record":1,"RealName":"{{"},{"record":2},{"record":1}])");
+  r = V({"import", File("x.json")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("holds 3 rows, more than the 2 records"), std::string::npos) << r.err;
+  e2e::Sandbox::WriteFile(File("x.json"), R"([{"record":1,"RealName":"{{"},{"record":2}])");
+  EXPECT_EQ(V({"import", File("x.json"), "--dry-run"}).code, 0);
+
+  const uint64_t most = 2 * 4096 + (1u << 20);
+  e2e::Sandbox::WriteFile(File("big.csv"), "record,Strength\r\n" + std::string(most, ' '));
+  r = V({"import", File("big.csv")});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err,
+            "vaskdb: import: " + File("big.csv") + " is " + std::to_string(most + 17) +
+                " bytes, more than the " + std::to_string(most) +
+                " taken for a database of 2 records (4 KB a record and 1 MB): nothing read\n");
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Ann", "A"), Record("Bo", "B")}));
+}
+
+// A NUL in a name goes into the journal as itself, so that undo puts back
+// the very bytes.
+TEST_F(ImportTest, TheJournalAndUndoGiveANamesBytesBack) {
+  const Record start = WithBytes(Record("Ann", "Bo"), off::RealName,
+                                 std::string("\x03"
+                                             "A\0n",
+                                             4));
+  box.WriteDb({start});
+  ASSERT_EQ(V({"set", "1", "RealName=Bob"}).code, 0);
+  const std::vector<std::string> lines = JournalLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find(R"("old":{"RealName":"A\u0000n"},"new":{"RealName":"Bob"})"),
+            std::string::npos)
+      << lines[0];
+  const Result r = V({"undo", "1"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({start}));
+}
+
+// The README's round trip beside the game: the export, the game plays on
+// record 5, the operator edits record 12's Strength in the CSV, and the
+// game plays on during the import too. Only that Strength is written; every
+// round the game played is kept.
+TEST_F(ImportTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
+  std::vector<Record> players;
+  for (int i = 0; i < 300; ++i)
+    players.push_back(Record("Player " + std::to_string(i + 1), "P")
+                          .S16(off::Strength, static_cast<int16_t>(10 + i))
+                          .S32(off::GemsTraded, 1000)
+                          .U8(off::Visits, 3));
+  box.WriteDb(players);
+  const Result e = V({"export", "--records", "1-300", "--format=csv"});
+  ASSERT_EQ(e.code, 0) << e.err;
+  auto play = [&](int rounds) {
+    return std::make_unique<e2e::Process>(
+        std::vector<std::string>{FAKEGAME_BINARY, box.Db(), "4", std::to_string(rounds), "0"},
+        box.root() + "/game.txt");
+  };
+  ASSERT_TRUE(play(5)->Wait(60000));
+  e2e::Sandbox::WriteFile(
+      File("players.csv"),
+      Replaced(e.out, "\r\n12,Player 12,P,0,3,0,0,0,0,0,0,0,0,0,0,0,0,1000,0,21,",
+               "\r\n12,Player 12,P,0,3,0,0,0,0,0,0,0,0,0,0,0,0,1000,0,250,"));
+  auto game = play(500);
+  const Result r = V({"import", File("players.csv")});
+  ASSERT_TRUE(game->Wait(60000));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "record 12: Strength 21 -> 250\nimport: 1 record changed\n");
+  std::vector<Record> want = players;
+  want[11].S16(off::Strength, 250);
+  want[4].U8(off::Visits, (3 + 505) % 256).S32(off::GemsTraded, 1000 + 505);
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(want))
+      << e2e::DescribeDifference(e2e::Concat(want), box.ReadDb());
+  EXPECT_EQ(JournalLines().size(), 1u);
+  EXPECT_TRUE(box.LockFiles().empty());
+}
+
 }  // namespace
 }  // namespace vaskdb_test
