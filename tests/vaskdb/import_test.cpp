@@ -49,6 +49,10 @@ struct DamagedCase {
   Record record;
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 Record WithBytes(Record r, std::size_t at, const std::string& bytes) {
   std::copy(bytes.begin(), bytes.end(), r.b.begin() + static_cast<std::ptrdiff_t>(at));
   return r;
