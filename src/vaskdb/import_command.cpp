@@ -624,9 +624,12 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   int rc = kDone;
   uint64_t written = 0;
   auto tell = [&](const Edit& e, const Potions_Info& before, const Potions_Info& after) {
-    out += DescribeChanges(ctx.enc, e.n + 1, playerdb::Changes(before, after)) + "\n";
-    ctx.out.Written();
-    ++written;
+    const std::vector<playerdb::FieldChange> changes = playerdb::Changes(before, after);
+    if (!changes.empty()) {
+      out += DescribeChanges(ctx.enc, e.n + 1, changes) + "\n";
+      ctx.out.Written();
+      ++written;
+    }
     for (const FieldLayout& d : playerdb::kFields) {
       const Value v = playerdb::ValueOf(after, d);
       if (e.fields.test(static_cast<std::size_t>(d.fld)) && v != playerdb::ValueOf(e.edited, d)) {

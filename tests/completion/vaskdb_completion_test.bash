@@ -74,13 +74,13 @@ expect "$scratch/aa $scratch/ab" list --dir = "$scratch/a"
 expect "--dir=$scratch/aa --dir=$scratch/ab" vaskdb "--dir=$scratch/a"
 
 # Every field that set takes, and no other: the CSV header of an export
-# less the record number and the display-only PlayNum.
+# less the record number, its base and the display-only PlayNum.
 "$mkplayers" "$scratch/EXPTRADE.DAT" 1 >/dev/null || { echo "FAIL: mkplayers"; exit 1; }
 header=$("$vaskdb" --dir "$scratch" export --format=csv | head -n 1 | tr -d '\r')
 want=""
 IFS=, read -r -a names <<<"$header"
 for n in "${names[@]}"; do
-    [[ $n == record || $n == PlayNum ]] || want+="${want:+ }$n="
+    [[ $n == record || $n == base || $n == PlayNum ]] || want+="${want:+ }$n="
 done
 [[ -n $want && $want == *Strength=* ]] || { echo "FAIL: no fields in [$header]"; exit 1; }
 expect "$want" vaskdb set 1 ""
