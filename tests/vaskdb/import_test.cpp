@@ -337,23 +337,28 @@ TEST_F(ImportTest, AFileBeyondTheDatabasesMeasureIsRefused) {
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Ann", "A"), Record("Bo", "B")}));
 }
 
-// A NUL in a name goes into the journal as itself, so that undo puts back
-// the very bytes.
-TEST_F(ImportTest, TheJournalAndUndoGiveANamesBytesBack) {
-  const Record start = WithBytes(Record("Ann", "Bo"), off::RealName,
-                                 std::string("\x03"
-                                             "A\0n",
-                                             4));
-  box.WriteDb({start});
-  ASSERT_EQ(V({"set", "1", "RealName=Bob"}).code, 0);
+// A NUL in a name goes into the journal as itself: the line gives the bytes
+// back, so undo finds the file holding the entry's new name and puts the old
+// one back.
+TEST_F(ImportTest, TheJournalGivesANamesBytesBack) {
+  const Record nul = WithBytes(Record("Ann", "Bo"), off::RealName,
+                               std::string("\x03"
+                                           "A\0n",
+                                           4));
+  box.WriteDb({Record("Bob", "Bo")});
+  e2e::Sandbox::WriteFile(File("b.dat"), e2e::Concat({nul}));
+  Result r = V({"restore", File("b.dat"), "--yes"});
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_EQ(box.ReadDb(), e2e::Concat({nul}));
+  ASSERT_EQ(V({"set", "1", "LordName=Cy"}).code, 0);
   const std::vector<std::string> lines = JournalLines();
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_NE(lines[0].find(R"("old":{"RealName":"A\u0000n"},"new":{"RealName":"Bob"})"),
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find(R"("old":{"RealName":"Bob"},"new":{"RealName":"A\u0000n"})"),
             std::string::npos)
       << lines[0];
-  const Result r = V({"undo", "1"});
+  r = V({"undo", "1"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_EQ(box.ReadDb(), e2e::Concat({start}));
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Bob", "Cy")}));
 }
 
 // The README's round trip beside the game: the export, the game plays on

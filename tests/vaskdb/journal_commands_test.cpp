@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileUndo{"DisplayOnly", R"({"PlayNum":7})", R"({"PlayNum":0})",
                     "PlayNum is display-only"},
         HostileUndo{"Flag", R"({"Naughty":2})", R"({"Naughty":0})",
-                    "Naughty 2 refused: Naughty takes 0, 1, yes or no"},
+                    "Naughty 2 refused: Naughty takes 0, 1, yes, no, true or false"},
         HostileUndo{"NameTooLong", R"({"LordName":"abcdefghijklmnopqrstu"})",
                     R"({"LordName":"`%Ace"})",
                     "LordName \"abcdefghijklmnopqrstu\" refused: LordName takes a name of at most "
