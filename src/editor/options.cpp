@@ -95,7 +95,7 @@ const char* StartHelpText() {
        korvalin --help | --version
 The system operator's full-screen player editor for The Vask Shop, an
 in-game module of the LORD door game: one record of its player database
-EXPTRADE.DAT at a time, on a terminal of at least 80x25.
+EXPTRADE.DAT at a time, on a terminal of at least 80x24.
 
 Without options the module directory is read from KORVALIN.CFG in the
 current directory, and asked for and stored there on the first run.

@@ -58,11 +58,15 @@ Rect PlaceWindow(int X, int Y, int w, int h);
 
 // Saves the cells a window and its shadow cover, with the cursor, the
 // attribute and the cursor visibility, and puts all of it back when the
-// dialog ends, also when an exception leaves it.
+// dialog ends, also when an exception leaves it. The screen knows the
+// window is open meanwhile.
 class ScreenGuard {
  public:
   ScreenGuard(TextScreen& scr, const Rect& r);
-  ~ScreenGuard() { scr_.Restore(saved_); }
+  ~ScreenGuard() {
+    scr_.Restore(saved_);
+    scr_.CloseWindow();
+  }
   ScreenGuard(const ScreenGuard&) = delete;
   ScreenGuard& operator=(const ScreenGuard&) = delete;
 

@@ -33,7 +33,9 @@ Rect PlaceWindow(int X, int Y, int w, int h) {
 
 // The shadow falls two columns to the right and one row below.
 ScreenGuard::ScreenGuard(TextScreen& scr, const Rect& r)
-    : scr_(scr), saved_(scr.Save(r.x, r.y, r.Right() + 2, r.Bottom() + 1)) {}
+    : scr_(scr), saved_(scr.Save(r.x, r.y, r.Right() + 2, r.Bottom() + 1)) {
+  scr_.OpenWindow({saved_.x1, saved_.y1, saved_.x2, saved_.y2});
+}
 
 namespace {
 int TitleStart(bool no_close) {

@@ -102,7 +102,7 @@ bool FrameWriter::Shown(int x, int y, Cell c) const {
   return IsBlank(c.ch) && IsBlank(old.ch) && AttrBg(c.attr) == AttrBg(old.attr);
 }
 
-void FrameWriter::MoveTo(int x, int y, const TextScreen& screen, std::string& out) {
+void FrameWriter::MoveTo(int x, int y, std::string& out) {
   if (cx_ == x && cy_ == y) return;
   std::string move = caps_.move(y, x);
   // On the same row a relative move or a column address is often shorter.
@@ -122,7 +122,7 @@ void FrameWriter::MoveTo(int x, int y, const TextScreen& screen, std::string& ou
     std::string again;
     bool ok = true;
     for (int i = cx_; i < x && ok; ++i) {
-      const Cell c = screen.At(i + 1, y + 1);
+      const Cell c = ViewAt(i, y);
       ok = Shown(i, y, c) && Fits(c);
       again += caps_.glyphs[c.ch];
     }
@@ -164,7 +164,42 @@ void FrameWriter::Put(int x, int y, Cell c, std::string& out) {
   if (++cx_ >= cols_) cx_ = cy_ = -1;
 }
 
+void FrameWriter::MakeView(const TextScreen& screen) {
+  constexpr int kCols = TextScreen::kCols, kLast = TextScreen::kRows;
+  for (int y = 1; y <= kLast; ++y)
+    for (int x = 1; x <= kCols; ++x) view_[(y - 1) * kCols + x - 1] = screen.At(x, y);
+  view_rows_ = std::clamp(rows_, 1, kLast);
+  const int cursor_y = std::clamp(screen.WhereY(), 1, kLast);
+  view_cursor_y_ = std::min(cursor_y, view_rows_) - 1;
+  if (rows_ != kMinTerminalRows) return;
+
+  // A window that reaches the last row, and whatever else stands there.
+  auto reaches = [&](const TextScreen::Area& w) { return w.y2 >= kLast; };
+  auto in_window = [&](int x, int y) {
+    for (const TextScreen::Area& w : screen.Windows())
+      if (reaches(w) && x >= w.x1 && x <= w.x2 && y >= w.y1 && y <= w.y2) return true;
+    return false;
+  };
+  bool holds = false;
+  for (int x = 1; x <= kCols && !holds; ++x)
+    holds = !in_window(x, kLast) && !IsBlank(screen.At(x, kLast).ch);
+  if (holds) {
+    for (int x = 1; x <= kCols; ++x) view_[(kLast - 2) * kCols + x - 1] = screen.At(x, kLast);
+    if (cursor_y == kLast) view_cursor_y_ = kLast - 2;
+  }
+  // One row higher, over the row above it; a window that starts on row 1
+  // cannot move and loses its last row.
+  for (const TextScreen::Area& w : screen.Windows()) {
+    if (!reaches(w) || w.y1 <= 1) continue;
+    for (int y = w.y1; y <= w.y2; ++y)
+      for (int x = w.x1; x <= w.x2; ++x) view_[(y - 2) * kCols + x - 1] = screen.At(x, y);
+    if (screen.WhereX() >= w.x1 && screen.WhereX() <= w.x2 && cursor_y >= w.y1 && cursor_y <= w.y2)
+      view_cursor_y_ = cursor_y - 2;
+  }
+}
+
 void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
+  MakeView(screen);
   const bool visible =
       screen.CursorVisible() && !caps_.show_cursor.empty() && !caps_.hide_cursor.empty();
   if (!visible && cursor_visible_ != 0 && !caps_.hide_cursor.empty()) {
@@ -178,12 +213,12 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
     // background and the terminal is exactly the screen's size, clear in
     // the background most cells have, and those need not be sent again.
     int count[8] = {};
-    for (int y = 1; y <= TextScreen::kRows; ++y)
-      for (int x = 1; x <= TextScreen::kCols; ++x) ++count[AttrBg(screen.At(x, y).attr)];
+    for (int y = 0; y < view_rows_; ++y)
+      for (int x = 0; x < TextScreen::kCols; ++x) ++count[AttrBg(ViewAt(x, y).attr)];
     int most = 0;
     for (int b = 1; b < 8; ++b)
       if (count[b] > count[most]) most = b;
-    const bool exact = cols_ == TextScreen::kCols && rows_ == TextScreen::kRows;
+    const bool exact = cols_ == TextScreen::kCols && rows_ == view_rows_;
     int cleared_bg = -1;  // unknown: every cell is sent
     out += caps_.reset;
     pen_ = Pen{};
@@ -200,9 +235,9 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
     if (valid_) shown_.fill(Cell{' ', MakeAttr(7, cleared_bg)});
   }
   const bool can_erase = caps_.back_colour_erase && caps_.erase_run && caps_.colours != 0;
-  for (int y = 0; y < TextScreen::kRows; ++y) {
+  for (int y = 0; y < view_rows_; ++y) {
     for (int x = 0; x < TextScreen::kCols;) {
-      const Cell c = screen.At(x + 1, y + 1);
+      const Cell c = ViewAt(x, y);
       if (Shown(x, y, c)) {
         ++x;
         continue;
@@ -214,12 +249,12 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
       if (can_erase && IsBlank(c.ch)) {
         int n = 1;
         while (x + n < TextScreen::kCols) {
-          const Cell d = screen.At(x + n + 1, y + 1);
+          const Cell d = ViewAt(x + n, y);
           if (!IsBlank(d.ch) || AttrBg(d.attr) != AttrBg(c.attr)) break;
           ++n;
         }
         if (n >= kMinEraseRun) {
-          MoveTo(x, y, screen, out);
+          MoveTo(x, y, out);
           SetBackground(AttrBg(c.attr), out);
           // To the end of the row, on a terminal as wide as the screen:
           // the shorter erase to the end of the line does the same.
@@ -230,14 +265,14 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
           continue;
         }
       }
-      MoveTo(x, y, screen, out);
+      MoveTo(x, y, out);
       Put(x, y, c, out);
       ++x;
       // The same character in the same colours again (a frame's border):
       // one repeat instead of each copy.
       if (caps_.repeat && cx_ == x) {
         int n = 0;
-        while (x + n < TextScreen::kCols && screen.At(x + n + 1, y + 1) == c &&
+        while (x + n < TextScreen::kCols && ViewAt(x + n, y) == c &&
                !(caps_.last_cell_scrolls && x + n == cols_ - 1 && y == rows_ - 1))
           ++n;
         if (n > 0) {
@@ -257,8 +292,7 @@ void FrameWriter::Frame(const TextScreen& screen, std::string& out) {
   valid_ = true;
 
   if (visible) {
-    MoveTo(std::clamp(screen.WhereX(), 1, TextScreen::kCols) - 1,
-           std::clamp(screen.WhereY(), 1, TextScreen::kRows) - 1, screen, out);
+    MoveTo(std::clamp(screen.WhereX(), 1, TextScreen::kCols) - 1, view_cursor_y_, out);
     if (cursor_visible_ != 1) {
       out += caps_.show_cursor;
       cursor_visible_ = 1;

@@ -142,7 +142,7 @@ void Terminal::Shutdown(bool keep_screen) {
 }
 
 bool Terminal::Impl::TooSmall() const {
-  return LINES < TextScreen::kRows || COLS < TextScreen::kCols;
+  return LINES < kMinTerminalRows || COLS < TextScreen::kCols;
 }
 
 void Terminal::Impl::TakeBlindKeys() {
@@ -186,7 +186,7 @@ void Terminal::Impl::DrawNotice() {
   erase();
   const std::string text =
       "KORVALIN needs a terminal of at least " + std::to_string(TextScreen::kCols) + "x" +
-      std::to_string(TextScreen::kRows) + "; this one is " + std::to_string(COLS) + "x" +
+      std::to_string(kMinTerminalRows) + "; this one is " + std::to_string(COLS) + "x" +
       std::to_string(LINES) + ". Please enlarge the window.";
   // The way out on a line of its own, so that it is never cut in two.
   auto lines = WrapWords(text, COLS);

@@ -105,6 +105,16 @@ void TextScreen::Restore(const Saved& s) {
   ++generation_;
 }
 
+void TextScreen::OpenWindow(const Area& a) {
+  windows_.push_back(a);
+  ++generation_;
+}
+
+void TextScreen::CloseWindow() {
+  if (!windows_.empty()) windows_.pop_back();
+  ++generation_;
+}
+
 std::string TextScreen::RowText(int y) const {
   std::string row;
   if (y < 1 || y > kRows) return row;

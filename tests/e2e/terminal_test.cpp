@@ -67,6 +67,106 @@ TEST_F(TerminalTest, TooSmallWindowGetsANoticeAndTheScreenComesBack) {
   EXPECT_TRUE(DatabaseIs(Concat({want, Players()[1]})));
 }
 
+// The rows of the terminal, 1 to n.
+std::vector<std::string> Rows(const PtySession& s, int n) {
+  std::vector<std::string> rows;
+  for (int y = 1; y <= n; ++y) rows.push_back(s.Row(y));
+  return rows;
+}
+
+// A standard 80x24 terminal shows the record screen's rows 1 to 24; what
+// row 25 holds (here the read-only notices) is shown on row 24 while it is
+// there, and row 24 comes back after. The same screen on 25 rows has it on
+// row 25.
+TEST_F(TerminalTest, On24RowsRow25ShowsOnRow24WhileItHoldsSomething) {
+  box.WriteConfig();
+  box.WriteDb(Players());
+  Launch l = Options();
+  l.rows = 24;
+  l.args = {"--read-only"};
+  Start(l);
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  ASSERT_TRUE(s->WaitForRowText(24, "Read-only session: the database is open for reading"));
+  const std::vector<std::string> on24 = Rows(*s, 24);
+
+  s->Resize(80, 25);
+  ASSERT_TRUE(s->WaitForRowText(25, "Read-only session: the database is open for reading"));
+  s->Settle(100);
+  const std::vector<std::string> on25 = Rows(*s, 25);
+  for (int y = 1; y <= 23; ++y) EXPECT_EQ(on24[y - 1], on25[y - 1]) << "row " << y;
+  EXPECT_EQ(on24[23], on25[24]);
+  EXPECT_EQ(on25[23], "") << "row 24 of the record screen";
+
+  s->Resize(80, 24);
+  ASSERT_TRUE(s->WaitFor([&] { return Rows(*s, 24) == on24; }, "the 24 rows again"));
+  // A refused key: its notice on row 24, then the start notice back.
+  s->Type("I");
+  ASSERT_TRUE(s->WaitForRowText(24, "Read-only: nothing was changed."));
+  for (int y = 1; y <= 23; ++y) EXPECT_EQ(s->Row(y), on24[y - 1]) << "row " << y;
+  ASSERT_TRUE(s->WaitFor([&] { return Rows(*s, 24) == on24; }, "the start notice back"));
+  // A full redraw clears row 25: row 24 is the record screen's again.
+  s->Type("]");
+  ASSERT_TRUE(ShowsRecordScreen(2, 2));
+  ASSERT_TRUE(s->WaitFor([&] { return s->Row(24).empty(); }, "row 24 empty"));
+  QuitNormally();
+  EXPECT_TRUE(DatabaseIs(Concat(Players())));
+}
+
+// A dialog stands where it stands on 25 rows; one that would pass the
+// bottom (the keys box, its shadow on row 25) stands one row higher, and
+// everything comes back when it closes.
+TEST_F(TerminalTest, On24RowsADialogThatWouldPassTheBottomStandsOneRowHigher) {
+  StartEditor(Players());
+  struct Placed {
+    int title_row, bottom_row;
+  };
+  auto keys_box = [&]() -> Placed {
+    s->Type("?");
+    EXPECT_TRUE(s->WaitForText(" Keys "));
+    s->Settle(100);
+    const int title = s->FindRow(" Keys ");
+    int bottom = 0;  // the row of the frame's lower left corner
+    for (int y = title; y <= s->rows() && bottom == 0; ++y)
+      if (s->Row(y).find("\u255A") != std::string::npos) bottom = y;
+    s->Press(Key::Enter);
+    EXPECT_TRUE(s->WaitForTextGone(" Keys "));
+    return {title, bottom};
+  };
+  auto strength_title = [&] {
+    s->Type("I");
+    EXPECT_TRUE(s->WaitForText(" Strength Points Change "));
+    const int row = s->FindRow(" Strength Points Change ");
+    s->Press(Key::Escape);
+    EXPECT_TRUE(s->WaitForTextGone(" Strength Points Change "));
+    return row;
+  };
+  const Placed on25 = keys_box();
+  const int small25 = strength_title();
+  EXPECT_EQ(on25.title_row, 2);
+  EXPECT_EQ(on25.bottom_row, 24);
+
+  s->Resize(80, 24);
+  s->Settle(200);
+  const std::vector<std::string> before = Rows(*s, 24);
+  const Placed on24 = keys_box();
+  EXPECT_EQ(on24.title_row, 1);
+  EXPECT_EQ(on24.bottom_row, 23) << "the frame whole, its shadow on row 24";
+  ASSERT_TRUE(s->WaitFor([&] { return Rows(*s, 24) == before; }, "the screen as before"));
+  EXPECT_EQ(strength_title(), small25) << "a dialog that fits stays where it was";
+  QuitNormally();
+}
+
+// Below 80x24 the notice stays; at 80x24 the record screen comes back.
+TEST_F(TerminalTest, Below24RowsTheNoticeAsksFor80x24) {
+  StartEditor(Players());
+  s->Resize(80, 23);
+  ASSERT_TRUE(s->WaitForText("Press Q to quit."));
+  EXPECT_TRUE(s->ScreenContains("at least 80x24")) << s->Dump();
+  s->Resize(80, 24);
+  ASSERT_TRUE(ShowsRecordScreen(1, 2));
+  QuitNormally();
+}
+
 // Q typed on the notice ends the program at once, exit code 0, the
 // terminal given back and no lock left; every other key there is typed
 // blind and dropped, Page Down (whose scan code reads as Q) included.

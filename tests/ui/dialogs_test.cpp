@@ -559,6 +559,49 @@ TEST(PromptYesNoStop, ShowsStopAfterNoInTheSameBox) {
   EXPECT_EQ(focused.At(stop->x, stop->y).attr, b.At(yes->x, yes->y).attr);
 }
 
+// An open dialog is known to the screen as its window and shadow, nested
+// ones in the order they opened, and forgotten when it closes: a terminal of
+// 24 rows moves the ones that reach row 25.
+TEST(DialogWindow, TheScreenKnowsTheOpenWindowsAndTheirShadows) {
+  Rig rig;
+  std::vector<std::vector<TextScreen::Area>> open;
+  rig.kbd.on_read = [&] {
+    rig.shots.push_back(Shot::Of(rig.scr));
+    open.push_back(rig.scr.Windows());
+  };
+  rig.kbd.Type("25\r\r").Char(kEsc);  // out of range: the validation box over the dialog
+  PromptNum(rig.gold, 0, 0, "Enter a number", " Number ", 3, 0, 20, true);
+  EXPECT_TRUE(rig.scr.Windows().empty());
+  ASSERT_EQ(open.size(), 5u);
+  ASSERT_EQ(open[0].size(), 1u);
+  const auto box = rig.First().WindowWith("Enter a number");
+  ASSERT_TRUE(box);
+  const TextScreen::Area& a = open[0][0];
+  EXPECT_EQ(a.x1, box->x1);
+  EXPECT_EQ(a.y1, box->y1);
+  EXPECT_EQ(a.x2, box->x2 + 2) << "with the shadow";
+  EXPECT_EQ(a.y2, box->y2 + 1);
+  ASSERT_EQ(open[3].size(), 2u) << "the validation box over it";
+  EXPECT_EQ(open[3][0].y1, a.y1);
+  const auto validation = rig.shots.at(3).WindowWith(" Validation Error ");
+  ASSERT_TRUE(validation);
+  EXPECT_EQ(open[3][1].x1, validation->x1);
+  EXPECT_EQ(open[3][1].y2, validation->y2 + 1);
+  EXPECT_EQ(open[4].size(), 1u);
+
+  // A box of 20 lines reaches the last row with its shadow, which is cut.
+  rig.kbd.Type("\r");
+  open.clear();
+  std::string text = "1";
+  for (int i = 2; i <= 18; ++i) text += "|" + std::to_string(i);
+  PromptOK(rig.gold, " Keys ", text);
+  ASSERT_EQ(open.size(), 1u);
+  ASSERT_EQ(open[0].size(), 1u);
+  EXPECT_EQ(open[0][0].y1, 2);
+  EXPECT_EQ(open[0][0].y2, TextScreen::kRows);
+  EXPECT_TRUE(rig.scr.Windows().empty());
+}
+
 TEST(ScreenMode, CursorOffAndResetStartUpMode) {
   Rig rig;
   EXPECT_TRUE(rig.scr.CursorVisible());

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,8 +74,9 @@ TermCaps AnsiCaps(const Features& f) {
   return c;
 }
 
-// An 80x25 ANSI terminal that understands what AnsiCaps sends, and nothing
-// else: anything it does not know fails the test.
+// An ANSI terminal of 80 columns and 25 rows (or fewer) that understands
+// what AnsiCaps sends, and nothing else: anything it does not know fails the
+// test.
 class FakeTerminal {
  public:
   struct Pen {
@@ -87,8 +89,8 @@ class FakeTerminal {
   };
 
   // last_cell_scrolls: writing the bottom right cell scrolls the screen.
-  explicit FakeTerminal(bool bce, bool last_cell_scrolls = false)
-      : bce_(bce), last_cell_scrolls_(last_cell_scrolls) {}
+  explicit FakeTerminal(bool bce, bool last_cell_scrolls = false, int rows = 25)
+      : bce_(bce), last_cell_scrolls_(last_cell_scrolls), rows_(rows) {}
 
   void Play(const std::string& bytes) {
     std::size_t i = 0;
@@ -121,15 +123,15 @@ class FakeTerminal {
   void PutChar(char32_t ch) {
     if (wrap_) {
       cx = 0;
-      if (++cy == 25) {
-        cy = 24;
+      if (++cy == rows_) {
+        cy = rows_ - 1;
         ++scrolls;
       }
       wrap_ = false;
     }
     cells_[cy * 80 + cx] = Shown{ch, pen_};
     last_ = ch;
-    if (last_cell_scrolls_ && cx == 79 && cy == 24) ++scrolls;
+    if (last_cell_scrolls_ && cx == 79 && cy == rows_ - 1) ++scrolls;
     if (cx == 79)
       wrap_ = true;
     else
@@ -228,6 +230,7 @@ class FakeTerminal {
 
   bool bce_;
   bool last_cell_scrolls_;
+  int rows_;
   std::array<Shown, 80 * 25> cells_{};
   Pen pen_;
   char32_t last_ = ' ';
@@ -238,15 +241,17 @@ bool IsBlank(char32_t ch) {
   return ch == ' ' || ch == runtime::Cp437ToUnicode(0);
 }
 
-// Every cell of the terminal shows the screen's: its character, and its
-// colours as the terminal can show them (a blank only its background).
-void ExpectShows(const FakeTerminal& t, const TextScreen& s, const Features& f,
-                 const std::string& when) {
+// Every cell of the terminal's `rows` shows the screen's cell that `from`
+// names for it (1-based): its character, and its colours as the terminal
+// can show them (a blank only its background).
+using CellFor = std::function<Cell(int x, int y)>;
+void ExpectShowsCells(const FakeTerminal& t, const CellFor& from, int rows, const Features& f,
+                      const std::string& when) {
   int wrong = 0;
-  for (int y = 0; y < 25; ++y) {
+  for (int y = 0; y < rows; ++y) {
     for (int x = 0; x < 80; ++x) {
-      if (f.last_cell_scrolls && x == 79 && y == 24) continue;
-      const Cell c = s.At(x + 1, y + 1);
+      if (f.last_cell_scrolls && x == 79 && y == rows - 1) continue;
+      const Cell c = from(x + 1, y + 1);
       const auto& got = t.At(x, y);
       const char32_t want = runtime::Cp437ToUnicode(c.ch);
       const int fg = AttrFg(c.attr), bg = AttrBg(c.attr);
@@ -274,6 +279,13 @@ void ExpectShows(const FakeTerminal& t, const TextScreen& s, const Features& f,
     }
   }
   EXPECT_EQ(t.scrolls, 0) << when;
+}
+
+// Each terminal cell shows the screen's cell in the same place.
+void ExpectShows(const FakeTerminal& t, const TextScreen& s, const Features& f,
+                 const std::string& when) {
+  ExpectShowsCells(
+      t, [&s](int x, int y) { return s.At(x, y); }, 25, f, when);
 }
 
 // A record-screen-like picture: rows of labels and values in many colours
@@ -397,6 +409,115 @@ TEST_P(FrameWriterShows, EveryFrameLeavesTheTerminalShowingTheScreen) {
   w.Frame(s, out);
   fresh.Play(out);
   ExpectShows(fresh, s, f, "after Invalidate");
+}
+
+// On 24 rows the screen's rows 1 to 24 are shown; row 25 takes row 24's
+// place while it holds something, and a window that reaches row 25 is shown
+// one row higher (one that starts on row 1 cannot move); row 24 comes back
+// when they are gone. The terminal never scrolls.
+TEST_P(FrameWriterShows, On24RowsRow25AndTheWindowsThatReachItMoveUp) {
+  const Features f = GetParam().f;
+  TextScreen s;
+  FrameWriter w(AnsiCaps(f));
+  w.Invalidate(80, 24);
+  FakeTerminal t(f.bce, f.last_cell_scrolls, 24);
+  std::string out;
+  auto frame = [&] {
+    out.clear();
+    w.Frame(s, out);
+    t.Play(out);
+  };
+  const CellFor same = [&s](int x, int y) { return s.At(x, y); };
+  const CellFor row25_on_24 = [&s](int x, int y) { return s.At(x, y == 24 ? 25 : y); };
+
+  DrawRecordLike(s);
+  s.SetAttr(MakeAttr(7, 0));
+  s.GotoXY(1, 25);
+  s.ClrEol();  // row 25 blank, as the record screen leaves it
+  s.SetAttr(MakeAttr(14, 0));
+  s.GotoXY(5, 24);
+  s.Write("row twenty-four");
+  frame();
+  ExpectShowsCells(t, same, 24, f, "rows 1 to 24");
+
+  const TextScreen::Saved row25 = s.Save(1, 25, 80, 25);
+  s.SetAttr(MakeAttr(12, 0));
+  s.GotoXY(3, 25);
+  s.Write("Read-only: nothing was changed.");
+  s.SetCursorVisible(true);
+  frame();
+  ExpectShowsCells(t, row25_on_24, 24, f, "a notice on row 25");
+  EXPECT_EQ(t.cy, 23) << "the cursor on row 25 shows on row 24";
+  EXPECT_EQ(t.cx, 33);
+
+  s.Restore(row25);
+  s.SetCursorVisible(false);
+  frame();
+  ExpectShowsCells(t, same, 24, f, "the notice gone");
+
+  // A tall window, its shadow on row 25, over a small one that stays.
+  const TextScreen::Area small{30, 5, 50, 9};
+  s.OpenWindow(small);
+  s.SetAttr(MakeAttr(0, 7));
+  for (int y = small.y1; y <= small.y2; ++y) {
+    s.GotoXY(small.x1, y);
+    for (int x = small.x1; x <= small.x2; ++x) s.Write('s');
+  }
+  const TextScreen::Area tall{3, 2, 80, 25};
+  const TextScreen::Saved under = s.Save(tall.x1, tall.y1, tall.x2, tall.y2);
+  s.OpenWindow(tall);
+  for (int y = tall.y1; y <= tall.y2; ++y) {
+    s.GotoXY(tall.x1, y);
+    s.SetAttr(MakeAttr(y % 16, 7));
+    for (int x = tall.x1; x <= tall.x2 && !(x == 80 && y == 25); ++x)
+      s.Write(static_cast<uint8_t>('a' + (x + y) % 26));
+  }
+  s.GotoXY(10, 24);
+  s.SetCursorVisible(true);
+  frame();
+  const CellFor moved = [&](int x, int y) {
+    const bool in = x >= tall.x1 && x <= tall.x2 && y + 1 >= tall.y1;
+    return s.At(x, in ? y + 1 : y);
+  };
+  ExpectShowsCells(t, moved, 24, f, "a window that reaches row 25");
+  EXPECT_EQ(t.cy, 22) << "the cursor moves up with its window";
+  EXPECT_EQ(t.cx, 9);
+
+  s.CloseWindow();
+  s.Restore(under);
+  s.SetCursorVisible(false);
+  frame();
+  ExpectShowsCells(t, same, 24, f, "the tall window closed, the small one in place");
+
+  // From row 1 to row 25: it cannot move, and row 25 (its own) is not shown.
+  const TextScreen::Area full{1, 1, 40, 25};
+  s.OpenWindow(full);
+  s.SetAttr(MakeAttr(15, 1));
+  for (int y = 1; y <= 25; ++y) {
+    s.GotoXY(1, y);
+    for (int x = 1; x <= 40; ++x) s.Write('f');
+  }
+  frame();
+  ExpectShowsCells(t, same, 24, f, "a window from row 1 to row 25");
+  s.CloseWindow();
+  s.CloseWindow();
+}
+
+// A terminal of 25 rows or more shows the screen as it is, windows or not.
+TEST(FrameWriter, On25RowsAWindowAtTheBottomStaysWhereItIs) {
+  TextScreen s;
+  DrawRecordLike(s);
+  s.OpenWindow({3, 2, 80, 25});
+  for (const int rows : {25, 30}) {
+    SCOPED_TRACE(rows);
+    FrameWriter w(AnsiCaps({}));
+    w.Invalidate(80, rows);
+    FakeTerminal t(true);
+    std::string out;
+    w.Frame(s, out);
+    t.Play(out);
+    ExpectShows(t, s, {}, "a window to the last row");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

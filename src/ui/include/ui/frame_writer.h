@@ -42,6 +42,12 @@ struct TermCaps {
   std::array<std::string, 256> glyphs;
 };
 
+// The fewest rows a terminal may have. On 24 rows the screen's rows 1 to 24
+// are shown; what row 25 holds (a notice, the lock wait's line) is shown on
+// row 24 while it is there, and a window that reaches row 25 is shown one
+// row higher. The TextScreen itself stays 80x25.
+inline constexpr int kMinTerminalRows = TextScreen::kRows - 1;
+
 class FrameWriter {
  public:
   explicit FrameWriter(TermCaps caps);
@@ -67,18 +73,25 @@ class FrameWriter {
     int fg = -1, bg = -1;  // -1: the terminal's default
     bool bold = false, blink = false, reverse = false;
   };
+  // What the terminal is to show of `screen`: view_, view_rows_ and the
+  // cursor's row in it.
+  void MakeView(const TextScreen& screen);
+  Cell ViewAt(int x, int y) const { return view_[y * TextScreen::kCols + x]; }  // 0-based
   Pen PenFor(uint8_t attr) const;
   Pen PenToShow(Cell c) const;
   // Cell c shows as it should in the pen now set.
   bool Fits(Cell c) const;
   void SetPen(const Pen& want, std::string& out);
   void SetBackground(int bg, std::string& out);
-  void MoveTo(int x, int y, const TextScreen& screen, std::string& out);
+  void MoveTo(int x, int y, std::string& out);
   bool Shown(int x, int y, Cell c) const;
   void Put(int x, int y, Cell c, std::string& out);
 
   TermCaps caps_;
   int cols_ = TextScreen::kCols, rows_ = TextScreen::kRows;
+  std::array<Cell, TextScreen::kCols * TextScreen::kRows> view_{};
+  int view_rows_ = TextScreen::kRows;
+  int view_cursor_y_ = 0;
   // What the terminal shows now; valid_ false: nothing known.
   std::array<Cell, TextScreen::kCols * TextScreen::kRows> shown_{};
   bool valid_ = false;

@@ -81,6 +81,16 @@ class TextScreen {
   // Puts the cells back, and the cursor, attribute and cursor visibility.
   void Restore(const Saved& s);
 
+  // The windows open now, each the area a dialog covers with its shadow,
+  // the last opened last. Nothing on the screen changes: a terminal of 24
+  // rows shows a window that reaches row 25 one row higher.
+  struct Area {
+    int x1 = 1, y1 = 1, x2 = 0, y2 = 0;
+  };
+  void OpenWindow(const Area& a);
+  void CloseWindow();
+  const std::vector<Area>& Windows() const { return windows_; }
+
   // A beep request; the Terminal sounds it, tests count it.
   void Beep() { ++beeps_; }
   int Beeps() const { return beeps_; }
@@ -100,6 +110,7 @@ class TextScreen {
   uint16_t mode_ = kStartMode;
   int beeps_ = 0;
   uint64_t generation_ = 0;
+  std::vector<Area> windows_;
 };
 
 }  // namespace ui
