@@ -14,9 +14,9 @@ namespace {
 
 constexpr const char* kKeysTitle = " Keys ";
 
-// At most 20 lines of at most 72 characters: the message box is then at
-// most 78 columns wide and 25 rows high, and its shadow stays on the
-// screen.
+// At most 19 lines of at most 72 characters: the message box is then at
+// most 78 columns wide and 24 rows high, so that its shadow stays on the
+// screen and its frame on a terminal of 24 rows.
 constexpr const char* kKeyLines[] = {
     "1, 2               change the real name / the LORD name",
     "4-9, 0, A-N, P, S  change that counter or amount",
@@ -45,10 +45,7 @@ constexpr const char* kReadOnlyLine =
 
 std::vector<std::string> KeysHelpLines(bool read_only) {
   std::vector<std::string> lines(std::begin(kKeyLines), std::end(kKeyLines));
-  if (read_only) {
-    lines.emplace_back();
-    lines.emplace_back(kReadOnlyLine);
-  }
+  if (read_only) lines.emplace_back(kReadOnlyLine);
   return lines;
 }
 

@@ -223,9 +223,10 @@ TEST_F(AddedKeysTest, TheKeysBoxNamesEveryKey) {
                          "Home is G", "End and Insert do nothing",
                          "Escape"};
   for (const char* n : names) EXPECT_NE(text.find(n), std::string::npos) << n;
-  // A read-only session says so in the box too, and still fits.
+  // A read-only session says so in the box too, and still fits: 24 rows
+  // high, its frame whole on a terminal of 24 rows.
   const auto ro = KeysHelpLines(true);
-  EXPECT_LE(ro.size(), 20u);
+  EXPECT_LE(ro.size(), 19u);
   // 72 columns: the box is then 78 wide, and its shadow stays on screen.
   for (const std::string& l : ro) EXPECT_LE(l.size(), 72u) << l;
   EXPECT_NE(ro.back().find("Read-only"), std::string::npos);
