@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string>
 
 #include "editor_support/editor_harness.h"
@@ -174,6 +175,29 @@ TEST(FieldEditorsTest, WisdomTakesBothEndsOfItsRange) {
   for (const ui::TextScreen& s : h.screens_at_read) refused |= OnScreen(s, " Validation Error ");
   EXPECT_TRUE(refused);
   EXPECT_EQ(h.e.TPEdit.Num(Fld::Wisdom), 500000000);
+}
+
+// A Wisdom the game stored beyond the dialog's range is offered whole: the
+// field is wide enough for -2147483648, its minus sign not scrolled out
+// behind the left arrow (0x11), and Escape keeps it.
+TEST(FieldEditorsTest, WisdomDialogShowsAStoredValueBeyondItsRangeWhole) {
+  for (const int32_t stored : {INT32_MIN, INT32_MAX, -500000000}) {
+    SCOPED_TRACE(stored);
+    EditorHarness h;
+    h.StartUnits();
+    h.LoadDatabase({RecordBuilder().Set(Fld::Wisdom, stored)});
+    ShowMenu(h.e);
+    h.RecordScreensAtRead();
+    h.kbd.Type("\x1b");
+    EditField(h.e, keys::Wisdom);
+    ASSERT_FALSE(h.screens_at_read.empty());
+    const std::string field =
+        FieldRowUnder(h.screens_at_read[0], "Enter Wisdom Points (-500 Million-500 Million)?");
+    const std::string shown = " " + std::to_string(stored) + " ";
+    EXPECT_NE(field.find(shown), std::string::npos) << field;
+    EXPECT_EQ(field.find('\x11'), std::string::npos) << "no scroll arrow";
+    EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), stored);
+  }
 }
 
 TEST(FieldEditorsTest, RealNameEditor) {
