@@ -41,6 +41,11 @@ StartOptions ParseStartOptions(const std::vector<std::string>& args) {
       break;
     }
     if (a.size() < 2 || a[0] != '-') return Usage("unexpected argument '" + std::string(a) + "'");
+    // -h is the one short option, as the shell's programs take it.
+    if (a == "-h") {
+      o.action = StartOptions::Action::Help;
+      return o;
+    }
     if (a[1] != '-') return Usage("unknown option '" + std::string(a) + "'");
     const std::size_t eq = a.find('=');
     const std::string_view name = a.substr(0, eq);
@@ -106,7 +111,7 @@ current directory, and asked for and stored there on the first run.
                record and the search work, and every key that would
                change a record shows a notice instead; a directory
                asked for on a first run is not stored
-  --help       print this help and exit
+  -h, --help   print this help and exit
   --version    print the version and exit
 
 Exit codes: 0 quit with Q; 1 no terminal or another start-up failure;

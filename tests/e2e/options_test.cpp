@@ -86,7 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "korvalin: unknown option '--bogus'\n"},
-        OptionCase{"ShortOption", {"-h"}, 2, "", "korvalin: unknown option '-h'\n"},
+        OptionCase{"ShortHelp", {"-h"}, 0, "Usage: korvalin [--dir DIR] [--read-only]\n", ""},
+        OptionCase{"ShortHelpAfterDir", {"--dir", "/nowhere", "-h"}, 0, "Usage: korvalin", ""},
+        OptionCase{"ShortOption", {"-x"}, 2, "", "korvalin: unknown option '-x'\n"},
+        OptionCase{"ShortHelpWithMore", {"-hx"}, 2, "", "korvalin: unknown option '-hx'\n"},
         OptionCase{"StrayArgument", {"demo"}, 2, "", "korvalin: unexpected argument 'demo'\n"},
         OptionCase{"LoneDash", {"-"}, 2, "", "korvalin: unexpected argument '-'\n"},
         OptionCase{
@@ -118,7 +121,8 @@ TEST_F(OptionTest, HelpNamesEveryOption) {
   opt.binary = KORVALIN_BINARY;
   const vaskdb_test::Result r = vaskdb_test::Run({"--help"}, opt);
   ASSERT_EQ(r.code, 0);
-  for (const char* option : {"\n  --dir DIR ", "\n  --read-only ", "\n  --help ", "\n  --version "})
+  for (const char* option :
+       {"\n  --dir DIR ", "\n  --read-only ", "\n  -h, --help ", "\n  --version "})
     EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
 }
 
