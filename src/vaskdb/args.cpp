@@ -23,21 +23,35 @@ struct CommandDef {
   // The options of its own that take no value; the parse below says what
   // each means.
   std::vector<std::string_view> flags;
+  // The options of its own that take a value, as `--name=VALUE` or
+  // `--name VALUE`; TakeValueOption reads each.
+  std::vector<std::string_view> valued;
+  Operands operands;
 };
 
 const std::array<CommandDef, 11>& Commands() {
   static const std::array<CommandDef, 11> kCommands = {{
-      {"list", Command::List, {Format::Text, Format::Json, Format::Csv, Format::Ansi}, {}},
-      {"show", Command::Show, {Format::Text, Format::Json}, {}},
-      {"export", Command::Export, {Format::Json, Format::Csv}, {}},
-      {"check", Command::Check, {}, {}},
-      {"set", Command::Set, {}, {}},
-      {"newday", Command::NewDay, {}, {"--all"}},
-      {"history", Command::History, {Format::Text, Format::Json}, {}},
-      {"undo", Command::Undo, {}, {"--last"}},
-      {"backup", Command::Backup, {}, {}},
-      {"restore", Command::Restore, {}, {"--yes"}},
-      {"import", Command::Import, {Format::Json, Format::Csv}, {"--dry-run"}},
+      {"list",
+       Command::List,
+       {Format::Text, Format::Json, Format::Csv, Format::Ansi},
+       {"--no-sauce"},
+       {"--records"},
+       Operands::None},
+      {"show", Command::Show, {Format::Text, Format::Json}, {}, {}, Operands::Record},
+      {"export", Command::Export, {Format::Json, Format::Csv}, {}, {"--records"}, Operands::None},
+      {"check", Command::Check, {Format::Text, Format::Json}, {}, {}, Operands::None},
+      {"set", Command::Set, {}, {}, {}, Operands::RecordAndFields},
+      {"newday", Command::NewDay, {}, {"--all"}, {}, Operands::Records},
+      {"history",
+       Command::History,
+       {Format::Text, Format::Json},
+       {},
+       {"--last", "--since"},
+       Operands::Record},
+      {"undo", Command::Undo, {}, {"--last"}, {}, Operands::Entries},
+      {"backup", Command::Backup, {}, {}, {}, Operands::File},
+      {"restore", Command::Restore, {}, {"--yes"}, {}, Operands::File},
+      {"import", Command::Import, {Format::Json, Format::Csv}, {"--dry-run"}, {}, Operands::File},
   }};
   return kCommands;
 }
@@ -108,8 +122,8 @@ uint64_t RecordArg(const CommandDef& def, const std::string& s) {
 
 // The options with a value of the ranges and of history; false when
 // args[i] is none of them.
-bool TakeSafetyOption(const CommandDef& def, const std::vector<std::string>& args, std::size_t& i,
-                      Invocation& inv) {
+bool TakeValueOption(const CommandDef& def, const std::vector<std::string>& args, std::size_t& i,
+                     Invocation& inv) {
   const std::string name = def.name;
   std::string value;
   switch (def.command) {
@@ -151,6 +165,46 @@ bool TakeSafetyOption(const CommandDef& def, const std::vector<std::string>& arg
   }
 }
 
+// Whether option `a`, written without `=`, takes the next argument as its
+// value: for `def`, or with none for any command.
+bool TakesValue(const CommandDef* def, std::string_view a) {
+  if (a == "--dir") return true;
+  if (def == nullptr)
+    return std::any_of(Commands().begin(), Commands().end(),
+                       [&](const CommandDef& d) { return TakesValue(&d, a); });
+  if (a == "--format") return !def->formats.empty();
+  return std::find(def->valued.begin(), def->valued.end(), a) != def->valued.end();
+}
+
+// The first argument that is neither an option nor the value of one of
+// `def`'s options; args.size() when there is none.
+std::size_t FirstWord(const std::vector<std::string>& args, const CommandDef* def) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") return i + 1;
+    if (a.size() < 2 || a[0] != '-') return i;
+    if (TakesValue(def, a)) ++i;
+  }
+  return args.size();
+}
+
+// The command and where it stands: the first argument that is the name of
+// a command and not the value of one of that command's options, so that
+// its options may come before it. Null and args.size() when there is none.
+// `--dir list list` lists the module directory "list".
+std::pair<const CommandDef*, std::size_t> FindCommand(const std::vector<std::string>& args) {
+  for (const CommandDef& d : Commands()) {
+    const std::size_t at = FirstWord(args, &d);
+    if (at < args.size() && args[at] == d.name) return {&d, at};
+  }
+  // Read as any command would, so that an option the command does not take
+  // is told as that command's.
+  const std::size_t at = FirstWord(args, nullptr);
+  for (const CommandDef& d : Commands())
+    if (at < args.size() && args[at] == d.name) return {&d, at};
+  return {nullptr, args.size()};
+}
+
 }  // namespace
 
 std::optional<Invocation::Range> ParseRange(const std::string& s) {
@@ -189,6 +243,9 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
 
 Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) {
   Invocation inv;
+  // The options go before, after or among the command and its operands,
+  // until `--`; --dir belongs to every command, the others to their command.
+  const auto [def, at] = FindCommand(args);
   // --help and --version answer whatever else the line holds, up to `--`;
   // an option's value is no option.
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -199,15 +256,18 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
       inv.command = Command::Version;
       return inv;
     }
-    if (a == "--dir" || a == "--format" || a == "--records" || a == "--since") ++i;
+    if (TakesValue(def, a)) ++i;
   }
+  if (args.empty()) throw UsageError("", true);
 
-  // The options go before or after the command and its operands, until
-  // `--`; --dir belongs to every command, the others to their command.
-  const CommandDef* def = nullptr;
+  if (def != nullptr) {
+    inv.command = def->command;
+    if (!def->formats.empty()) inv.format = def->formats.front();
+  }
   std::vector<std::string> operands;
   bool format_given = false, options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
+    if (i == at) continue;
     const std::string& a = args[i];
     const std::string where = def != nullptr ? std::string(def->name) + ": " : "";
     std::string value;
@@ -243,25 +303,19 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
         }
         inv.yes = inv.yes || a == "--yes";
         inv.dry_run = inv.dry_run || a == "--dry-run";
+        inv.sauce = inv.sauce && a != "--no-sauce";
         continue;
       }
-      if (def != nullptr && TakeSafetyOption(*def, args, i, inv)) continue;
+      if (def != nullptr && TakeValueOption(*def, args, i, inv)) continue;
       // Before the command any dash starts an option; after it one dash may
       // start an operand.
-      if (a.size() > 1 && a[0] == '-' && (def == nullptr || a[1] == '-'))
+      if (a.size() > 1 && a[0] == '-' && (i < at || a[1] == '-'))
         throw UsageError(where + "unknown option " + Quoted(a));
     }
-    if (def == nullptr) {
-      for (const CommandDef& d : Commands())
-        if (a == d.name) def = &d;
-      if (def == nullptr) throw UsageError("unknown command " + Quoted(a));
-      inv.command = def->command;
-      if (!def->formats.empty()) inv.format = def->formats.front();
-      continue;
-    }
+    if (def == nullptr) throw UsageError("unknown command " + Quoted(a));
     operands.push_back(a);
   }
-  if (def == nullptr) throw UsageError("no command given");
+  if (def == nullptr) throw UsageError("no command given", true);
 
   const std::string name = def->name;
   switch (def->command) {
@@ -269,6 +323,8 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
     case Command::Export:
     case Command::Check:
       if (!operands.empty()) throw UsageError(name + ": unexpected " + Quoted(operands[0]));
+      if (!inv.sauce && inv.format != Format::Ansi)
+        throw UsageError(name + ": --no-sauce goes with --format=ansi");
       break;
     case Command::Show:
       if (operands.size() != 1) throw UsageError("show: give one record number");
@@ -317,9 +373,10 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
 std::vector<CommandSyntax> CommandSyntaxes() {
   std::vector<CommandSyntax> all;
   for (const CommandDef& d : Commands()) {
-    CommandSyntax c{d.name, {}, {}};
+    CommandSyntax c{d.name, {}, {}, {}, d.operands};
     for (Format f : d.formats) c.formats.emplace_back(NameOf(f));
     for (std::string_view flag : d.flags) c.flags.emplace_back(flag);
+    for (std::string_view option : d.valued) c.valued.emplace_back(option);
     all.push_back(std::move(c));
   }
   return all;

@@ -56,7 +56,14 @@ int main(int argc, char** argv) {
     return rc;
   } catch (const vaskdb::UsageError& e) {
     Finish(out);
-    Say(err, e.what());
+    if (*e.what() != '\0') Say(err, e.what());
+    if (e.usage()) {
+      try {
+        err.Put(vaskdb::HelpText());
+        err.Flush();
+      } catch (...) {
+      }
+    }
     return vaskdb::kUsage;
   } catch (const vaskdb::ClosedPipe&) {
     lordlock::ReleaseHeldLock();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vaskdb {
@@ -89,6 +91,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {}},
         ArgsCase{"FormatUpper", {"list", "--format=JSON"}, Command::List, {}, Format::Json, {}, {}},
+        ArgsCase{"FormatBeforeCommand",
+                 {"--format=JSON", "list"},
+                 Command::List,
+                 {},
+                 Format::Json,
+                 {},
+                 {}},
+        ArgsCase{"DirNamedAsACommand",
+                 {"--dir", "list", "check"},
+                 Command::Check,
+                 "list",
+                 Format::Text,
+                 {},
+                 {}},
+        ArgsCase{"DirNamedAsTheCommand",
+                 {"--dir", "list", "list"},
+                 Command::List,
+                 "list",
+                 Format::Text,
+                 {},
+                 {}},
         ArgsCase{
             "FormatMixed", {"export", "--format", "Csv"}, Command::Export, {}, Format::Csv, {}, {}},
         ArgsCase{"FormatBeforeOperand",
@@ -150,7 +173,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FormatNotOfThatCommand",
                 {"show", "1", "--format=ANSI"},
                 "show: unknown format 'ANSI' (text, json)"},
-        BadCase{"FormatBeforeCommand", {"--format=json", "list"}, "unknown option '--format=json'"},
+        BadCase{"FormatOfAnotherCommandBefore",
+                {"--format=csv", "show", "1"},
+                "show: unknown format 'csv' (text, json)"},
+        BadCase{"OptionOfAnotherCommandBefore",
+                {"--records", "1", "show", "2"},
+                "show: unknown option '--records'"},
+        BadCase{"OptionsWithoutCommand", {"--dir", "/m"}, "no command given"},
+        BadCase{"UnknownCommandAfterOptions", {"--dir", "/m", "lsit"}, "unknown command 'lsit'"},
+        BadCase{"NoSauceWithoutAnsi",
+                {"list", "--no-sauce"},
+                "list: --no-sauce goes with --format=ansi"},
         BadCase{"OptionAfterDoubleDash",
                 {"list", "--", "--format=json"},
                 "list: unexpected '--format=json'"},
@@ -166,26 +199,149 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"FlagOfAnotherCommand", {"list", "--all"}, "list: unknown option '--all'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The completion's view of the commands is the parser's: each flag it
-// offers is taken, each format it offers is accepted.
+// A bare vaskdb and a line of options alone are usage errors that show the
+// usage; the bare one says nothing before it.
+TEST(NoCommandTest, ShowsTheUsage) {
+  for (const auto& [args, message] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+           {{}, ""},
+           {{"--dir=/m"}, "no command given"},
+           {{"--", "--dir=/m"}, "unknown command '--dir=/m'"}}) {
+    try {
+      Parse(args);
+      ADD_FAILURE() << "no usage error for " << args.size() << " arguments";
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+      EXPECT_EQ(e.usage(), args.size() < 2) << message;
+    }
+  }
+}
+
+// Everything a line says, for comparing two lines.
+std::string Described(const Invocation& inv) {
+  std::string s = std::to_string(static_cast<int>(inv.command)) + " dir=" + inv.dir.value_or("-") +
+                  " format=" + std::to_string(static_cast<int>(inv.format)) +
+                  (inv.format_given ? "!" : "") + " records=";
+  for (uint64_t n : inv.records) s += std::to_string(n) + ",";
+  s += " values=";
+  for (const std::string& v : Given(inv.values)) s += v + ",";
+  s += " range=" + (inv.range ? std::to_string(inv.range->first) + "-" +
+                                    (inv.range->last ? std::to_string(*inv.range->last) : "")
+                              : "-");
+  s += " last=" + (inv.last_k ? std::to_string(*inv.last_k) : "-");
+  s += " since=" + (inv.since_ms ? std::to_string(*inv.since_ms) : "-");
+  s += " entries=";
+  for (uint64_t n : inv.entries) s += std::to_string(n) + ",";
+  s += " file=" + inv.file;
+  s += std::string(" flags=") + (inv.all ? "a" : "") + (inv.last_entry ? "l" : "") +
+       (inv.yes ? "y" : "") + (inv.dry_run ? "d" : "") + (inv.sauce ? "" : "n");
+  return s;
+}
+
+struct PlaceCase {
+  const char* name;
+  std::vector<std::string> after;   // the options after the command
+  std::vector<std::string> before;  // the same line, options first
+  std::vector<std::string> among;   // the same line, options among the operands
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OptionPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
+
+// Each command's options mean the same before it, after it and among its
+// operands.
+TEST_P(OptionPlaceTest, MeansTheSameWhereverItStands) {
+  const PlaceCase& c = GetParam();
+  const std::string want = Described(Parse(c.after));
+  EXPECT_EQ(Described(Parse(c.before)), want);
+  if (!c.among.empty()) {
+    EXPECT_EQ(Described(Parse(c.among)), want);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, OptionPlaceTest,
+    ::testing::Values(
+        PlaceCase{"List",
+                  {"list", "--records", "2-9", "--format=ansi", "--no-sauce"},
+                  {"--no-sauce", "--records", "2-9", "--format", "ANSI", "list"},
+                  {}},
+        PlaceCase{"Show", {"show", "7", "--format", "json"}, {"--format", "json", "show", "7"}, {}},
+        PlaceCase{"Export",
+                  {"export", "--records=5-", "--format=csv", "--dir", "/m"},
+                  {"--dir", "/m", "--records=5-", "--format=csv", "export"},
+                  {}},
+        PlaceCase{"Check", {"check", "--format=json"}, {"--format=json", "check"}, {}},
+        PlaceCase{"Set",
+                  {"set", "4", "Love=5", "Charm=2", "--dir", "/m"},
+                  {"--dir", "/m", "set", "4", "Love=5", "Charm=2"},
+                  {"set", "4", "Love=5", "--dir", "/m", "Charm=2"}},
+        PlaceCase{"NewDay", {"newday", "--all"}, {"--all", "newday"}, {}},
+        PlaceCase{"History",
+                  {"history", "3", "--last", "4", "--since", "2026-01-02", "--format=json"},
+                  {"--last", "4", "--since", "2026-01-02", "--format=json", "history", "3"},
+                  {}},
+        PlaceCase{"Undo", {"undo", "--last"}, {"--last", "undo"}, {}},
+        PlaceCase{"UndoEntries",
+                  {"undo", "3", "5", "--dir=/m"},
+                  {"--dir=/m", "undo", "3", "5"},
+                  {"undo", "3", "--dir=/m", "5"}},
+        PlaceCase{
+            "Backup", {"backup", "b.dat", "--dir", "/m"}, {"--dir", "/m", "backup", "b.dat"}, {}},
+        PlaceCase{"Restore", {"restore", "b.dat", "--yes"}, {"--yes", "restore", "b.dat"}, {}},
+        PlaceCase{"Import",
+                  {"import", "e.csv", "--format=csv", "--dry-run"},
+                  {"--format=csv", "--dry-run", "import", "e.csv"},
+                  {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The completion's view of the commands is the parser's: each option it
+// offers is taken, each format it offers is accepted, and its operands are
+// the ones the command takes.
 TEST(CommandSyntaxTest, WhatTheCompletionOffersIsAccepted) {
+  // A value for each option that takes one, and what a flag needs beside it.
+  const std::map<std::string, std::string> kValue = {
+      {"--records", "2-3"}, {"--last", "2"}, {"--since", "2026-01-02"}};
+  const std::map<std::string, std::string> kBeside = {{"--no-sauce", "--format=ansi"}};
   const std::vector<CommandSyntax> all = CommandSyntaxes();
   ASSERT_GE(all.size(), 6u);
   for (const CommandSyntax& c : all) {
     std::vector<std::string> base = {c.name};
-    if (c.name == "show" || c.name == "set") base.push_back("1");
-    if (c.name == "set") base.push_back("Love=1");
-    if (c.name == "newday" && c.flags.empty()) base.push_back("1");
-    if (c.name == "backup" || c.name == "restore" || c.name == "import") base.push_back("FILE");
+    switch (c.operands) {
+      case Operands::None:
+        break;
+      case Operands::RecordAndFields:
+        base.insert(base.end(), {"1", "Love=1"});
+        break;
+      case Operands::File:
+        base.push_back("FILE");
+        break;
+      default:
+        base.push_back("1");
+    }
+    EXPECT_NO_THROW(Parse(base)) << c.name;
     for (const std::string& f : c.formats) {
       std::vector<std::string> args = base;
       args.push_back("--format=" + f);
       EXPECT_NO_THROW(Parse(args)) << c.name << " " << f;
     }
+    // A flag of newday or undo stands in place of the numbers.
+    const bool instead = c.operands == Operands::Records || c.operands == Operands::Entries;
     for (const std::string& flag : c.flags) {
-      std::vector<std::string> args = base;
+      std::vector<std::string> args = instead ? std::vector<std::string>{c.name} : base;
       args.push_back(flag);
+      if (kBeside.count(flag)) args.push_back(kBeside.at(flag));
       EXPECT_NO_THROW(Parse(args)) << c.name << " " << flag;
+    }
+    for (const std::string& option : c.valued) {
+      ASSERT_TRUE(kValue.count(option)) << c.name << " " << option << ": give it a value here";
+      std::vector<std::string> args = base;
+      args.insert(args.end(), {option, kValue.at(option)});
+      EXPECT_NO_THROW(Parse(args)) << c.name << " " << option;
+      args.back() = "x";
+      EXPECT_THROW(Parse(args), UsageError) << c.name << " " << option << " x";
     }
   }
   EXPECT_EQ(all.front().name, "list");

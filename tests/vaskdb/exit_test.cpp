@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExitCase{"OptionsEnded", {"list", "--", "--format=csv"}, 2, "vaskdb: list: unexpected"},
         ExitCase{"Refused", {"set", "1", "Love=101"}, 1, "vaskdb: Love=101 refused"},
         ExitCase{"CheckFound", {"check"}, 1, ""},
-        ExitCase{"NoCommand", {}, 2, "vaskdb: no command given"},
+        ExitCase{"FormatBeforeTheCommand", {"--format=CSV", "list"}, 0, ""},
         ExitCase{"UnknownCommand", {"drop"}, 2, "vaskdb: unknown command 'drop'"},
         ExitCase{"UnknownOption", {"list", "--fast"}, 2, "vaskdb: list: unknown option"},
         ExitCase{"BadFormat", {"show", "1", "--format=csv"}, 2, "vaskdb: show: unknown format"},
@@ -84,6 +84,21 @@ TEST_F(ExitTest, VersionAndShortHelpPrint) {
             std::string("vaskdb (KORVALIN) ") + KORVALIN_VERSION_TEXT + "\n");
   EXPECT_EQ(V({"-h"}).out, V({"--help"}).out);
   EXPECT_EQ(V({"-h"}).out.substr(0, 29), "Usage: vaskdb [--dir DIR] COM");
+}
+
+// Without a command the usage goes to standard error, after the word why
+// when the line held something.
+TEST_F(ExitTest, NoCommandShowsTheUsage) {
+  const std::string usage = V({"--help"}).out;
+  ASSERT_EQ(usage.substr(0, 13), "Usage: vaskdb");
+  const Result bare = V({});
+  EXPECT_EQ(bare.code, 2);
+  EXPECT_EQ(bare.out, "");
+  EXPECT_EQ(bare.err, usage);
+  const Result options = V({"--dir=../igm"});
+  EXPECT_EQ(options.code, 2);
+  EXPECT_EQ(options.out, "");
+  EXPECT_EQ(options.err, "vaskdb: no command given\n" + usage);
 }
 
 TEST_F(ExitTest, RunTimeErrorGivesTheEditorsNumber) {

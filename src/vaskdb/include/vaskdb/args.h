@@ -12,10 +12,16 @@
 
 namespace vaskdb {
 
-// A bad command line: one line on standard error and exit code 2.
+// A bad command line: one line on standard error and exit code 2; with
+// `usage`, the usage after it (an empty line then says nothing before it).
 class UsageError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UsageError(const std::string& what, bool usage = false)
+      : std::runtime_error(what), usage_(usage) {}
+  bool usage() const { return usage_; }
+
+ private:
+  bool usage_;
 };
 
 enum class Command : uint8_t {
@@ -62,6 +68,7 @@ struct Invocation {
   std::string file;                 // backup, restore, import
   bool yes = false;                 // restore --yes
   bool dry_run = false;             // import --dry-run
+  bool sauce = true;                // list --format=ansi: without --no-sauce
 };
 
 // The arguments after the program's name. Throws UsageError.
@@ -78,12 +85,25 @@ const char* HelpText();
 // What `vaskdb --version` prints.
 std::string VersionText();
 
+// What a command's operands are.
+enum class Operands : uint8_t {
+  None,
+  Record,           // one record number (history: at most one)
+  RecordAndFields,  // set: a record number, then FIELD=VALUE ...
+  Records,          // record numbers
+  Entries,          // the journal's entry numbers
+  File,             // one file's name
+};
+
 // A command as the shell completion offers it: its name, the formats its
-// --format takes (the default first) and its options without a value.
+// --format takes (the default first), its options without a value and with
+// one (besides --dir and --format), and its operands.
 struct CommandSyntax {
   std::string name;
   std::vector<std::string> formats;
   std::vector<std::string> flags;
+  std::vector<std::string> valued;
+  Operands operands;
 };
 std::vector<CommandSyntax> CommandSyntaxes();
 
