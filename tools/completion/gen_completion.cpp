@@ -2,6 +2,7 @@
 // formats and flags from vaskdb's command table and the field names from the
 // record's field table, so that the completion offers what vaskdb takes.
 //   gen_completion TEMPLATE OUTPUT
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -20,13 +21,38 @@ std::string Joined(const std::vector<std::string>& words) {
 }
 
 // One `case` arm per command that has something to offer.
-std::string CaseArms(bool formats) {
+std::string CaseArms(const std::vector<std::string> vaskdb::CommandSyntax::*words) {
+  std::string arms;
+  for (const vaskdb::CommandSyntax& c : vaskdb::CommandSyntaxes())
+    if (!(c.*words).empty())
+      arms += "        " + c.name + ") echo \"" + Joined(c.*words) + "\" ;;\n";
+  return arms;
+}
+
+// The operands the completion offers: a file's name, or set's fields.
+std::string OperandArms() {
   std::string arms;
   for (const vaskdb::CommandSyntax& c : vaskdb::CommandSyntaxes()) {
-    const std::vector<std::string>& words = formats ? c.formats : c.flags;
-    if (!words.empty()) arms += "        " + c.name + ") echo \"" + Joined(words) + "\" ;;\n";
+    const char* what = c.operands == vaskdb::Operands::File              ? "file"
+                       : c.operands == vaskdb::Operands::RecordAndFields ? "fields"
+                                                                         : nullptr;
+    if (what != nullptr) arms += "        " + c.name + ") echo " + what + " ;;\n";
   }
   return arms;
+}
+
+// Every command's options, each once, in the table's order.
+std::string AllOptions() {
+  std::vector<std::string> all;
+  const auto add = [&all](const std::string& o) {
+    if (std::find(all.begin(), all.end(), o) == all.end()) all.push_back(o);
+  };
+  for (const vaskdb::CommandSyntax& c : vaskdb::CommandSyntaxes()) {
+    if (!c.formats.empty()) add("--format");
+    for (const std::string& o : c.flags) add(o);
+    for (const std::string& o : c.valued) add(o);
+  }
+  return Joined(all);
 }
 
 bool Replace(std::string& text, const std::string& key, const std::string& value) {
@@ -59,9 +85,11 @@ int main(int argc, char** argv) {
     if (f.editable) fields.emplace_back(f.name);
 
   if (!Replace(text, "@COMMANDS@", Joined(commands)) ||
-      !Replace(text, "@FIELDS@", Joined(fields)) ||
-      !Replace(text, "@FORMAT_ARMS@\n", CaseArms(true)) ||
-      !Replace(text, "@FLAG_ARMS@\n", CaseArms(false))) {
+      !Replace(text, "@FIELDS@", Joined(fields)) || !Replace(text, "@OPTIONS@", AllOptions()) ||
+      !Replace(text, "@FORMAT_ARMS@\n", CaseArms(&vaskdb::CommandSyntax::formats)) ||
+      !Replace(text, "@FLAG_ARMS@\n", CaseArms(&vaskdb::CommandSyntax::flags)) ||
+      !Replace(text, "@VALUED_ARMS@\n", CaseArms(&vaskdb::CommandSyntax::valued)) ||
+      !Replace(text, "@OPERAND_ARMS@\n", OperandArms())) {
     std::cerr << "gen_completion: " << argv[1] << " lacks a placeholder\n";
     return 1;
   }
