@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "playerdb/json.h"
 #include "vaskdb/field_rule.h"
 
 namespace vaskdb {
@@ -15,18 +16,21 @@ constexpr bool Sound(const playerdb::FieldLayout& d, int32_t v) {
   return !d.editable || InLimits(d, v);
 }
 
-std::string Problem(const playerdb::FieldLayout& d, int32_t v) {
+Problem FieldProblem(const playerdb::FieldLayout& d, int32_t v) {
   using playerdb::Kind;
-  const std::string head = std::string(d.name) + ": ";
+  Problem p{&d, v, {}};
   switch (d.kind) {
     case Kind::Str:
-      return head + "length " + std::to_string(v) + " is beyond its capacity of " +
-             std::to_string(d.cap);
+      p.what =
+          "length " + std::to_string(v) + " is beyond its capacity of " + std::to_string(d.cap);
+      break;
     case Kind::Flag:
-      return head + "flag byte " + std::to_string(v) + " is not 0 or 1";
+      p.what = "flag byte " + std::to_string(v) + " is not 0 or 1";
+      break;
     default:
-      return head + std::to_string(v) + " is outside its limits: it takes " + Takes(d);
+      p.what = std::to_string(v) + " is outside its limits: it takes " + Takes(d);
   }
+  return p;
 }
 
 // Every field, each checked by code made for it from the table.
@@ -42,14 +46,37 @@ bool AllSound(const playerdb::Potions_Info& r, std::index_sequence<I...>) {
 
 // A field is named only when it is found wrong: most records are sound,
 // and a walk checks every field of every one.
-std::vector<std::string> Problems(const playerdb::Potions_Info& r) {
-  std::vector<std::string> out;
+std::vector<Problem> Problems(const playerdb::Potions_Info& r) {
+  std::vector<Problem> out;
   if (AllSound(r, std::make_index_sequence<std::size(playerdb::kFields)>())) return out;
   for (const playerdb::FieldLayout& d : playerdb::kFields) {
     const int32_t v = r.Num(d.fld);  // for a name, its length byte
-    if (!Sound(d, v)) out.push_back(Problem(d, v));
+    if (!Sound(d, v)) out.push_back(FieldProblem(d, v));
   }
   return out;
+}
+
+Problem PartialRecord(uint64_t bytes) {
+  return Problem{nullptr, static_cast<int64_t>(bytes),
+                 "a partial record of " + std::to_string(bytes) + " bytes at the end of the file"};
+}
+
+void AppendProblemText(std::string& out, uint64_t record, const Problem& p) {
+  out += "record " + std::to_string(record) + ": ";
+  if (p.field != nullptr) out += std::string(p.field->name) + ": ";
+  out += p.what;
+  out += '\n';
+}
+
+void AppendProblemJson(std::string& out, uint64_t record, const Problem& p) {
+  out += "{\"record\":" + std::to_string(record) + ",\"field\":";
+  if (p.field != nullptr)
+    playerdb::AppendJsonString(out, p.field->name);
+  else
+    out += "null";
+  out += ",\"value\":" + std::to_string(p.value) + ",\"problem\":";
+  playerdb::AppendJsonString(out, p.what);
+  out += "}\n";
 }
 
 }  // namespace vaskdb

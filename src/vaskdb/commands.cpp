@@ -112,7 +112,7 @@ int Run(const Invocation& inv, Context& ctx) {
     case Command::Export:
       return Export(ctx, path, inv.format, inv.range);
     case Command::Check:
-      return Check(ctx, path);
+      return Check(ctx, path, inv.format);
     case Command::Set:
       ctx.out.DeferFailures();
       return Set(ctx, path, inv.records.front(), inv.values.accepted);
@@ -211,25 +211,28 @@ int Export(Context& ctx, const std::string& path, Format format, const Range& ra
   return DataListing(ctx, path, format, Fields::Export, range);
 }
 
-int Check(Context& ctx, const std::string& path) {
+int Check(Context& ctx, const std::string& path, Format format) {
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   uint64_t problems = 0;
+  const auto report = [&](uint64_t record, const Problem& p) {
+    if (format == Format::Json)
+      AppendProblemJson(ctx.out.buf(), record, p);
+    else
+      AppendProblemText(ctx.out.buf(), record, p);
+    ctx.out.Written();
+    ++problems;
+  };
   db.Walk(0, [&](uint64_t n, const Potions_Info& r) {
-    for (const std::string& p : Problems(r)) {
-      ctx.out.Put("record " + std::to_string(n + 1) + ": " + p + "\n");
-      ++problems;
-    }
+    for (const Problem& p : Problems(r)) report(n + 1, p);
     return Step::Next;
   });
   const uint64_t bytes = db.Bytes();
   const uint64_t whole = bytes / playerdb::kRecordSize, tail = bytes % playerdb::kRecordSize;
-  if (tail != 0) {
-    ctx.out.Put("record " + std::to_string(whole + 1) + ": a partial record of " +
-                std::to_string(tail) + " bytes at the end of the file\n");
-    ++problems;
-  }
-  ctx.out.Put(std::to_string(whole) + " records, " + std::to_string(problems) +
-              (problems == 1 ? " problem\n" : " problems\n"));
+  if (tail != 0) report(whole + 1, PartialRecord(tail));
+  // JSON carries the problems alone, one object a line.
+  if (format != Format::Json)
+    ctx.out.Put(std::to_string(whole) + " records, " + std::to_string(problems) +
+                (problems == 1 ? " problem\n" : " problems\n"));
   return problems == 0 ? kDone : kRefused;
 }
 

@@ -46,7 +46,7 @@ using Range = std::optional<Invocation::Range>;
 int List(Context& ctx, const std::string& path, Format format, const Range& range = {});
 int Show(Context& ctx, const std::string& path, uint64_t number, Format format);
 int Export(Context& ctx, const std::string& path, Format format, const Range& range = {});
-int Check(Context& ctx, const std::string& path);
+int Check(Context& ctx, const std::string& path, Format format = Format::Text);
 // Writes the accepted values of a request that has none refused.
 int Set(Context& ctx, const std::string& path, uint64_t number,
         const std::vector<Assignment>& values);
