@@ -220,7 +220,19 @@ void CheckCsvListing(const std::string& out, const std::vector<Potions_Info>& re
   }
 }
 
-void CheckAnsiList(const std::string& out, const std::vector<Potions_Info>& recs) {
+// A bulletin: its lines, the reset after the last, and with `sauce` Ctrl-Z
+// and the SAUCE record.
+void CheckAnsiList(std::string out, const std::vector<Potions_Info>& recs, bool sauce) {
+  if (sauce) {
+    FUZZ_CHECK(out.size() >= 129 && out[out.size() - 129] == '\x1a' &&
+                   out.compare(out.size() - 128, 7, "SAUCE00") == 0,
+               "the ANSI list ends in no SAUCE record");
+    out.resize(out.size() - 129);
+  }
+  const std::string reset = "\r\n\x1b[0m";
+  if (out.size() >= reset.size() &&
+      out.compare(out.size() - reset.size(), reset.size(), reset) == 0)
+    out.resize(out.size() - 4);
   std::string error;
   const auto lines = fuzz::ParseAnsi(out, error);
   FUZZ_CHECK(lines, "the ANSI list: %s", error.c_str());
@@ -478,7 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       else if (inv.format == Format::Csv)
         CheckCsvListing(text, recs, vaskdb::Fields::Names);
       else if (inv.format == Format::Ansi)
-        CheckAnsiList(text, recs);
+        CheckAnsiList(text, recs, inv.sauce);
       else
         CheckTextList(text, recs);
       break;

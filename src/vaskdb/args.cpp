@@ -396,20 +396,26 @@ The Vask Shop's player database (EXPTRADE.DAT) from the shell, under the
 lock convention of the game and of korvalin. Records count from 1.
 
 DIR is the module directory; without --dir it is read from KORVALIN.CFG in
-the current directory, as korvalin reads it. The options may come before or
-after the command; `--` ends them. A format is named in any letter case.
--h, --help prints this text, --version the version.
+the current directory, as korvalin reads it. A command's options may come
+before it, after it or among its operands; `--` ends them. A format is
+named in any letter case. -h, --help prints this text, --version the
+version; without a command it goes to standard error (exit 2).
 
 Reading commands (they open the database read-only):
-  list [--records A-B|N|A-] [--format=text|json|csv|ansi]
+  list [--records A-B|N|A-] [--format=text|json|csv|ansi] [--no-sauce]
                   one line per record: number, real name, LORD name.
                   text: names without colour codes, in the terminal's
-                  encoding; ansi: CP437 with the colour codes as ANSI colours
+                  encoding; ansi: a bulletin for callers, CP437 with the
+                  colours as ANSI.SYS shows them, CR LF, ending with Ctrl-Z
+                  and a SAUCE record (not with --no-sauce)
   show N [--format=text|json]
                   every field of record N; text as on the record screen
   export [--records A-B|N|A-] [--format=json|csv]
                   every record with every field (UTF-8, colour codes as stored)
-  check           reports each length, limit, flag and partial-record problem
+  check [--format=text|json]
+                  reports each length, limit, flag and partial-record
+                  problem; json: one object a line (record, field, value,
+                  problem)
 
 Changing commands:
   set N FIELD=VALUE [FIELD=VALUE ...]

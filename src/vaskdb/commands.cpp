@@ -1,6 +1,7 @@
 #include "vaskdb/commands.h"
 
 #include <algorithm>
+#include <ctime>
 #include <functional>
 
 #include "playerdb/config.h"
@@ -8,6 +9,7 @@
 #include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
+#include "vaskdb/bulletin.h"
 #include "vaskdb/check.h"
 #include "vaskdb/formats.h"
 #include "vaskdb/list_line.h"
@@ -106,7 +108,7 @@ int Run(const Invocation& inv, Context& ctx) {
   } unset{ctx, &journal};
   switch (inv.command) {
     case Command::List:
-      return List(ctx, path, inv.format, inv.range);
+      return List(ctx, path, inv.format, inv.range, inv.sauce);
     case Command::Show:
       return Show(ctx, path, inv.records.front(), inv.format);
     case Command::Export:
@@ -151,6 +153,17 @@ void WalkRange(Database& db, const Range& range,
   });
 }
 
+// Today as SAUCE dates a file: CCYYMMDD, local time.
+std::string LocalDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  char date[16];
+  if (localtime_r(&now, &local) == nullptr ||
+      std::strftime(date, sizeof date, "%Y%m%d", &local) != 8)
+    return "";
+  return date;
+}
+
 // Every record in JSON or CSV, with the fields `which` names.
 int DataListing(Context& ctx, const std::string& path, Format format, Fields which,
                 const Range& range) {
@@ -178,16 +191,29 @@ int DataListing(Context& ctx, const std::string& path, Format format, Fields whi
 
 }  // namespace
 
-int List(Context& ctx, const std::string& path, Format format, const Range& range) {
+int List(Context& ctx, const std::string& path, Format format, const Range& range, bool sauce) {
   if (format == Format::Json || format == Format::Csv)
     return DataListing(ctx, path, format, Fields::Names, range);
   Database db(ctx.clock, path, OpenMode::ReadOnly);
   std::string& out = ctx.out.buf();
-  ListLine line(ctx.enc, format == Format::Ansi);
+  const bool ansi = format == Format::Ansi;
+  ListLine line(ctx.enc, ansi);
+  uint64_t bytes = 0, lines = 0;
   WalkRange(db, range, [&](uint64_t n, const Potions_Info& r) {
+    const std::size_t before = out.size();
     line.Append(out, n + 1, r);
+    bytes += out.size() - before;
+    ++lines;
     ctx.out.Written();
   });
+  if (ansi) {
+    const std::size_t before = out.size();
+    line.Finish(out);
+    bytes += out.size() - before;
+    if (sauce)
+      out += SauceRecord(
+          Sauce{"The Vask Shop's players", "vaskdb", "KORVALIN", LocalDate(), bytes, lines});
+  }
   return kDone;
 }
 

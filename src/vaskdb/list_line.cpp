@@ -6,7 +6,7 @@
 #include "recordview/record_view.h"
 #include "runtime/pstring.h"
 #include "tolvware/colour_writer.h"
-#include "ui/ansi_text.h"
+#include "vaskdb/bulletin.h"
 
 namespace vaskdb {
 
@@ -36,17 +36,6 @@ char AnsiSafe(uint8_t ch) {
   if (ch == 0) return ' ';
   if (ch < 0x20 || ch == 0x7F) return '?';
   return static_cast<char>(ch);
-}
-
-// The SGR code of each attribute, built once.
-const std::string& Sgr(uint8_t attr) {
-  static const auto kTable = [] {
-    std::array<std::string, 256> t;
-    for (int a = 0; a < 256; ++a)
-      t[static_cast<std::size_t>(a)] = ui::SgrFor(static_cast<uint8_t>(a));
-    return t;
-  }();
-  return kTable[attr];
 }
 
 }  // namespace
@@ -159,10 +148,11 @@ ListLine::ListLine(const Encoding& enc, bool ansi)
       lord_{Fld::LordName, StartColour(name_, Fld::LordName)} {}
 
 char* ListLine::PutBlanks(char* p, std::size_t n) {
-  if (ansi_ && shown_ != kPlain) {
-    const std::string& sgr = Sgr(kPlain);
-    p = std::copy(sgr.begin(), sgr.end(), p);
-    shown_ = kPlain;
+  if (ansi_) {
+    n = std::min(n, kBulletinColumns - columns_);
+    if (n == 0) return p;
+    columns_ += n;
+    p = PutAttrChange(p, shown_, kPlain, true);
   }
   return std::fill_n(p, n, ' ');
 }
@@ -171,14 +161,17 @@ char* ListLine::PutCells(char* p, const ui::Cell* cells, std::size_t n, char*& k
   for (std::size_t i = 0; i < n; ++i) {
     const ui::Cell c = cells[i];
     if (ansi_) {
-      if (c.attr != shown_) {
-        const std::string& sgr = Sgr(c.attr);
-        p = std::copy(sgr.begin(), sgr.end(), p);
-        shown_ = c.attr;
+      if (columns_ == kBulletinColumns) break;
+      ++columns_;
+      const char ch = AnsiSafe(c.ch);
+      p = PutAttrChange(p, shown_, c.attr, ch == ' ');
+      *p++ = ch;
+      // A blank on black at the end of the line is not written, nor the
+      // colour code before it.
+      if (ch != ' ' || ui::AttrBg(c.attr) != 0) {
+        keep = p;
+        kept_ = shown_;
       }
-      *p++ = AnsiSafe(c.ch);
-      // A blank on black at the end of the line is not written.
-      if (c.ch != ' ' || ui::AttrBg(c.attr) != 0) keep = p;
     } else {
       if (enc_.Itself(c.ch)) {
         *p++ = static_cast<char>(c.ch);
@@ -197,7 +190,8 @@ void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions
   // end, with any colour code written for them.
   char* p = line_.data();
   char* keep = p;
-  shown_ = -1;
+  kept_ = shown_;
+  columns_ = 0;
 
   char digits[24];
   const auto res = std::to_chars(digits, digits + sizeof digits, number);
@@ -218,8 +212,24 @@ void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions
   n = name_.Decode(r.StrView(lord_.fld), attr);
   PutCells(p, name_.cells(), n, keep);
 
+  if (!ansi_) {
+    out.append(line_.data(), keep);
+    out += '\n';
+    return;
+  }
+  // A background in force at the line end would fill the next line where
+  // the terminal scrolls.
+  shown_ = kept_;
+  if (shown_ != kUnknownAttr && ui::AttrBg(static_cast<uint8_t>(shown_)) != 0)
+    keep = PutAttrChange(keep, shown_, kPlain, true);
   out.append(line_.data(), keep);
-  out += ansi_ ? "\x1b[0m\r\n" : "\n";
+  out += "\r\n";
+}
+
+void ListLine::Finish(std::string& out) {
+  if (!ansi_ || shown_ == kUnknownAttr || shown_ == kPlain) return;
+  char code[kMaxAttrChange];
+  out.append(code, PutAttrChange(code, shown_, kPlain, false));
 }
 
 }  // namespace vaskdb

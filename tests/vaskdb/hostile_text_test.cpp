@@ -55,13 +55,12 @@ TEST_F(HostileTextTest, ListShowsTheCodesThatWouldMoveAsText) {
   EXPECT_EQ(text.out, "    1  Y13X5699,999" + std::string(38, ' ') + " WY05X01FAKE\n" +
                           "    2  BobZ" + std::string(46, ' ') + " x 7A\n");
 
-  const Result ansi = V({"list", "--format=ansi"});
+  const Result ansi = V({"list", "--format=ansi", "--no-sauce"});
   ASSERT_EQ(ansi.code, 0) << ansi.err;
-  const std::string grey = "\x1b[0;37;40m", cyan = "\x1b[0;96;40m", white = "\x1b[0;97;40m",
-                    yellow = "\x1b[0;93;40m", reset = "\x1b[0m\r\n";
-  EXPECT_EQ(ansi.out, grey + "    1  " + cyan + "Y13X5699,999" + grey + std::string(39, ' ') +
-                          yellow + "WY05X01FAKE" + reset + grey + "    2  " + white + "BobZ" +
-                          grey + std::string(47, ' ') + yellow + "x 7A" + reset);
+  const std::string reset = "\x1b[0m", cyan = "\x1b[1;36m", white = "\x1b[1m", yellow = "\x1b[33m";
+  EXPECT_EQ(ansi.out, reset + "    1  " + cyan + "Y13X5699,999" + std::string(39, ' ') + yellow +
+                          "WY05X01FAKE\r\n" + "    " + reset + "2  " + white + "BobZ" +
+                          std::string(47, ' ') + yellow + "x 7A\r\n" + reset);
 }
 
 TEST_F(HostileTextTest, AnsiListWritesDelAsAQuestionMark) {
@@ -69,7 +68,7 @@ TEST_F(HostileTextTest, AnsiListWritesDelAsAQuestionMark) {
       {Record("Del\x7F"
               "ete",
               "\x7F")});
-  const Result r = V({"list", "--format=ansi"});
+  const Result r = V({"list", "--format=ansi", "--no-sauce"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out.find('\x7F'), std::string::npos);
   EXPECT_NE(r.out.find("Del?ete"), std::string::npos) << r.out;

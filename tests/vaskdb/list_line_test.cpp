@@ -14,7 +14,9 @@
 #include "playerdb/record.h"
 #include "playerdb/sample_db.h"
 #include "recordview/record_view.h"
+#include "vaskdb/bulletin.h"
 #include "vaskdb/encoding.h"
+#include "vaskdb_support/ansi_bbs.h"
 #include "vaskdb_support/drawn_list_line.h"
 
 namespace {
@@ -86,8 +88,27 @@ struct Encodings {
   }();
 };
 
+// The ANSI line as a caller's terminal shows it, against the drawn cells:
+// each cell up to the bulletin's last column, and blanks beyond.
+void ExpectShownAsDrawn(const vaskdb_test::AnsiBbsTerminal& term, int row,
+                        const std::vector<ui::Cell>& drawn) {
+  ASSERT_TRUE(term.ok()) << term.error();
+  ASSERT_LE(term.widest(), static_cast<int>(vaskdb::kBulletinColumns));
+  for (int x = 0; x < vaskdb_test::AnsiBbsTerminal::kCols; ++x) {
+    const auto i = static_cast<std::size_t>(x);
+    const ui::Cell want = x < static_cast<int>(vaskdb::kBulletinColumns) && i < drawn.size()
+                              ? drawn[i]
+                              : ui::Cell{' ', ui::MakeAttr(7, 0)};
+    const vaskdb_test::BbsCell got = term.At(x, row);
+    ASSERT_TRUE(vaskdb_test::ShowsAs(got, want))
+        << "column " << x + 1 << ": shows '" << got.ch << "' " << got.fg << "/" << got.bg
+        << (got.blink ? " blinking" : "") << ", drawn '" << want.ch << "' " << ui::AttrFg(want.attr)
+        << "/" << ui::AttrBg(want.attr) << (ui::AttrBlink(want.attr) ? " blinking" : "");
+  }
+}
+
 // Every record of `records` in every output, the new line against the
-// drawn one.
+// drawn one; in ANSI, the lines one after the other as a terminal reads them.
 void ExpectSameLines(const std::vector<Potions_Info>& records,
                      const std::vector<uint64_t>& numbers) {
   static const Encodings enc;
@@ -95,15 +116,34 @@ void ExpectSameLines(const std::vector<Potions_Info>& records,
     for (bool ansi : {false, true}) {
       SCOPED_TRACE(std::string(ansi ? "ansi" : "text") + (e == &enc.utf8 ? " utf8" : " ascii"));
       vaskdb::ListLine line(*e, ansi);
-      vaskdb_reference::DrawnListLine drawn(*e, ansi);
+      vaskdb_reference::DrawnListLine drawn(*e);
+      vaskdb_test::AnsiBbsTerminal term;
       std::string out = "before";  // a line is appended to what is there
       for (std::size_t i = 0; i < records.size(); ++i) {
         const uint64_t number = numbers[i % numbers.size()];
         out.resize(6);
         line.Append(out, number, records[i]);
-        ASSERT_EQ(out.substr(6), drawn.Line(number, records[i]))
-            << "record " << i << " real '" << records[i].Str(Fld::RealName) << "' lord '"
-            << records[i].Str(Fld::LordName) << "'";
+        const std::string got = out.substr(6);
+        SCOPED_TRACE("record " + std::to_string(i) + " real '" + records[i].Str(Fld::RealName) +
+                     "' lord '" + records[i].Str(Fld::LordName) + "'");
+        if (!ansi) {
+          ASSERT_EQ(got, drawn.Line(number, records[i]));
+          continue;
+        }
+        ASSERT_EQ(got.substr(got.size() - 2), "\r\n");
+        term.Read(got);
+        ExpectShownAsDrawn(term, static_cast<int>(i), drawn.Cells(number, records[i]));
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+      if (ansi) {
+        // The last line leaves the terminal in its plain colours.
+        out.clear();
+        line.Finish(out);
+        term.Read(out);
+        ASSERT_TRUE(term.ok()) << term.error();
+        EXPECT_EQ(term.fg(), 7);
+        EXPECT_EQ(term.bg(), 0);
+        EXPECT_FALSE(term.blink());
       }
     }
   }

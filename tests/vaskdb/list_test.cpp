@@ -11,10 +11,9 @@ struct ListCase {
   std::string locale = "C.UTF-8";
 };
 
-const std::string kReset = "\x1b[0m\r\n";
-const std::string kGrey = "\x1b[0;37;40m", kCyan = "\x1b[0;96;40m", kWhite = "\x1b[0;97;40m",
-                  kYellow = "\x1b[0;93;40m", kLightRed = "\x1b[0;91;40m",
-                  kLightGreen = "\x1b[0;92;40m";
+// The ANSI-BBS codes: a reset, bright as bold, and only what changes.
+const std::string kReset = "\x1b[0m", kBrightCyan = "\x1b[1;36m", kWhite = "\x1b[37m",
+                  kYellow = "\x1b[33m", kRed = "\x1b[31m", kGreen = "\x1b[32m";
 
 std::string Blanks(std::size_t n) {
   return std::string(n, ' ');
@@ -66,12 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "3,Jérôme,\r\n"
                  "4,Esc←,x\r\n"},
         ListCase{"Ansi",
-                 {"--dir", "../igm", "list", "--format=ansi"},
-                 kGrey + "    1  " + kCyan + "Alice Jones" + kGrey + Blanks(40) + kWhite + "Queen" +
-                     kReset + kGrey + "    2  " + kCyan + "Bob \"Bo\", Smith" + kGrey + Blanks(36) +
-                     kYellow + "B" + kLightRed + "o" + kLightGreen + "b" + kReset + kGrey +
-                     "    3  " + kCyan + "J\x82r\x93me" + kReset + kGrey + "    4  " + kCyan +
-                     "Esc?" + kGrey + Blanks(47) + kYellow + "x" + kReset}),
+                 {"--dir", "../igm", "list", "--format=ansi", "--no-sauce"},
+                 kReset + "    1  " + kBrightCyan + "Alice Jones" + Blanks(40) + kWhite +
+                     "Queen\r\n" + "    " + kReset + "2  " + kBrightCyan + "Bob \"Bo\", Smith" +
+                     Blanks(36) + kYellow + "B" + kRed + "o" + kGreen + "b\r\n" + "    " + kReset +
+                     "3  " + kBrightCyan + "J\x82r\x93me\r\n" + "    " + kReset + "4  " +
+                     kBrightCyan + "Esc?" + Blanks(47) + kYellow + "x\r\n" + kReset}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

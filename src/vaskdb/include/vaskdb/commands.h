@@ -43,7 +43,9 @@ int Run(const Invocation& inv, Context& ctx);
 
 // The commands, each on the database at `path`.
 using Range = std::optional<Invocation::Range>;
-int List(Context& ctx, const std::string& path, Format format, const Range& range = {});
+// A bulletin (Format::Ansi) ends with its SAUCE record when `sauce`.
+int List(Context& ctx, const std::string& path, Format format, const Range& range = {},
+         bool sauce = true);
 int Show(Context& ctx, const std::string& path, uint64_t number, Format format);
 int Export(Context& ctx, const std::string& path, Format format, const Range& range = {});
 int Check(Context& ctx, const std::string& path, Format format = Format::Text);

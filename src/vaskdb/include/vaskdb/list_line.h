@@ -45,12 +45,16 @@ class NameCells {
   std::array<ui::Cell, 2 * 256> cells_;
 };
 
-// `ansi` writes CP437 with the colours as ANSI SGR codes and CR LF line
-// ends, as bulletins are; otherwise plain text in `enc`.
+// `ansi` writes a bulletin's lines (vaskdb/bulletin.h): CP437 with the
+// colours as ANSI-BBS codes, each code only where the colour changes, from
+// line to line too, lines cut before column 80, CR LF line ends; otherwise
+// plain text in `enc`.
 class ListLine {
  public:
   ListLine(const Encoding& enc, bool ansi);
   void Append(std::string& out, uint64_t number, const playerdb::Potions_Info& r);
+  // After the last line: the terminal back to light grey on black.
+  void Finish(std::string& out);
 
  private:
   struct NameField {
@@ -65,7 +69,11 @@ class ListLine {
   bool ansi_;
   NameCells name_;  // before the fields: it finds their first colours
   NameField real_, lord_;
-  int shown_ = -1;  // the attribute the last SGR code set, in ANSI
+  // In ANSI: the attribute the terminal shows, and the one it shows at the
+  // end of what is kept of the line; the columns written.
+  int shown_ = -1;
+  int kept_ = -1;
+  std::size_t columns_ = 0;
   // A line: at most 95 cells, each a character of up to MB_LEN_MAX bytes,
   // or in ANSI one byte and a colour code.
   std::array<char, 4096> line_;

@@ -1,7 +1,8 @@
 // The list line as vaskdb first made it: each name written through the
 // record screen's colour writer onto a text screen, and the cells read back. The
 // list writes its names straight into cells now; this is the yardstick it
-// must match byte for byte (tests and the list line's fuzz target).
+// must match, byte for byte in text, cell for cell as a terminal shows its
+// ANSI (tests and the list line's fuzz target).
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,6 @@
 #include "playerdb/record.h"
 #include "recordview/record_view.h"
 #include "tolvware/colour_writer.h"
-#include "ui/ansi_text.h"
 #include "ui/text_screen.h"
 #include "vaskdb/encoding.h"
 #include "vaskdb/screen_text.h"
@@ -20,9 +20,20 @@ namespace vaskdb_reference {
 
 class DrawnListLine {
  public:
-  DrawnListLine(const vaskdb::Encoding& enc, bool ansi) : enc_(enc), ansi_(ansi) {}
+  explicit DrawnListLine(const vaskdb::Encoding& enc) : enc_(enc) {}
 
+  // The line as text; in ANSI, its cells are what a terminal must show.
   std::string Line(uint64_t number, const playerdb::Potions_Info& r) {
+    Cells(number, r);
+    std::string out;
+    std::size_t end = line_.size();
+    while (end > 0 && line_[end - 1].ch == ' ') --end;
+    for (std::size_t i = 0; i < end; ++i) out += enc_.Of(line_[i].ch);
+    return out + "\n";
+  }
+
+  // The cells of the line: number, real name and LORD name in their columns.
+  const std::vector<ui::Cell>& Cells(uint64_t number, const playerdb::Potions_Info& r) {
     line_.clear();
     const std::string num = std::to_string(number);
     Pad(num.size() < 5 ? 5 - num.size() : 0);
@@ -35,26 +46,7 @@ class DrawnListLine {
     Pad(line_.size() + 1);
     Row(recordview::Get(r, playerdb::Fld::LordName),
         recordview::ValueCodes(playerdb::Fld::LordName));
-
-    std::string out;
-    std::size_t end = line_.size();
-    if (!ansi_) {
-      while (end > 0 && line_[end - 1].ch == ' ') --end;
-      for (std::size_t i = 0; i < end; ++i) out += enc_.Of(line_[i].ch);
-      return out + "\n";
-    }
-    while (end > 0 && line_[end - 1].ch == ' ' && ui::AttrBg(line_[end - 1].attr) == 0) --end;
-    int shown = -1;
-    for (std::size_t i = 0; i < end; ++i) {
-      const ui::Cell& c = line_[i];
-      if (c.attr != shown) {
-        out += ui::SgrFor(c.attr);
-        shown = c.attr;
-      }
-      const uint8_t ch = c.ch;
-      out += ch == 0 ? ' ' : ch < 0x20 || ch == 0x7F ? '?' : static_cast<char>(ch);
-    }
-    return out + "\x1b[0m\r\n";
+    return line_;
   }
 
  private:
@@ -71,7 +63,6 @@ class DrawnListLine {
   }
 
   const vaskdb::Encoding& enc_;
-  bool ansi_;
   vaskdb::ScreenText drawn_;
   std::vector<ui::Cell> line_;
 };
