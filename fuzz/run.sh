@@ -2,8 +2,9 @@
 # Runs every fuzz target of a fuzz build, or the targets named.
 #
 #   fuzz/run.sh BUILD full [TARGET...]    each target for 10^6 inputs on its corpus
-#   fuzz/run.sh BUILD smoke [TARGET...]   each target for a few thousand inputs,
-#                                         and every input kept in fuzz/crashes/<target>/
+#   fuzz/run.sh BUILD smoke [TARGET...]   each target for a few thousand inputs (the
+#                                         slow safety_net_fuzz for 1000), and every
+#                                         input kept in fuzz/crashes/<target>/
 #
 # The seeds in fuzz/corpus/<target>/ are copied to a scratch corpus in the
 # build directory, which is what grows. The first crash or failed check
@@ -18,7 +19,7 @@ case $mode in
   *) echo "usage: $0 BUILD full|smoke [TARGET...]" >&2; exit 2 ;;
 esac
 shift 2
-targets=${*:-colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz list_line_fuzz}
+targets=${*:-colour_writer_fuzz key_decoder_fuzz record_screen_fuzz config_fuzz prompt_num_fuzz vaskdb_fuzz list_line_fuzz safety_net_fuzz}
 
 for target in $targets; do
   bin=$build/fuzz/$target
@@ -30,6 +31,9 @@ for target in $targets; do
     prompt_num_fuzz) max_len=256 dict= ;;
     vaskdb_fuzz) max_len=2048 dict=vaskdb.dict ;;
     list_line_fuzz) max_len=128 dict=colour_writer.dict ;;
+    # A database, a journal in parts and an import or backup: each input
+    # is a module directory of files, and runs a few hundred a second.
+    safety_net_fuzz) max_len=20000 dict=safety_net.dict ;;
     *) echo "$0: no fuzz target $target" >&2; exit 2 ;;
   esac
   set -- -max_len=$max_len -timeout=10 -print_final_stats=1
@@ -53,8 +57,10 @@ for target in $targets; do
     mkdir -p "$corpus"
   fi
   cp "$src/corpus/$target/"* "$corpus/"
-  echo "== $target: $runs runs"
-  "$bin" "$@" -runs="$runs" -artifact_prefix="$artifacts/" "$corpus"
+  target_runs=$runs
+  [ "$mode" = smoke ] && [ "$target" = safety_net_fuzz ] && target_runs=${FUZZ_RUNS:-1000}
+  echo "== $target: $target_runs runs"
+  "$bin" "$@" -runs="$target_runs" -artifact_prefix="$artifacts/" "$corpus"
   if [ "$mode" = smoke ]; then
     rm -rf "$corpus"
     trap - EXIT
