@@ -37,6 +37,9 @@
 //
 // With KORVALIN_FUZZ_SEEDS=DIR in the environment the target writes its
 // seeds, made by vaskdb itself over a sample database, to DIR and exits.
+// KORVALIN_FUZZ_ALL=1 adds the inputs and checks that TryAll names;
+// KORVALIN_FUZZ_SHOW=1 prints what each run says, KORVALIN_FUZZ_KEEP=DIR
+// keeps the directory as the run left it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -305,12 +308,17 @@ void CheckNoLeftovers(const fuzz::ScratchDir& dir) {
   }
 }
 
-// What the safety net does not refuse yet: a journal part or the database
-// that is a hard link to another file, and a backup onto a name of the
-// journal's other than EXPTRADE.JNL and .JN1; nor does an unedited export
-// import as no change yet, nor does restore write back what the database
-// lost, nor undo hold to the fields' limits. The inputs and checks that
-// try them are run only with KORVALIN_FUZZ_ALL=1 in the environment.
+// What the safety net does not withstand yet, tried and checked only with
+// KORVALIN_FUZZ_ALL=1 in the environment:
+//   - a journal part or the database that is a hard link to another file;
+//   - a backup onto a name of the journal's other than EXPTRADE.JNL, .JN1;
+//   - an unedited export imported after the game played;
+//   - restore writing back what the database lost, refusing (exit 2) an
+//     empty backup or one of no whole number of records;
+//   - undo holding to the fields' limits;
+//   - a NUL in a name journalled as itself (Told);
+//   - entry numbers above those of every part, not only the newest part's
+//     last whole line (CheckJournalled).
 bool TryAll() {
   static const bool all = std::getenv("KORVALIN_FUZZ_ALL") != nullptr;
   return all;
