@@ -311,10 +311,7 @@ void CheckNoLeftovers(const fuzz::ScratchDir& dir) {
 // What the safety net does not withstand yet, tried and checked only with
 // KORVALIN_FUZZ_ALL=1 in the environment:
 //   - a journal part or the database that is a hard link to another file;
-//   - a backup onto a name of the journal's other than EXPTRADE.JNL, .JN1;
 //   - an unedited export imported after the game played;
-//   - restore writing back what the database lost, refusing (exit 2) an
-//     empty backup or one of no whole number of records;
 //   - undo holding to the fields' limits;
 //   - a NUL in a name journalled as itself (Told);
 //   - entry numbers above those of every part, not only the newest part's
@@ -455,11 +452,6 @@ struct Input {
   std::vector<std::string> files;
 };
 
-bool RefusedToday(const std::string& name) {
-  const std::string u = Upper(name);
-  return u == kDbName || u == "EXPTRADE.DAX" || u == kJournalName || u == PartName(1);
-}
-
 Input Split(const uint8_t* data, std::size_t size) {
   Input in;
   uint8_t s[kSettings] = {};
@@ -477,12 +469,7 @@ Input Split(const uint8_t* data, std::size_t size) {
   in.own_export = (s[2] & 8) != 0 && in.command->command == Command::Import;
   in.export_json = (s[2] & 16) != 0;
   in.game_plays = (s[2] & 32) != 0;
-  if (!TryAll()) {
-    in.link_journal = in.link_older = in.link_db = in.own_export = false;
-    if (in.command->command == Command::Backup && IsDatabaseOwn(in.file_name) &&
-        !RefusedToday(in.file_name))
-      in.file_name = "players";
-  }
+  if (!TryAll()) in.link_journal = in.link_older = in.link_db = in.own_export = false;
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + std::min(size, kSettings),
                               size - std::min(size, kSettings));
@@ -634,13 +621,13 @@ void RunInput(Input in) {
   }
   const std::optional<std::string> backup =
       before.others.count(in.file_name) != 0 ? before.others.at(in.file_name) : std::nullopt;
-  if (inv.command == Command::Restore && backup && TryAll() &&
+  if (inv.command == Command::Restore && backup &&
       (backup->empty() || backup->size() % kRecordSize != 0))
     FUZZ_CHECK(o.rc == vaskdb::kUsage, "restore ended %d over a backup of %zu bytes", o.rc,
                backup->size());
   if (inv.command == Command::Restore && inv.yes && o.rc == vaskdb::kDone) {
     FUZZ_CHECK(backup && after.db, "restore ended 0 without a backup or a database");
-    FUZZ_CHECK(!TryAll() || after.db->size() >= backup->size(),
+    FUZZ_CHECK(after.db->size() >= backup->size(),
                "restore --yes left the database %zu bytes, the backup is %zu", after.db->size(),
                backup->size());
     const std::size_t covered = std::min(backup->size(), after.db->size()) / kRecordSize;
