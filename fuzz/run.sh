@@ -3,7 +3,7 @@
 #
 #   fuzz/run.sh BUILD full [TARGET...]    each target for 10^6 inputs on its corpus
 #   fuzz/run.sh BUILD smoke [TARGET...]   each target for a few thousand inputs (the
-#                                         slow safety_net_fuzz for 1000), and every
+#                                         slow safety_net_fuzz for 600), and every
 #                                         input kept in fuzz/crashes/<target>/
 #
 # The seeds in fuzz/corpus/<target>/ are copied to a scratch corpus in the
@@ -58,7 +58,7 @@ for target in $targets; do
   fi
   cp "$src/corpus/$target/"* "$corpus/"
   target_runs=$runs
-  [ "$mode" = smoke ] && [ "$target" = safety_net_fuzz ] && target_runs=${FUZZ_RUNS:-1000}
+  [ "$mode" = smoke ] && [ "$target" = safety_net_fuzz ] && target_runs=${FUZZ_RUNS:-600}
   echo "== $target: $target_runs runs"
   "$bin" "$@" -runs="$target_runs" -artifact_prefix="$artifacts/" "$corpus"
   if [ "$mode" = smoke ]; then

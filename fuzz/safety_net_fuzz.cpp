@@ -596,8 +596,12 @@ void RunInput(Input in) {
       !o.thrown && ((inv.command == Command::Import && !inv.dry_run) ||
                     (inv.command == Command::Restore && inv.yes) || inv.command == Command::Undo);
   // An undo that leaves a field it cannot put back still puts back the
-  // others (exit 1); every other command changes all or nothing.
-  const bool may_write = writes && (o.rc == vaskdb::kDone || inv.command == Command::Undo);
+  // others (exit 1), and so does a restore the backup's records past the
+  // end of a database that ends in a partial record; every other command
+  // changes all or nothing.
+  const bool cut_short = inv.command == Command::Restore && before.db && !WholeRecords(before.db);
+  const bool may_write =
+      writes && (o.rc == vaskdb::kDone || inv.command == Command::Undo || cut_short);
   if (!may_write) {
     FUZZ_CHECK(after.db == before.db, "%s ended %d and changed the database", in.command->name,
                o.rc);
