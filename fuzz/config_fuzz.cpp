@@ -59,11 +59,13 @@ std::string GetFile() {
 }
 
 // The first line of a text file's content: up to the first line feed, with
-// a carriage return before it dropped; a character 26 ends the text.
+// a carriage return before it dropped; a character 26 ends the text. A
+// UTF-8 byte-order mark in front is no part of the line.
 std::string FirstLine(const std::string& content) {
   std::string text = content.substr(0, content.find('\x1A'));
   std::string line = text.substr(0, text.find('\n'));
   if (line.size() < text.size() && !line.empty() && line.back() == '\r') line.pop_back();
+  if (line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
   return line;
 }
 
