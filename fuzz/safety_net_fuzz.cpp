@@ -314,6 +314,7 @@ void CheckNoLeftovers(const fuzz::ScratchDir& dir) {
 //   - an unedited export imported after the game played;
 //   - undo holding to the fields' limits;
 //   - a NUL in a name journalled as itself (Told);
+//   - restore writing nothing when it ends 1 (RunInput);
 //   - entry numbers above those of every part, not only the newest part's
 //     last whole line (CheckJournalled).
 bool TryAll() {
@@ -596,10 +597,12 @@ void RunInput(Input in) {
       !o.thrown && ((inv.command == Command::Import && !inv.dry_run) ||
                     (inv.command == Command::Restore && inv.yes) || inv.command == Command::Undo);
   // An undo that leaves a field it cannot put back still puts back the
-  // others (exit 1), and so does a restore the backup's records past the
-  // end of a database that ends in a partial record; every other command
-  // changes all or nothing.
-  const bool cut_short = inv.command == Command::Restore && before.db && !WholeRecords(before.db);
+  // others (exit 1); every other command changes all or nothing. (Today a
+  // restore over a database that ends in a partial record writes what
+  // differs, then ends 1 as it cannot append the backup's records past the
+  // end: taken, but with KORVALIN_FUZZ_ALL=1.)
+  const bool cut_short =
+      inv.command == Command::Restore && before.db && !WholeRecords(before.db) && !TryAll();
   const bool may_write =
       writes && (o.rc == vaskdb::kDone || inv.command == Command::Undo || cut_short);
   if (!may_write) {
