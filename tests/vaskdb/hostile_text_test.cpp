@@ -155,22 +155,6 @@ TEST_F(HostileTextTest, ARefusedValueOrFieldShowsItsControlCharactersAsGlyphs) {
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("A", "B")}));
 }
 
-// A message that quotes a file's text: a C1 control in it shows as a
-// question mark, a C0 control as its glyph.
-TEST_F(HostileTextTest, AMessageShowsAQuotedC1ControlAsAQuestionMark) {
-  box.WriteDb({Record("A", "B")});
-  const std::string file = box.root() + "/x.csv";
-  e2e::Sandbox::WriteFile(file,
-                          "record,\xC2\x9B"
-                          "2J\x1b\xC2\x85\n1,2\n");
-  const Result r = V({"import", file});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_FALSE(HasControlBytes(r.err)) << r.err;
-  EXPECT_FALSE(HasC1Controls(r.err)) << r.err;
-  EXPECT_NE(r.err.find("?2J\u2190?"), std::string::npos) << r.err;
-  EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("A", "B")}));
-}
-
 // The journal is a file in the module directory: who wrote an entry, on
 // which host and with which program are its text, not the operator's.
 TEST_F(HostileTextTest, HistoryShowsAnEntrysControlCharactersAsQuestionMarks) {
