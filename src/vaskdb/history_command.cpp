@@ -25,11 +25,22 @@ std::string Printable(const std::string& s) {
   return runtime::ShownText(s, runtime::Controls::Marks);
 }
 
+// A name in double quotes; a quote or a backslash in it gets a backslash
+// before it, so that where the name ends can always be told.
 void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,
                  const playerdb::Value& v) {
   if (d.kind == playerdb::Kind::Str) {
     out += '"';
-    enc.Append(out, v.str);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= v.str.size(); ++i) {
+      if (i < v.str.size() && v.str[i] != '"' && v.str[i] != '\\') continue;
+      enc.Append(out, std::string_view(v.str).substr(from, i - from));
+      if (i < v.str.size()) {
+        out += '\\';
+        out += v.str[i];
+      }
+      from = i + 1;
+    }
     out += '"';
   } else {
     out += std::to_string(v.num);

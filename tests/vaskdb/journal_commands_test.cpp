@@ -71,6 +71,17 @@ TEST_F(SafetyTest, SetAndNewDayAreJournalledAndHistoryShowsThem) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 5);
 }
 
+// A quote or a backslash in a name is told with a backslash before it, so
+// that a name such as `Bo" -> "X` reads as one value, not as two.
+TEST_F(SafetyTest, HistoryQuotesANameWithAQuoteUnambiguously) {
+  box.WriteDb(Three());
+  Ok({"set", "2", "RealName=Bo\" -> \"X\\"});
+  const Result r = V({"history", "--last", "1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("record 2: RealName \"Bo\" -> \"Bo\\\" -> \\\"X\\\\\"\n"), std::string::npos)
+      << r.out;
+}
+
 TEST_F(SafetyTest, HistorySkipsATornLastLineAndSaysSo) {
   box.WriteDb(Three());
   Ok({"set", "1", "Strength=250"});
@@ -480,7 +491,7 @@ TEST_F(SafetyTest, ImportWritesOnlyTheEditedFields) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "record 1: Strength 5 -> 6\n"
-            "record 3: RealName \"Cy\" -> \"Cy, \"the\" Third\", Naughty 0 -> 1\n"
+            "record 3: RealName \"Cy\" -> \"Cy, \\\"the\\\" Third\", Naughty 0 -> 1\n"
             "import: 2 rows have no base: each value in them that differs from the database is "
             "written\n"
             "import: 2 records would change\n");
