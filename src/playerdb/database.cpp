@@ -86,6 +86,19 @@ void Database::Access(Transfer&& transfer, int64_t yield_us, int64_t free_since_
   if (waited && notice_.done) notice_.done();
 }
 
+// A write that fails and leaves the file as it was takes back the lines
+// written ahead of it; one that left part of itself in the file keeps them,
+// for the fields that did change.
+template <class Put>
+void Database::WriteOrTakeBack(Put&& write, const runtime::RecordFile& f) {
+  try {
+    write();
+  } catch (const runtime::RunError&) {
+    if (journal_ != nullptr && !f.torn()) journal_->TakeBack();
+    throw;
+  }
+}
+
 void Database::SetBatchSizes(BatchSizes sizes) {
   batch_.reading = std::max<uint64_t>(sizes.reading, 1);
   batch_.updating = std::max<uint64_t>(sizes.updating, 1);
@@ -150,12 +163,14 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     f.Read(r.raw.data());
     const Potions_Info was = r;
     change(r);
-    f.Seek(n);
-    f.Write(r.raw.data(), was.raw.data());
+    // The line first: a kill between the two leaves a line the file does
+    // not bear out, never a change without its line.
     if (journal_) {
       journal_->Changed(n, was, r);
-      journal_->Written();
+      journal_->WriteAhead();
     }
+    f.Seek(n);
+    WriteOrTakeBack([&] { f.Write(r.raw.data(), was.raw.data()); }, f);
     out = r;
   });
   return out;
@@ -396,8 +411,8 @@ bool Database::UpdateWalk(uint64_t first,
     if (!all_ahead && buf.as_prepared[hi])
       std::memcpy(buf.now.get() + hi * kRecordSize, buf.ahead_now.get() + hi * kRecordSize,
                   kRecordSize);
-    f.WriteRecords(next + lo, hi - lo + 1, wrote + lo * kRecordSize,
-                   buf.was.get() + lo * kRecordSize);
+    // The batch's lines first, in one write of the journal, then the batch
+    // in one write of the file.
     if (journal_) {
       for (uint64_t i = lo; i <= hi; ++i) {
         if (!buf.changed[i]) continue;
@@ -408,8 +423,14 @@ bool Database::UpdateWalk(uint64_t first,
         else
           journal_->Changed(next + i, RecordAt(before, 0), RecordAt(after, 0));
       }
-      journal_->Written();
+      journal_->WriteAhead();
     }
+    WriteOrTakeBack(
+        [&] {
+          f.WriteRecords(next + lo, hi - lo + 1, wrote + lo * kRecordSize,
+                         buf.was.get() + lo * kRecordSize);
+        },
+        f);
     return got;
   };
 

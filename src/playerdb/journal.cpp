@@ -324,11 +324,17 @@ bool Journal::Open(std::string& why) {
     if (fd_ < 0) return fail(std::strerror(errno));
     struct stat st {};
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+    // Another name of the same file may be anyone's file, linked here where
+    // the kernel lets anyone link: appending would write into it.
+    if (st.st_nlink != 1)
+      return fail("the file has " + std::to_string(st.st_nlink) +
+                  " links (a hard link to it elsewhere), not written");
     // A new one is made readable by every node's user whatever the umask,
     // as the lock is; under the usual umask it already is.
     if (created && (st.st_mode & 07777) != 0644 && ::fchmod(fd_, 0644) != 0)
       return fail(std::strerror(errno));
     const auto size = static_cast<uint64_t>(st.st_size);
+    end_ = size;
     if (size > limit_ && round == 0) {
       // Past the limit: it becomes the older part, and a new one starts. The
       // older part it replaces is first moved aside, and removed after the
@@ -427,7 +433,7 @@ void Journal::ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t
   const Prep* p = PreparedFor(n);
   if (p != nullptr && in_order_ && static_cast<std::size_t>(p - preps_.data()) == used_) {
     // The common case: the changes told are the prepared ones from the
-    // first, and Written() writes prepared_ as it stands.
+    // first, and WriteAhead() writes prepared_ as it stands.
     ++used_;
     if (p->end == p->at) return;  // no value changed: no line
     if (fd_ < 0) {
@@ -530,8 +536,10 @@ void Journal::Expect(uint64_t records) {
 }
 
 // The lines of one write of the database go in one write of the journal,
-// so a kill between the two leaves out only that write's lines.
-void Journal::Written() {
+// ahead of it: a kill between the two leaves lines the file does not bear
+// out, never a change without its line.
+void Journal::WriteAhead() {
+  ahead_ = false;
   std::string_view lines = pending_;
   uint64_t numbered = 0;  // lines whose numbers are still to be counted
   if (in_order_ && used_lines_ > 0) {
@@ -541,26 +549,49 @@ void Journal::Written() {
   }
   if (lines.empty()) return;
   std::string why;
+  const uint64_t end = end_;
   const bool ok = fd_ >= 0 && WriteAll(fd_, lines, why);
   pending_.clear();
   // Whatever is told after this write is made afresh.
   in_order_ = false;
   used_lines_ = 0;
   if (!ok) {
-    torn_end_ = true;
+    // What did reach the file goes: a piece of a line would be a torn line
+    // inside the journal.
+    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(end)) != 0) torn_end_ = true;
     known_.valid = false;
     return Trouble(path_ + ": " + why);
   }
+  ahead_ = true;
+  ahead_end_ = end;
+  ahead_torn_ = torn_end_;
+  ahead_last_ = last_seq_;
   next_seq_ += numbered;
   torn_end_ = false;
   last_seq_ = next_seq_ - 1;
   struct stat st {};
   known_ = fstat(fd_, &st) == 0 ? Known::Of(st) : Known{};
+  end_ = known_.valid ? known_.size : end + lines.size();
+}
+
+void Journal::TakeBack() {
+  if (!ahead_) return;
+  ahead_ = false;
+  // Should the cut fail, what stays is lines the file does not bear out,
+  // which undo and history take as such. Either way the next hold numbers
+  // on from what the journal holds.
+  if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(ahead_end_)) == 0) {
+    end_ = ahead_end_;
+    torn_end_ = ahead_torn_;
+    last_seq_ = ahead_last_;
+  }
+  known_.valid = false;
 }
 
 void Journal::HoldEnd() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  ahead_ = false;
   if (remove_aside_) ::unlink(aside_path_.c_str());
   remove_aside_ = false;
   failed_this_hold_ = false;

@@ -496,11 +496,13 @@ void RecordFile::OpenReadOnly(const std::string& path) {
 void RecordFile::Start(const std::string& path, int flags) {
   CloseQuietly(fd_);
   read_only_ = false;
+  torn_ = false;
   path_ = path;
   pos_ = 0;
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
   struct stat st {};
   fd_ = OpenRegular(path, flags, st);
+  links_ = static_cast<uint64_t>(st.st_nlink);
   opened_bytes_ = static_cast<uint64_t>(st.st_size);
   opened_size_ = opened_bytes_ / record_size_;
 }
@@ -534,6 +536,15 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
   // The system would say "bad descriptor" (error 6); what the caller did is
   // write a file it opened for reading only.
   if (read_only_) ThrowRunError(kAccessDenied, "write", path_, "file open for reading only");
+  // Another name of the same file may be anyone's: a hard link made to
+  // another user's file where the kernel lets anyone link. The descriptor
+  // is the file that was opened, so its count at the open is the one that
+  // matters.
+  if (links_ != 1)
+    ThrowRunError(kAccessDenied, "write", path_,
+                  "the file has " + std::to_string(links_) +
+                      " links (a hard link to it elsewhere), not written");
+  torn_ = false;
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   if (n == 0) return;
   if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
@@ -561,6 +572,7 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
       } while (r < 0 && errno == EINTR);
       restored = r == w;
     }
+    torn_ = !restored;
     ThrowRunError(kDiskWriteError, "write", path_,
                   restored ? "not all bytes could be written"
                            : "not all bytes could be written, nor the old ones put back");

@@ -361,6 +361,7 @@ class UnwritableJournalTest : public JournalTest,
 
 TEST_P(UnwritableJournalTest, TheChangeIsMadeAndToldOnce) {
   GetParam().make(Jnl(), Dir());
+  if (IsSkipped()) return;
   Journal j("korvalin");
   std::vector<std::string> told;
   j.SetTrouble([&](const std::string& why) { told.push_back(why); });
@@ -372,6 +373,10 @@ TEST_P(UnwritableJournalTest, TheChangeIsMadeAndToldOnce) {
   ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find(GetParam().reason), std::string::npos) << told[0];
   EXPECT_FALSE(LockPresent());
+  // What the journal's name leads to is left as it was.
+  if (runtime::EntryExists(Dir() + "elsewhere")) {
+    EXPECT_EQ(test_support::ReadFile(Dir() + "elsewhere"), "keep");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -389,6 +394,16 @@ INSTANTIATE_TEST_SUITE_P(
                                              0);
                                  },
                                  "symbolic links"},
+                      // Another name of some other file, which appending
+                      // would write into: refused by its link count, whether
+                      // or not the kernel protects hard links.
+                      Unwritable{"HardLink",
+                                 [](const std::string& jnl, const std::string& dir) {
+                                   test_support::WriteFile(dir + "elsewhere", "keep");
+                                   if (::link((dir + "elsewhere").c_str(), jnl.c_str()) != 0)
+                                     GTEST_SKIP() << "no hard link here";
+                                 },
+                                 "2 links"},
                       // No wait for a reader that never comes.
                       Unwritable{"Fifo",
                                  [](const std::string& jnl, const std::string&) {

@@ -1,11 +1,14 @@
-// SIGKILL at random points of set, newday --all and import: the journal
-// stays readable by history, and every record the file holds is what the
-// journal says, apart from the one change in flight at the kill: one write
-// of the database, a record or a batch, whose lines had not gone out yet.
+// SIGKILL at random points of the commands that walk the whole database in
+// batches, on a file of several batches: the journal stays readable by
+// history, and every field the file holds changed is accounted for by a
+// line, whenever the kill came. The lines are written ahead of their batch,
+// so the only lines the file may not bear out are those of the one batch in
+// flight at the kill, and the file then holds their old values.
 #include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -17,12 +20,15 @@
 namespace vaskdb_test {
 namespace {
 
-constexpr int kRecords = 600;
-constexpr int kRuns = 39;  // three to measure, the rest killed
-// On a loaded machine a kill timed from the first runs can fall before the
-// changes or after the end; the test goes on until three kills fell inside
-// the changes, and fails only when that takes more than this many runs.
-constexpr int kMostRuns = 240;
+// Four batches of an updating walk, the last one short.
+constexpr std::size_t kRecords = 3 * playerdb::kUpdateBatchRecords + 500;
+// Each command's first run goes to its end and tells how long one takes;
+// the later ones are killed. On a loaded machine a kill timed from the first
+// run can fall before the changes or after the end; each command goes on
+// until this many kills fell inside its changes, and fails only when that
+// takes more than kMostRuns runs.
+constexpr int kRuns = 8;
+constexpr int kMostRuns = 80;
 constexpr int kMidwayKills = 3;
 
 playerdb::Potions_Info AsRecord(const Bytes& file, std::size_t n) {
@@ -32,104 +38,153 @@ playerdb::Potions_Info AsRecord(const Bytes& file, std::size_t n) {
   return r;
 }
 
-class KillTest : public VaskdbTest {};
+void SetAll(Bytes& file, std::size_t at, uint8_t v) {
+  for (std::size_t n = 0; n < kRecords; ++n) file[n * e2e::kRecordSize + at] = v;
+}
 
-TEST_F(KillTest, AKillNeverLeavesAChangeTheJournalDoesNotAccountFor) {
-  box.WriteDb(std::vector<Record>(kRecords, Record("P", "P").U8(off::Love, 1)));
-  std::string csv = "record,Love,Charm\n";
-  for (int i = 1; i <= kRecords; ++i)
-    csv += std::to_string(i) + ",7," + std::to_string(i % 100) + "\n";
-  const std::string import_file = box.root() + "/edit.csv";
-  e2e::Sandbox::WriteFile(import_file, csv);
+// A command killed again and again, and what the game plays before each run
+// so that the run has changes to make: `play` changes the file as it is
+// (its bytes; `run` counts the runs).
+struct Killed {
+  const char* name;
+  std::vector<std::string> args;  // "@" stands for the sandbox's root
+  void (*play)(Bytes& file, int run, const std::string& root);
+};
 
-  std::mt19937 rng(20261222);
-  Bytes before = box.ReadDb();
-  std::size_t journalled = 0;  // entries the last check accounted for
-  int killed_midway = 0;       // kills after a change was made
-  int64_t took_us[3] = {0, 0, 0};
+std::string Rooted(const std::string& arg, const std::string& root) {
+  return arg[0] == '@' ? root + arg.substr(1) : arg;
+}
+
+const Killed kKilled[] = {
+    {"newday",
+     {"newday", "--all"},
+     [](Bytes& file, int run, const std::string&) {
+       SetAll(file, off::Love, static_cast<uint8_t>(1 + run % 5));
+       SetAll(file, off::Visits, static_cast<uint8_t>(1 + run % 7));
+     }},
+    {"import",
+     {"import", "@/edit.csv"},
+     [](Bytes&, int run, const std::string& root) {
+       std::string csv = "record,Love\n";
+       for (std::size_t i = 1; i <= kRecords; ++i)
+         csv += std::to_string(i) + "," + std::to_string(1 + (run + i) % 9) + "\n";
+       e2e::Sandbox::WriteFile(root + "/edit.csv", csv);
+     }},
+    {"restore",
+     {"restore", "@/backup.dat", "--yes"},
+     [](Bytes& file, int run, const std::string&) {
+       SetAll(file, off::Horses, static_cast<uint8_t>(1 + run % 3));
+     }},
+};
+
+class KillTest : public VaskdbTest, public ::testing::WithParamInterface<Killed> {};
+
+TEST_P(KillTest, EveryChangedFieldIsAccountedForByALine) {
+  const Killed& cmd = GetParam();
+  box.WriteDb(std::vector<Record>(kRecords, Record("P", "P")));
+  // The backup a restore goes back to: the records as they started.
+  ASSERT_EQ(V({"backup", box.root() + "/backup.dat"}).code, 0);
+  std::vector<std::string> args;
+  for (const std::string& a : cmd.args) args.push_back(Rooted(a, box.root()));
+
+  std::mt19937 rng(20261231);
+  uint64_t seen = 0;      // the newest entry the last look accounted for
+  int killed_midway = 0;  // kills after some changes and before the last
+  int kills = 0;
+  int64_t took_us = 0;
   int k = 0;
   for (; k < kRuns || (killed_midway < kMidwayKills && k < kMostRuns); ++k) {
-    std::vector<std::string> args;
-    switch (k % 3) {
-      case 0:
-        args = {"set", std::to_string(1 + rng() % kRecords),
-                "Strength=" + std::to_string(rng() % 32000)};
-        break;
-      case 1:
-        args = {"newday", "--all"};
-        break;
-      default:
-        args = {"import", import_file};
-        break;
-    }
+    SCOPED_TRACE("run " + std::to_string(k));
+    // The game plays, with no command running.
+    Bytes before = box.ReadDb();
+    cmd.play(before, k, box.root());
+    box.WriteFile(box.Db(), before);
+
     RunOptions opt;
     opt.cwd = box.run();
-    // Each command's first run goes to its end and tells how long one takes
-    // here (a sanitizer build starts far slower); the later ones are killed
-    // at a random point of that time, past the first quarter, where start-up
-    // gives way to the changes.
     const auto started = std::chrono::steady_clock::now();
     Child c(args, opt);
-    const int kind = k % 3;
-    if (took_us[kind] > 0) {
-      const int64_t span = took_us[kind] * 3 / 4 + 1;
+    if (took_us > 0) {
+      // Past the first quarter, where start-up gives way to the changes.
+      const int64_t span = took_us * 3 / 4 + 1;
       std::this_thread::sleep_for(std::chrono::microseconds(
-          took_us[kind] / 4 + static_cast<int64_t>(rng() % static_cast<uint64_t>(span))));
+          took_us / 4 + static_cast<int64_t>(rng() % static_cast<uint64_t>(span))));
       c.Kill(SIGKILL);
     }
     const Result r = c.Finish();
+    kills += r.code == 128 + SIGKILL;
     const int64_t ran_us = std::chrono::duration_cast<std::chrono::microseconds>(
                                std::chrono::steady_clock::now() - started)
                                .count();
+    if (took_us == 0) {
+      ASSERT_EQ(r.code, 0) << r.err;
+    }
     // A run that ended before its kill tells a shorter time for the next.
-    if (took_us[kind] == 0 || (r.code == 0 && ran_us < took_us[kind])) took_us[kind] = ran_us;
+    if (took_us == 0 || (r.code == 0 && ran_us < took_us)) took_us = ran_us;
     // A kill leaves the lock behind, as it would for the game: this test
     // plays the sysop who removes it, rather than wait three seconds.
     for (const std::string& lock : box.LockFiles()) ::unlink(lock.c_str());
 
     const Result h = V({"history", "--format=json"});
     ASSERT_EQ(h.code, 0) << h.err;
-
-    // Replay the lines written since the last look onto the file as it was.
     runtime::SystemClock clock;  // read in a hold of the lock, beside holders
     const playerdb::JournalRead read = playerdb::ReadJournal(clock, box.Db());
-    ASSERT_GE(read.entries.size(), journalled);
-    std::vector<playerdb::Potions_Info> replay;
-    for (std::size_t n = 0; n < kRecords; ++n) replay.push_back(AsRecord(before, n));
-    for (std::size_t i = journalled; i < read.entries.size(); ++i) {
-      const playerdb::Entry& e = read.entries[i];
-      ASSERT_LE(e.record, static_cast<uint64_t>(kRecords));
+    // A kill inside the journal's write leaves a torn line, which is no
+    // entry, and its batch unwritten.
+    ASSERT_LE(read.skipped, static_cast<uint64_t>(kills));
+
+    // The lines this run wrote, by record and field.
+    std::vector<const playerdb::Entry*> lines;
+    std::map<std::pair<uint64_t, std::string>, const playerdb::FieldChange*> told;
+    for (const playerdb::Entry& e : read.entries) {
+      if (e.seq <= seen) continue;
+      lines.push_back(&e);
       for (const playerdb::FieldChange& ch : e.changes) {
-        ASSERT_EQ(playerdb::ValueOf(replay[e.record - 1], *ch.layout), ch.old_value)
-            << "entry #" << e.seq << " " << ch.layout->name;
-        playerdb::SetValue(replay[e.record - 1], *ch.layout, ch.new_value);
+        const bool once = told.emplace(std::pair{e.record, ch.layout->name}, &ch).second;
+        ASSERT_TRUE(once) << "record " << e.record << " " << ch.layout->name << " told twice";
       }
     }
     const Bytes now = box.ReadDb();
     ASSERT_EQ(now.size(), before.size());
-    // The change in flight is one write of the database: one record, or
-    // one batch of an updating walk written in one call.
-    std::vector<std::size_t> unaccounted;
+    // Every field the file holds changed has its line, from what it was to
+    // what it is.
     for (std::size_t n = 0; n < kRecords; ++n)
-      if (!playerdb::Changes(replay[n], AsRecord(now, n)).empty()) unaccounted.push_back(n);
-    if (!unaccounted.empty()) {
-      EXPECT_LT(unaccounted.back() - unaccounted.front(), playerdb::kUpdateBatchRecords)
-          << unaccounted.size() << " records unaccounted for after killing " << args[0] << " (run "
-          << k << ")";
-      if (args[0] == "set") {
-        EXPECT_EQ(unaccounted.size(), 1u);
+      for (const playerdb::FieldChange& ch :
+           playerdb::Changes(AsRecord(before, n), AsRecord(now, n))) {
+        const auto it = told.find({n + 1, ch.layout->name});
+        ASSERT_NE(it, told.end()) << "record " << n + 1 << " " << ch.layout->name
+                                  << " changed without a line, after " << r.code;
+        EXPECT_EQ(it->second->old_value, ch.old_value) << "record " << n + 1;
+        EXPECT_EQ(it->second->new_value, ch.new_value) << "record " << n + 1;
       }
+    // Lines the file does not bear out: the last ones, of one batch, whose
+    // records still hold their old values.
+    std::size_t borne = lines.size();
+    while (borne > 0) {
+      const playerdb::Entry& e = *lines[borne - 1];
+      const playerdb::Potions_Info at = AsRecord(now, e.record - 1);
+      if (playerdb::ValueOf(at, *e.changes.front().layout) == e.changes.front().new_value) break;
+      for (const playerdb::FieldChange& ch : e.changes)
+        EXPECT_EQ(playerdb::ValueOf(at, *ch.layout), ch.old_value) << "entry #" << e.seq;
+      --borne;
     }
-    killed_midway += r.code == 128 + SIGKILL && read.entries.size() > journalled;
-    journalled = read.entries.size();
-    before = now;
+    for (std::size_t i = 0; i < borne; ++i)
+      for (const playerdb::FieldChange& ch : lines[i]->changes)
+        EXPECT_EQ(playerdb::ValueOf(AsRecord(now, lines[i]->record - 1), *ch.layout), ch.new_value)
+            << "entry #" << lines[i]->seq << " is not borne out, nor one of the last batch";
+    if (borne < lines.size()) {
+      EXPECT_NE(r.code, 0) << "a run that ended has lines the file does not bear out";
+      EXPECT_LT(lines.back()->record - lines[borne]->record, playerdb::kUpdateBatchRecords);
+    }
+    if (::testing::Test::HasFailure()) return;
+    killed_midway += r.code == 128 + SIGKILL && !lines.empty();
+    if (!read.entries.empty()) seen = read.entries.back().seq;
   }
-  // Kills fell inside the runs, after some changes and before the last.
   EXPECT_GE(killed_midway, kMidwayKills) << "in " << k << " runs";
-  runtime::SystemClock clock;  // read in a hold of the lock, beside holders
-  const playerdb::JournalRead read = playerdb::ReadJournal(clock, box.Db());
-  EXPECT_GT(read.entries.size(), 100u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, KillTest, ::testing::ValuesIn(kKilled),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vaskdb_test

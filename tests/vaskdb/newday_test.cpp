@@ -217,7 +217,9 @@ TEST_F(NewDayTest, AShortWriteLeavesItsBatchAsItWas) {
   opt.file_size_limit = (batch * 2 + batch / 2) * playerdb::kRecordSize + 50;
   const Result r = V({"newday", "--all"}, opt);
   EXPECT_EQ(r.code, 101) << r.err;
-  EXPECT_EQ(r.err.substr(0, 26), "vaskdb: Runtime error 101 ") << r.err;
+  // The journal, written ahead, meets the limit first and says so too.
+  EXPECT_NE(r.err.find("vaskdb: Runtime error 101 at write: " + box.Db()), std::string::npos)
+      << r.err;
   const Bytes after = box.ReadDb();
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < n; ++i) {

@@ -19,6 +19,10 @@
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 
+namespace runtime {
+class RecordFile;
+}
+
 namespace playerdb {
 
 // The database's name in the module directory. The module and the game call
@@ -71,9 +75,13 @@ struct LockNotice {
   std::function<void()> done;
 };
 
-// Told of the records written, in the hold of their write, once the write
-// has succeeded (the journal of changes): each record, then Written() once
-// for all that one write call put in the file.
+// Told of the records a write is to change, in the hold of that write and
+// before it (the journal of changes, written ahead): each record, then
+// WriteAhead() once for all that one write call is to put in the file, then
+// the write. A write that fails is followed by TakeBack(), which takes the
+// lines of that WriteAhead() out again, still in the hold; a change whose
+// line is out and whose write never happened (a kill between the two) is
+// told by a line that the file does not bear out.
 //
 // An updating walk tells each change it expects of its next batch first,
 // with no lock held (Prepare, in record order), so that the work of telling
@@ -88,9 +96,12 @@ class ChangeSink {
                        const Potions_Info& /*after*/) {}
   virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;
   // `before` and `after`: the record's bytes as the hold found it and as
-  // written, kRecordSize each.
+  // it is to be written, kRecordSize each.
   virtual void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) = 0;
-  virtual void Written() = 0;
+  virtual void WriteAhead() = 0;
+  // The write after the last WriteAhead() failed and left the file as it
+  // was. Must not throw.
+  virtual void TakeBack() = 0;
   // The hold is over; it comes after a failed hold too.
   virtual void HoldEnd() {}
   // Writes of up to `records` records each are coming; told with no lock
@@ -189,8 +200,8 @@ class Database {
   // the hold read and wrote. `between` runs before every batch, and so once
   // after the last, with no lock held; false from it stops the walk.
   // Returns true when the walk reached the end of the file. A write that
-  // falls short puts the batch back as it was before the run-time error, as
-  // every write here does.
+  // falls short puts the batch back as it was before the run-time error, and
+  // takes its journal lines back, as every write here does.
   bool UpdateWalk(uint64_t first, const std::function<bool(uint64_t n, Potions_Info&)>& change,
                   const std::function<bool()>& between = {},
                   const std::function<void(const UpdatedBatch&)>& done = {});
@@ -200,6 +211,8 @@ class Database {
   // batches.
   template <class Transfer>
   void Access(Transfer&& transfer, int64_t yield_us = 0, int64_t free_since_us = -1);
+  template <class Put>
+  void WriteOrTakeBack(Put&& write, const runtime::RecordFile& f);
   template <class Ahead, class Hold, class After>
   bool Batches(uint64_t first, uint64_t batch, int64_t gap_us, const std::function<bool()>& between,
                Ahead&& ahead, Hold&& hold, After&& after);

@@ -1,6 +1,7 @@
 // The journal of changes: one JSON line per change of one record, appended
 // beside the database (EXPTRADE.JNL) in the same lock hold as the write it
-// tells of, once the write has succeeded, so its order is the file's.
+// tells of, ahead of that write, so its order is the file's; a write that
+// fails takes its line back.
 //
 //   {"seq":12,"time":"2026-12-22T09:33:01.123Z","program":"vaskdb",
 //    "user":"sysop","host":"bbs","record":5,
@@ -86,7 +87,8 @@ class Journal final : public ChangeSink {
   void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override;
-  void Written() override;
+  void WriteAhead() override;
+  void TakeBack() override;
   void HoldEnd() override;
   void Expect(uint64_t records) override;
 
@@ -131,6 +133,14 @@ class Journal final : public ChangeSink {
   uint64_t next_seq_ = 1;
   bool torn_end_ = false;
   bool failed_this_hold_ = false;
+  // The journal's size as this hold knows it: at the open, then after each
+  // write.
+  uint64_t end_ = 0;
+  // What the last WriteAhead() of the hold changed, for TakeBack().
+  bool ahead_ = false;
+  uint64_t ahead_end_ = 0;
+  bool ahead_torn_ = false;
+  std::optional<uint64_t> ahead_last_;
   std::string head_json_;  // the hold's time, program, user and host
   std::string pending_;    // lines told, not yet written
   // Lines made ready for the next hold, in record order, numbered from

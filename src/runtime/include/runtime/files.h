@@ -115,6 +115,8 @@ class TextFile {
 // Only a regular file opens: the open never blocks, and a symbolic link is
 // followed only when it belongs to the user who runs the program or to root.
 // Anything else is error 5 (access denied), the report saying what it is.
+// A file with more than one link (a hard link to another name, perhaps
+// another user's file) opens, but is never written: each write is error 5.
 class RecordFile {
  public:
   explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
@@ -138,6 +140,9 @@ class RecordFile {
   // does; `was` holds what they hold now, so they must lie within the file.
   // Leaves the position after them.
   void WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was);
+  // The last write fell short and what it did write could not be put back:
+  // the records hold part of it.
+  bool torn() const { return torn_; }
   // Reads up to `n` whole records from record `first` into `buf` (room for
   // n records), in one system call as a rule; returns how many it read
   // (fewer at the end of the file), and leaves the position after them.
@@ -157,6 +162,8 @@ class RecordFile {
   uint64_t pos_ = 0;
   uint64_t opened_size_ = 0;
   bool read_only_ = false;
+  bool torn_ = false;
+  uint64_t links_ = 1;  // at the open
   uint64_t opened_bytes_ = 0;
   std::string path_;
 };

@@ -1,0 +1,213 @@
+// The journal is written ahead: in the hold, a write's lines reach the
+// journal before its records reach the file, and a write that fails takes
+// its lines back, so that no change is ever in the file without its line.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "playerdb/database.h"
+#include "playerdb/journal.h"
+#include "playerdb_test.h"
+
+namespace playerdb::testing {
+namespace {
+
+constexpr uint64_t kRecords = 100;
+constexpr uint64_t kBatch = 16;
+
+// Passes everything on to the journal and, as each write's lines go out,
+// looks at both files: the journal must hold a line for every change told,
+// and the database none of those changes yet.
+class Onlooker final : public ChangeSink {
+ public:
+  Onlooker(Journal& journal, std::string db, std::string jnl)
+      : journal_(journal), db_(std::move(db)), jnl_(std::move(jnl)) {}
+
+  void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
+    journal_.Prepare(n, before, after);
+  }
+  void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
+    told_.push_back({n, before});
+    journal_.Changed(n, before, after);
+  }
+  void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override {
+    Potions_Info b;
+    std::copy(before, before + kRecordSize, b.raw.begin());
+    told_.push_back({n, b});
+    ++as_prepared;
+    journal_.ChangedAsPrepared(n, before, after);
+  }
+  void WriteAhead() override {
+    journal_.WriteAhead();
+    const std::string file = test_support::ReadFile(db_);
+    const std::string journal = test_support::ReadFile(jnl_);
+    for (const auto& [n, before] : told_) {
+      if (file.compare(n * kRecordSize, kRecordSize,
+                       reinterpret_cast<const char*>(before.raw.data()), kRecordSize) != 0)
+        faults.push_back("record " + std::to_string(n + 1) + " was written before its line");
+      if (journal.find(",\"record\":" + std::to_string(n + 1) + ",") == std::string::npos)
+        faults.push_back("no line for record " + std::to_string(n + 1) + " ahead of its write");
+    }
+    lines += told_.size();
+    told_.clear();
+  }
+  void TakeBack() override { journal_.TakeBack(); }
+  void HoldEnd() override { journal_.HoldEnd(); }
+  void Expect(uint64_t records) override { journal_.Expect(records); }
+
+  std::vector<std::string> faults;
+  uint64_t lines = 0;        // changes whose lines went out
+  uint64_t as_prepared = 0;  // of them, told as prepared
+
+ private:
+  Journal& journal_;
+  std::string db_, jnl_;
+  std::vector<std::pair<uint64_t, Potions_Info>> told_;
+};
+
+class WriteAheadTest : public DatabaseFixture {
+ protected:
+  WriteAheadTest() { WriteRecords(kRecords); }
+  std::string Jnl() const { return Dir() + "EXPTRADE.JNL"; }
+  Database Db(ChangeSink& sink, OpenMode mode = OpenMode::ReadWrite) {
+    Database db(clock_, DbPath(), mode);
+    db.SetBatchSizes({kBatchRecords, kBatch});
+    db.SetJournal(&sink);
+    return db;
+  }
+};
+
+// Every 3rd record gets Charm 9, in the walk or one record at a time.
+const struct Writer {
+  const char* name;
+  void (*write)(Database& db);
+  uint64_t changes;
+} kWriters[] = {
+    {"one record at a time",
+     [](Database& db) {
+       for (uint64_t n = 0; n < kRecords; n += 3)
+         db.Update(n, [](Potions_Info& r) { r.SetNum(Fld::Charm, 9); });
+     },
+     (kRecords + 2) / 3},
+    {"an updating walk",
+     [](Database& db) {
+       db.UpdateWalk(0, [](uint64_t n, Potions_Info& r) {
+         if (n % 3 != 0) return false;
+         r.SetNum(Fld::Charm, 9);
+         return true;
+       });
+     },
+     (kRecords + 2) / 3},
+};
+
+TEST_F(WriteAheadTest, TheLinesReachTheJournalBeforeTheChangesReachTheFile) {
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    WriteRecords(kRecords);
+    ::unlink(Jnl().c_str());
+    Journal j("vaskdb");
+    j.SetDatabase(DbPath());
+    Onlooker look(j, DbPath(), Jnl());
+    Database db = Db(look);
+    w.write(db);
+    EXPECT_EQ(look.faults, std::vector<std::string>{});
+    EXPECT_EQ(look.lines, w.changes);
+    for (uint64_t n = 0; n < kRecords; ++n)
+      EXPECT_EQ(At(n).Num(Fld::Charm), n % 3 == 0 ? 9 : 0) << "record " << n;
+    EXPECT_EQ(ReadJournal(clock_, DbPath()).entries.size(), w.changes);
+  }
+}
+
+// In a walk, a record the game wrote between the read ahead and the hold is
+// changed afresh in the hold, beside the ones told as prepared; its line too
+// goes out first.
+TEST_F(WriteAheadTest, ARecordChangedAfreshInTheHoldHasItsLineFirstToo) {
+  Journal j("vaskdb");
+  j.SetDatabase(DbPath());
+  Onlooker look(j, DbPath(), Jnl());
+  Database db = Db(look);
+  bool played = false;
+  // The first pause comes before the second batch, read ahead by then.
+  const uint64_t game = kBatch + 4;
+  clock_.on_wait = [&] {
+    if (played) return;
+    played = true;
+    Potions_Info r = Numbered(game);
+    r.SetNum(Fld::Visits, 4);
+    Put(game, r);  // the game, with the lock free
+  };
+  db.UpdateWalk(0, [](uint64_t, Potions_Info& r) {
+    r.SetNum(Fld::Charm, 9);
+    return true;
+  });
+  clock_.on_wait = nullptr;
+  ASSERT_TRUE(played);
+  EXPECT_EQ(look.faults, std::vector<std::string>{});
+  EXPECT_EQ(look.lines, kRecords);
+  EXPECT_GT(look.as_prepared, 0u);
+  EXPECT_LT(look.as_prepared, kRecords);
+  EXPECT_EQ(At(game).Num(Fld::Visits), 4);
+  EXPECT_EQ(At(game).Num(Fld::Charm), 9);
+}
+
+// The data write is refused after the lines went out: the journal is cut
+// back to what it held, byte for byte, and numbers on from there.
+struct Refusal {
+  const char* name;
+  OpenMode mode;
+  bool hard_link;  // the database has a second name
+};
+
+class TakeBackTest : public WriteAheadTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
+  Journal j("vaskdb");
+  j.SetDatabase(DbPath());
+  {
+    // Lines before, so the cut has something to keep.
+    Database db(clock_, DbPath());
+    db.SetJournal(&j);
+    db.Update(50, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
+    db.Update(51, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
+  }
+  const std::string other = Dir() + "other";
+  if (GetParam().hard_link && ::link(DbPath().c_str(), other.c_str()) != 0) {
+    GTEST_SKIP() << "no hard link here: " << std::strerror(errno);
+  }
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    const std::string journal = test_support::ReadFile(Jnl()), file = Bytes();
+    Onlooker look(j, DbPath(), Jnl());
+    Database db = Db(look, GetParam().mode);
+    EXPECT_EQ(test_support::CodeOf([&] { w.write(db); }), 5);
+    EXPECT_GT(look.lines, 0u) << "no line went out ahead of the write";
+    EXPECT_EQ(test_support::ReadFile(Jnl()), journal);
+    EXPECT_EQ(Bytes(), file);
+    EXPECT_FALSE(LockPresent());
+  }
+  if (GetParam().hard_link) {
+    ASSERT_EQ(::unlink(other.c_str()), 0);
+  }
+  // The next line is numbered on from the last one kept.
+  Database db(clock_, DbPath());
+  db.SetJournal(&j);
+  db.Update(52, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
+  EXPECT_EQ(j.last_seq(), 3u);
+  const JournalRead read = ReadJournal(clock_, DbPath());
+  ASSERT_EQ(read.entries.size(), 3u);
+  EXPECT_EQ(read.entries[2].seq, 3u);
+  EXPECT_EQ(read.skipped, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, TakeBackTest,
+                         ::testing::Values(Refusal{"OpenForReadingOnly", OpenMode::ReadOnly, false},
+                                           Refusal{"HardLinked", OpenMode::ReadWrite, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace playerdb::testing
