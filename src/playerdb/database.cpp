@@ -189,14 +189,15 @@ uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records)
     Access(
         [&](runtime::RecordFile& f) {
           if (f.OpenedBytes() != at * kRecordSize) return;
-          // Null for what the records held: a write that falls short cuts
-          // the file back to where it ended.
-          f.WriteRecords(at, n, records.data() + done, nullptr);
+          // The lines first, as every write here does.
           if (journal_) {
             const Potions_Info none{};
             for (uint64_t i = 0; i < n; ++i) journal_->Changed(at + i, none, records[done + i]);
-            journal_->Written();
+            journal_->WriteAhead();
           }
+          // Null for what the records held: a write that falls short cuts
+          // the file back to where it ended.
+          WriteOrTakeBack([&] { f.WriteRecords(at, n, records.data() + done, nullptr); }, f);
           wrote = true;
         },
         kUpdateGapUs, free_since_us);

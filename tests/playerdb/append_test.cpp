@@ -26,7 +26,8 @@ class Recorder : public ChangeSink {
     Potions_Info before, after;
   };
   std::vector<Told> changed;
-  int written = 0;
+  int written = 0;  // lines written ahead of a write
+  int taken_back = 0;
   std::function<void()> hold_end;
 
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
@@ -35,7 +36,8 @@ class Recorder : public ChangeSink {
   void ChangedAsPrepared(uint64_t n, const uint8_t*, const uint8_t*) override {
     ADD_FAILURE() << "record " << n << " told as prepared: nothing was";
   }
-  void Written() override { ++written; }
+  void WriteAhead() override { ++written; }
+  void TakeBack() override { ++taken_back; }
   void HoldEnd() override {
     if (hold_end) hold_end();
   }
@@ -98,7 +100,7 @@ TEST_P(AppendEndTest, WritesOnlyAtTheFilesVeryEnd) {
     EXPECT_EQ(journal.written, 0);
     return;
   }
-  // Batches of two: three holds, each told once it was written.
+  // Batches of two: three holds, each told ahead of its write.
   EXPECT_EQ(journal.written, 3);
   ASSERT_EQ(journal.changed.size(), 5u);
   for (uint64_t i = 0; i < 5; ++i) {
@@ -136,8 +138,9 @@ TEST_F(AppendTest, StopsAtTheBatchThatFindsTheEndMoved) {
 }
 
 // Under a file size limit inside the first batch, in a child that ignores
-// SIGXFSZ as every program does: error 101, and the file cut back to
-// where it ended, no record of the batch left in it.
+// SIGXFSZ as every program does: error 101, the file cut back to where it
+// ended, no record of the batch left in it, and the batch's lines taken
+// back (the child's exit status says).
 TEST_F(AppendTest, AWriteThatFallsShortIsCutBack) {
   WriteRecords(3);
   const std::string before = Bytes();
@@ -149,6 +152,7 @@ TEST_F(AppendTest, AWriteThatFallsShortIsCutBack) {
     Recorder journal;
     Database db = Db(journal);
     const int code = test_support::CodeOf([&] { db.Append(3, Appended(5)); });
+    if (journal.written != 1 || journal.taken_back != 1) return 98;
     return code < 0 ? 0 : code;
   });
   const test_support::ExitStatus status = test_support::WaitChild(pid);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,15 @@ class Onlooker final : public ChangeSink {
   }
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
     told_.push_back({n, before});
+    written[n] = after;
     journal_.Changed(n, before, after);
   }
   void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override {
-    Potions_Info b;
+    Potions_Info b, a;
     std::copy(before, before + kRecordSize, b.raw.begin());
+    std::copy(after, after + kRecordSize, a.raw.begin());
     told_.push_back({n, b});
+    written[n] = a;
     ++as_prepared;
     journal_.ChangedAsPrepared(n, before, after);
   }
@@ -47,8 +51,11 @@ class Onlooker final : public ChangeSink {
     const std::string file = test_support::ReadFile(db_);
     const std::string journal = test_support::ReadFile(jnl_);
     for (const auto& [n, before] : told_) {
-      if (file.compare(n * kRecordSize, kRecordSize,
-                       reinterpret_cast<const char*>(before.raw.data()), kRecordSize) != 0)
+      // A record appended at the end is not there before its write.
+      const std::string was =
+          n * kRecordSize < file.size() ? file.substr(n * kRecordSize, kRecordSize) : "";
+      if (!was.empty() &&
+          was != std::string(reinterpret_cast<const char*>(before.raw.data()), kRecordSize))
         faults.push_back("record " + std::to_string(n + 1) + " was written before its line");
       if (journal.find(",\"record\":" + std::to_string(n + 1) + ",") == std::string::npos)
         faults.push_back("no line for record " + std::to_string(n + 1) + " ahead of its write");
@@ -61,8 +68,9 @@ class Onlooker final : public ChangeSink {
   void Expect(uint64_t records) override { journal_.Expect(records); }
 
   std::vector<std::string> faults;
-  uint64_t lines = 0;        // changes whose lines went out
-  uint64_t as_prepared = 0;  // of them, told as prepared
+  std::map<uint64_t, Potions_Info> written;  // each change told, as it was to be written
+  uint64_t lines = 0;                        // changes whose lines went out
+  uint64_t as_prepared = 0;                  // of them, told as prepared
 
  private:
   Journal& journal_;
@@ -82,7 +90,8 @@ class WriteAheadTest : public DatabaseFixture {
   }
 };
 
-// Every 3rd record gets Charm 9, in the walk or one record at a time.
+// Every 3rd record gets Charm 9, in the walk or one record at a time, or
+// records are appended at the end.
 const struct Writer {
   const char* name;
   void (*write)(Database& db);
@@ -103,6 +112,13 @@ const struct Writer {
        });
      },
      (kRecords + 2) / 3},
+    {"records appended",
+     [](Database& db) {
+       std::vector<Potions_Info> more(2 * kBatch + 3);
+       for (std::size_t i = 0; i < more.size(); ++i) more[i] = Numbered(kRecords + i);
+       db.Append(kRecords, more);
+     },
+     2 * kBatch + 3},
 };
 
 TEST_F(WriteAheadTest, TheLinesReachTheJournalBeforeTheChangesReachTheFile) {
@@ -117,8 +133,8 @@ TEST_F(WriteAheadTest, TheLinesReachTheJournalBeforeTheChangesReachTheFile) {
     w.write(db);
     EXPECT_EQ(look.faults, std::vector<std::string>{});
     EXPECT_EQ(look.lines, w.changes);
-    for (uint64_t n = 0; n < kRecords; ++n)
-      EXPECT_EQ(At(n).Num(Fld::Charm), n % 3 == 0 ? 9 : 0) << "record " << n;
+    EXPECT_EQ(look.written.size(), w.changes);
+    for (const auto& [n, r] : look.written) EXPECT_EQ(At(n), r) << "record " << n;
     EXPECT_EQ(ReadJournal(clock_, DbPath()).entries.size(), w.changes);
   }
 }

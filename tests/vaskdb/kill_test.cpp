@@ -31,15 +31,19 @@ constexpr int kRuns = 8;
 constexpr int kMostRuns = 80;
 constexpr int kMidwayKills = 3;
 
+// Record `n` of `file`; past its end, all zero bytes, as the journal tells
+// of a record appended.
 playerdb::Potions_Info AsRecord(const Bytes& file, std::size_t n) {
   playerdb::Potions_Info r;
+  if ((n + 1) * e2e::kRecordSize > file.size()) return r;
   std::copy(file.begin() + static_cast<std::ptrdiff_t>(n * e2e::kRecordSize),
             file.begin() + static_cast<std::ptrdiff_t>((n + 1) * e2e::kRecordSize), r.raw.begin());
   return r;
 }
 
 void SetAll(Bytes& file, std::size_t at, uint8_t v) {
-  for (std::size_t n = 0; n < kRecords; ++n) file[n * e2e::kRecordSize + at] = v;
+  for (std::size_t n = 0; n < file.size() / e2e::kRecordSize; ++n)
+    file[n * e2e::kRecordSize + at] = v;
 }
 
 // A command killed again and again, and what the game plays before each run
@@ -73,6 +77,14 @@ const Killed kKilled[] = {
     {"restore",
      {"restore", "@/backup.dat", "--yes"},
      [](Bytes& file, int run, const std::string&) {
+       SetAll(file, off::Horses, static_cast<uint8_t>(1 + run % 3));
+     }},
+    // The file cut to a few hundred records: the restore appends the rest,
+    // three batches and more.
+    {"restore_cut",
+     {"restore", "@/backup.dat", "--yes"},
+     [](Bytes& file, int run, const std::string&) {
+       file.resize((100 + static_cast<std::size_t>(run) * 37 % 400) * e2e::kRecordSize);
        SetAll(file, off::Horses, static_cast<uint8_t>(1 + run % 3));
      }},
 };
@@ -145,10 +157,15 @@ TEST_P(KillTest, EveryChangedFieldIsAccountedForByALine) {
       }
     }
     const Bytes now = box.ReadDb();
-    ASSERT_EQ(now.size(), before.size());
+    // Records are only ever appended, from the backup.
+    ASSERT_GE(now.size(), before.size());
+    ASSERT_LE(now.size(), kRecords * e2e::kRecordSize);
+    if (r.code == 0) {
+      EXPECT_EQ(now.size(), kRecords * e2e::kRecordSize) << "a restore that ended left a cut file";
+    }
     // Every field the file holds changed has its line, from what it was to
     // what it is.
-    for (std::size_t n = 0; n < kRecords; ++n)
+    for (std::size_t n = 0; n < now.size() / e2e::kRecordSize; ++n)
       for (const playerdb::FieldChange& ch :
            playerdb::Changes(AsRecord(before, n), AsRecord(now, n))) {
         const auto it = told.find({n + 1, ch.layout->name});
