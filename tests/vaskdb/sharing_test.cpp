@@ -1,8 +1,9 @@
 // Beside the game: set and newday lose none of the game's updates and the
 // game loses none of theirs; a lock held by another process is waited for,
 // and one left behind is taken after about three seconds. The game is
-// played by two stand-ins: ours, on the project's own lock code, and a node
-// of its own code run as another user.
+// played by stand-ins: ours, on the project's own lock code, and a node of
+// its own code run as another user, which waits for a taken lock by a 1 ms
+// poll or, as the game itself, by a busy loop.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +24,22 @@ constexpr int kGameRounds = 3000;
 
 class SharingTest : public VaskdbTest {};
 
-enum class StandIn { kFakeGame, kForeignNode };
+enum class StandIn { kFakeGame, kForeignNode, kBusyForeignNode };
+
+const char* NameOf(StandIn who) {
+  switch (who) {
+    case StandIn::kFakeGame:
+      return "FakeGame";
+    case StandIn::kForeignNode:
+      return "ForeignNode";
+    case StandIn::kBusyForeignNode:
+      return "BusyForeignNode";
+  }
+  return "?";
+}
 
 void PrintTo(StandIn who, std::ostream* os) {
-  *os << (who == StandIn::kFakeGame ? "fakegame" : "gamenode");
+  *os << NameOf(who);
 }
 
 // Either stand-in counts a visit and a gem per round on one record.
@@ -40,8 +53,9 @@ class Game {
           output_);
     } else {
       box.OpenToAll();  // the node's user must reach and write the database
-      node_ = std::make_unique<e2e::GameNode>(
-          e2e::GameNode::Turns{box.Db(), static_cast<uint64_t>(record), kGameRounds, 0}, output_);
+      e2e::GameNode::Turns turns{box.Db(), static_cast<uint64_t>(record), kGameRounds, 0};
+      if (who == StandIn::kBusyForeignNode) turns.poll_us = 0;
+      node_ = std::make_unique<e2e::GameNode>(turns, output_);
     }
   }
   // Whether it played every round and ended well.
@@ -130,11 +144,9 @@ TEST_P(BesideTheGameTest, NewDayAllLosesNoRound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, BesideTheGameTest,
-                         ::testing::Values(StandIn::kFakeGame, StandIn::kForeignNode),
-                         [](const auto& info) {
-                           return std::string(info.param == StandIn::kFakeGame ? "FakeGame"
-                                                                               : "ForeignNode");
-                         });
+                         ::testing::Values(StandIn::kFakeGame, StandIn::kForeignNode,
+                                           StandIn::kBusyForeignNode),
+                         [](const auto& info) { return std::string(NameOf(info.param)); });
 
 // A node that holds the lock long in every turn, as a slow game would: a
 // set that did not wait for it would be overwritten by the node's write of

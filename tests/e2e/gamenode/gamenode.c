@@ -4,7 +4,7 @@
  * only their own lock code, a fault common to both would go unseen; this
  * node follows the convention from the outside.
  *
- *   gamenode DB_PATH RECORD TURNS [PAUSE_MS [HOLD_MS]]
+ *   gamenode DB_PATH RECORD TURNS [PAUSE_MS [HOLD_MS [POLL_US]]]
  *
  * RECORD counts from 0. TURNS 0 plays until a hang-up, interrupt or
  * terminate signal. One turn: take the lock, open the database, read the
@@ -12,6 +12,14 @@
  * (signed 32-bit), write the whole record back, remove the lock, close the
  * database; then pause PAUSE_MS (default 1) with the lock free. HOLD_MS
  * keeps the lock that much longer in each turn, as a slow node would.
+ * POLL_US (default 1000) is the pause between two existence tests while
+ * the lock is taken; 0 tests again at once, a busy loop, as the game's own
+ * wait is.
+ *
+ * With GAMENODE_TAKES=FILE in the environment it writes there, at its end,
+ * one line per turn: when it wanted the lock, when it had it and when it
+ * had removed it again (microseconds of CLOCK_MONOTONIC), for a benchmark
+ * of the waits.
  *
  * At the end it prints one line:
  *   turns T Visits V GemsTraded G waits W stale S uid U
@@ -44,7 +52,7 @@
  * the wait began is stale. */
 #define TICKS_PER_SECOND 18.2065
 #define STALE_TICKS 55
-#define POLL_NS 1000000L /* between two existence tests */
+#define DEFAULT_POLL_US 1000 /* between two existence tests */
 /* A lock the existence test cannot see but the create finds (unreadable to
  * this user) can never be taken as stale: give up rather than hang. */
 #define GIVE_UP_SECONDS 20.0
@@ -89,12 +97,60 @@ struct stats {
   long long stale;
 };
 
+static long long now_us(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000LL + ts.tv_nsec / 1000;
+}
+
+/* The turns' times, kept in memory while the node plays (a write to a file
+ * between two turns would shift the next one), written at the end. */
+struct take_log {
+  const char* path; /* NULL: nothing kept */
+  long long* times; /* three per turn: wanted, had, removed */
+  size_t count, cap;
+};
+
+static void log_turn(struct take_log* log, long long want, long long got, long long done) {
+  if (log->path == NULL) return;
+  if (log->count + 3 > log->cap) {
+    const size_t cap = log->cap == 0 ? 3 * 4096 : 2 * log->cap;
+    long long* grown = realloc(log->times, cap * sizeof *grown);
+    if (grown == NULL) {
+      fprintf(stderr, "gamenode: out of memory for the turns' times; no more are kept\n");
+      log->path = NULL;
+      return;
+    }
+    log->times = grown;
+    log->cap = cap;
+  }
+  log->times[log->count++] = want;
+  log->times[log->count++] = got;
+  log->times[log->count++] = done;
+}
+
+static int write_log(const struct take_log* log) {
+  if (log->path == NULL) return 0;
+  FILE* f = fopen(log->path, "w");
+  if (f == NULL) {
+    fprintf(stderr, "gamenode: %s: %s\n", log->path, strerror(errno));
+    return EXIT_IO;
+  }
+  for (size_t i = 0; i < log->count; i += 3)
+    fprintf(f, "%lld %lld %lld\n", log->times[i], log->times[i + 1], log->times[i + 2]);
+  if (fclose(f) != 0) {
+    fprintf(stderr, "gamenode: %s: %s\n", log->path, strerror(errno));
+    return EXIT_IO;
+  }
+  return 0;
+}
+
 enum take { TAKEN, STOPPED, STUCK, FAILED };
 
 /* Waits while the lock is there, removes it once it is stale, then
  * creates it. The create is exclusive: of two nodes that find the lock
  * free, one wins and the other waits again, afresh. */
-static enum take take_lock(const char* lock, struct stats* st) {
+static enum take take_lock(const char* lock, long poll_ns, struct stats* st) {
   const double give_up = now_seconds() + GIVE_UP_SECONDS;
   int waited = 0;
   for (;;) {
@@ -106,7 +162,7 @@ static enum take take_lock(const char* lock, struct stats* st) {
         break;
       }
       if (stop_signal) return STOPPED;
-      nap_ns(POLL_NS);
+      if (poll_ns > 0) nap_ns(poll_ns);
     }
     const int fd = open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0644);
     if (fd >= 0) {
@@ -125,7 +181,7 @@ static enum take take_lock(const char* lock, struct stats* st) {
               lock);
       return STUCK;
     }
-    nap_ns(POLL_NS);
+    if (poll_ns > 0) nap_ns(poll_ns);
   }
 }
 
@@ -147,12 +203,15 @@ static int parse_count(const char* s, long long max, long long* out) {
 }
 
 /* One visit with the lock taken; the lock goes before the database is
- * closed, as the game does it. Returns 0 or an exit code. */
-static int play_turn(const char* db, const char* lock, off_t at, long hold_ms, unsigned char* rec) {
+ * closed, as the game does it, and *removed_us tells when. Returns 0 or an
+ * exit code. */
+static int play_turn(const char* db, const char* lock, off_t at, long hold_ms, unsigned char* rec,
+                     long long* removed_us) {
   const int fd = open(db, O_RDWR | O_NOCTTY);
   if (fd < 0) {
     fprintf(stderr, "gamenode: open %s: %s\n", db, strerror(errno));
     unlink(lock);
+    *removed_us = now_us();
     return EXIT_IO;
   }
   const ssize_t got = pread(fd, rec, RECORD_SIZE, at);
@@ -174,7 +233,9 @@ static int play_turn(const char* db, const char* lock, off_t at, long hold_ms, u
       rc = EXIT_IO;
     }
   }
-  if (unlink(lock) != 0 && rc == 0) {
+  const int unlinked = unlink(lock);
+  *removed_us = now_us();
+  if (unlinked != 0 && rc == 0) {
     fprintf(stderr, "gamenode: remove %s: %s\n", lock, strerror(errno));
     rc = EXIT_IO;
   }
@@ -183,12 +244,13 @@ static int play_turn(const char* db, const char* lock, off_t at, long hold_ms, u
 }
 
 int main(int argc, char** argv) {
-  long long record = 0, turns = 0, pause_ms = 1, hold_ms = 0;
-  if (argc < 4 || argc > 6 || !parse_count(argv[2], 1LL << 40, &record) ||
+  long long record = 0, turns = 0, pause_ms = 1, hold_ms = 0, poll_us = DEFAULT_POLL_US;
+  if (argc < 4 || argc > 7 || !parse_count(argv[2], 1LL << 40, &record) ||
       !parse_count(argv[3], 1LL << 40, &turns) ||
       (argc >= 5 && !parse_count(argv[4], 60000, &pause_ms)) ||
-      (argc >= 6 && !parse_count(argv[5], 60000, &hold_ms))) {
-    fprintf(stderr, "usage: gamenode DB_PATH RECORD TURNS [PAUSE_MS [HOLD_MS]]\n");
+      (argc >= 6 && !parse_count(argv[5], 60000, &hold_ms)) ||
+      (argc >= 7 && !parse_count(argv[6], 1000000, &poll_us))) {
+    fprintf(stderr, "usage: gamenode DB_PATH RECORD TURNS [PAUSE_MS [HOLD_MS [POLL_US]]]\n");
     return EXIT_USAGE;
   }
   const char* db = argv[1];
@@ -215,25 +277,33 @@ int main(int argc, char** argv) {
   unsigned char rec[RECORD_SIZE];
   memset(rec, 0, sizeof rec);
   struct stats st = {0, 0};
+  struct take_log log = {getenv("GAMENODE_TAKES"), NULL, 0, 0};
   long long played = 0;
   int rc = 0;
   while ((turns == 0 || played < turns) && !stop_signal) {
-    const enum take t = take_lock(lock, &st);
+    const long long want = log.path != NULL ? now_us() : 0;
+    const enum take t = take_lock(lock, (long)poll_us * 1000L, &st);
     if (t == STOPPED) break;
     if (t != TAKEN) {
       rc = t == STUCK ? EXIT_LOCK_STUCK : EXIT_IO;
       break;
     }
-    rc = play_turn(db, lock, at, (long)hold_ms, rec);
+    const long long got = log.path != NULL ? now_us() : 0;
+    long long removed = 0;
+    rc = play_turn(db, lock, at, (long)hold_ms, rec, &removed);
     if (rc != 0) break;
+    log_turn(&log, want, got, removed);
     ++played;
     if (pause_ms > 0 && (turns == 0 || played < turns)) nap_ns((long)pause_ms * 1000000L);
   }
   printf("turns %lld Visits %u GemsTraded %ld waits %lld stale %lld uid %lu\n", played,
-         (unsigned)rec[VISITS_AT], (long)(int32_t)get_u32(rec + GEMS_TRADED_AT), st.waits,
-         st.stale, (unsigned long)getuid());
+         (unsigned)rec[VISITS_AT], (long)(int32_t)get_u32(rec + GEMS_TRADED_AT), st.waits, st.stale,
+         (unsigned long)getuid());
   fflush(stdout);
   free(lock);
+  const int logged = write_log(&log);
+  free(log.times);
   if (rc != 0) return rc;
+  if (logged != 0) return logged;
   return stop_signal ? 128 + stop_signal : 0;
 }

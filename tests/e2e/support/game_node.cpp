@@ -15,7 +15,8 @@ test_support::ProgramStart StartOf(const GameNode::Turns& t, const std::string& 
                 std::to_string(t.record),
                 std::to_string(t.turns),
                 std::to_string(t.pause_ms),
-                std::to_string(t.hold_ms)};
+                std::to_string(t.hold_ms),
+                std::to_string(t.poll_us)};
   start.output_file = output_file;
   start.stdin_devnull = true;
   if (NodeRunsAsOtherUser()) {

@@ -37,6 +37,7 @@ class GameNode {
     long long turns = 0;  // 0: until Stop()
     int pause_ms = 1;     // between turns, the lock free
     int hold_ms = 0;      // the lock held longer in each turn
+    int poll_us = 1000;   // between two looks at a taken lock; 0 a busy loop
   };
   // The database's directory must let the node's user in and write
   // (Sandbox::OpenToAll). Its output goes to `output_file`.
