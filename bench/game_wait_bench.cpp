@@ -1,13 +1,19 @@
 // How long a game node waits for the lock while a walk runs over a large
-// database. A node takes the lock over and over (LockFile polls every 1 ms),
-// holds it as briefly as a record access and pauses 1 ms; meanwhile a
-// walker runs: the player search with no match ("search"), an updating walk
-// that rewrites every record as vaskdb newday --all does ("update"), or
-// nothing at all ("none", the floor: the node beside itself).
+// database. The node is gamenode (tests/e2e/gamenode/gamenode.c), a program
+// with none of our code that keeps the lock by its own hand: it takes the
+// lock over and over, reads and writes one record in the hold and pauses
+// 1 ms. It waits for a taken lock in one of two ways: a busy loop of
+// existence tests, as the game's own wait is ("busy"), or an existence test
+// every 1 ms ("poll"); both are run, one after the other, unless --node
+// names one. Meanwhile a walker runs: the player search with no match
+// ("search"), an updating walk that rewrites every record as vaskdb newday
+// --all does ("update"), or nothing at all ("none", the floor: the node
+// beside itself).
 //
 //   game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes]
-//                   [--together] [--vaskdb=PATH] [--fakegame=PATH]
-//   (defaults 1000000, 5, search)
+//                   [--together] [--node=busy|poll] [--vaskdb=PATH]
+//                   [--gamenode=PATH]
+//   (defaults 1000000, 5, search, both nodes)
 //
 // --together (with --processes, search) starts the RUNS walks at once, so
 // that one walker may take the lock right after another's release; the walk
@@ -15,10 +21,10 @@
 //
 // --processes runs the walker as a real `vaskdb` process (search: vaskdb
 // list to /dev/null, the same batched reading walk; update: vaskdb newday
-// --all) and the node as the game stand-in, tools/fakegame; otherwise both
-// are this program (the node a forked child, the walker the editor's code
-// in process). Give update --processes one run: the first newday --all
-// resets the file, and the next ones find nothing to write or journal.
+// --all); otherwise the walker is the editor's code in this program. Give
+// update --processes one run: the first newday --all resets the file, and
+// the next ones find nothing to write or journal (each node gets a fresh
+// file).
 //
 // Every lock file's coming and going is watched (inotify), so that a take
 // can be told to have waited for one hold of the walker or for two in a row.
@@ -49,7 +55,6 @@
 #include "playerdb/database.h"
 #include "playerdb/sample_db.h"
 #include "runtime/clock.h"
-#include "runtime/signals.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 #include "ui/keyboard.h"
@@ -61,38 +66,10 @@
 
 namespace {
 
-// One take of the node: it wanted the lock, had it, and was done.
+// One take of the node: it wanted the lock, had it, and had removed it.
 struct Take {
   int64_t want = 0, got = 0, done = 0;
 };
-
-// The node in a forked child: take, hold as briefly as a record access,
-// give back, pause 1 ms, until SIGTERM; then its takes go to `out`.
-// Returns the child's exit code.
-int GameNode(const std::string& db, const std::string& out) {
-  runtime::InstallSignalHandlers();
-  runtime::SystemClock clock;
-  std::vector<Take> takes;
-  takes.reserve(1 << 20);
-  try {
-    for (;;) {
-      Take t;
-      t.want = runtime::MonotonicNowUs();
-      lordlock::LockFile(clock, db);
-      t.got = runtime::MonotonicNowUs();
-      lordlock::UnLockFile(db);
-      t.done = runtime::MonotonicNowUs();
-      takes.push_back(t);
-      clock.Delay(1);
-    }
-  } catch (const runtime::Signalled&) {
-  }
-  lordlock::ReleaseHeldLock();
-  std::ofstream f(out);
-  for (const Take& t : takes) f << t.want << ' ' << t.got << ' ' << t.done << '\n';
-  f.close();
-  return f ? 0 : 1;
-}
 
 // Lock holds seen in the directory: from the lock file's creation to its
 // removal, in this program's clock (read as soon as the event arrives).
@@ -161,19 +138,20 @@ std::vector<Take> ReadTakes(const std::string& path) {
   return out;
 }
 
-// The game stand-in records its takes itself (FAKEGAME_TAKES): it knows
-// when it wanted the lock and when its access was done, so its "got" is
-// "done" and its waits include one record's read and write.
-test_support::ProgramStart FakegameStart(const std::string& fakegame, const std::string& db,
-                                         const std::string& out) {
+// The node: record 0, turns until SIGTERM, a pause of 1 ms between them, no
+// longer hold, `poll_us` between two looks at a taken lock (0: a busy
+// loop); its takes go to `out`.
+test_support::ProgramStart NodeStart(const std::string& gamenode, const std::string& db,
+                                     int poll_us, const std::string& out) {
   test_support::ProgramStart start;
-  start.argv = {fakegame, db, "0", "100000000", "1"};
+  start.argv = {gamenode, db, "0", "0", "1", "0", std::to_string(poll_us)};
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e)
-    if (std::string_view(*e).rfind("FAKEGAME_TAKES=", 0) != 0) env.emplace_back(*e);
-  env.push_back("FAKEGAME_TAKES=" + out);
+    if (std::string_view(*e).rfind("GAMENODE_TAKES=", 0) != 0) env.emplace_back(*e);
+  env.push_back("GAMENODE_TAKES=" + out);
   start.env = env;
   start.stdin_devnull = true;
+  start.output_file = "/dev/null";  // its closing line: the takes are in `out`
   return start;
 }
 
@@ -204,62 +182,33 @@ double Ms(int64_t us) {
   return static_cast<double>(us) / 1000.0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> pos;
+struct Setup {
+  std::size_t records = 1000000;
+  int runs = 5;
+  std::string mode = "search";
   bool processes = false, together = false;
-  std::string vaskdb = BuiltProgram("vaskdb"), fakegame = BuiltProgram("fakegame");
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--processes")
-      processes = true;
-    else if (a == "--together")
-      together = true;
-    else if (a.rfind("--vaskdb=", 0) == 0)
-      vaskdb = a.substr(9);
-    else if (a.rfind("--fakegame=", 0) == 0)
-      fakegame = a.substr(11);
-    else
-      pos.push_back(a);
-  }
-  const std::size_t records = pos.size() > 0 ? std::strtoul(pos[0].c_str(), nullptr, 10) : 1000000;
-  const int runs = pos.size() > 1 ? std::atoi(pos[1].c_str()) : 5;
-  const std::string mode = pos.size() > 2 ? pos[2] : "search";
-  if ((mode != "search" && mode != "update" && mode != "none") || records == 0 || runs < 1) {
-    std::fputs(
-        "usage: game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes] "
-        "[--together] [--vaskdb=PATH] [--fakegame=PATH]\n",
-        stderr);
-    return 2;
-  }
-  if (together && (!processes || mode != "search")) {
-    std::fputs(
-        "game_wait_bench: --together needs search and --processes: it starts the vaskdb searches "
-        "at once\n",
-        stderr);
-    return 2;
-  }
-  if (processes && (vaskdb.empty() || fakegame.empty())) {
-    std::fputs("game_wait_bench: --processes needs vaskdb and fakegame (--vaskdb=, --fakegame=)\n",
-               stderr);
-    return 2;
-  }
+  std::string vaskdb, gamenode;
+};
+
+struct Node {
+  const char* name;
+  int poll_us;
+};
+
+// One node beside the walks, on a database of its own; prints its figures.
+// Returns 0, or 1 when something did not run.
+int Measure(const Setup& set, const Node& kind) {
   const test_support::ScratchDir scratch("korvalin_game_wait");
   const std::string dir = scratch.path();
   const std::string db = scratch.File("EXPTRADE.DAT");
   const std::string takes_file = scratch.File("takes.txt");
-  test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(records, 1)));
+  test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(set.records, 1)));
   HoldWatcher watcher(dir, "EXPTRADE.DAX");
 
-  // The stand-in as a program, or this program's node in a child.
-  std::optional<test_support::Program> fake;
-  if (processes) fake.emplace(FakegameStart(fakegame, db, takes_file));
-  const pid_t node =
-      fake ? fake->pid() : test_support::Spawn([&] { return GameNode(db, takes_file); });
-  if (node < 0 || (fake && !fake->start_error().empty())) {
-    std::fprintf(stderr, "game_wait_bench: the node did not start%s%s\n", fake ? ": " : "",
-                 fake ? fake->start_error().c_str() : "");
+  test_support::Program node(NodeStart(set.gamenode, db, kind.poll_us, takes_file));
+  if (!node.start_error().empty()) {
+    std::fprintf(stderr, "game_wait_bench: the node did not start: %s\n",
+                 node.start_error().c_str());
     return 1;
   }
   usleep(20000);  // the node under way
@@ -272,17 +221,17 @@ int main(int argc, char** argv) {
   editor::StartUpSettings(e);
   std::vector<double> ms;
   const int64_t began = runtime::MonotonicNowUs();
-  for (int i = 0; i < (together ? 1 : runs); ++i) {
+  for (int i = 0; i < (set.together ? 1 : set.runs); ++i) {
     const int64_t t = runtime::MonotonicNowUs();
-    if (mode == "none") {
+    if (set.mode == "none") {
       usleep(100000);
-    } else if (processes) {
-      if (const int rc = RunVaskdb(vaskdb, dir, mode, together ? runs : 1); rc != 0) {
+    } else if (set.processes) {
+      if (const int rc = RunVaskdb(set.vaskdb, dir, set.mode, set.together ? set.runs : 1);
+          rc != 0) {
         std::fprintf(stderr, "game_wait_bench: vaskdb ended with %d\n", rc);
-        kill(node, SIGTERM);
         return 1;
       }
-    } else if (mode == "search") {
+    } else if (set.mode == "search") {
       kbd.Type("Qzxv Nobody\r\r");
       editor::Do_PlayerSearch(e);
     } else {
@@ -293,11 +242,12 @@ int main(int argc, char** argv) {
     ms.push_back(Ms(runtime::MonotonicNowUs() - t));
   }
   const int64_t ended = runtime::MonotonicNowUs();
-  kill(node, SIGTERM);
-  if (fake)
-    fake->Reap(true);
-  else
-    test_support::WaitChild(node);
+  node.Signal(SIGTERM);
+  const test_support::ExitStatus st = node.Reap(true).value_or(test_support::ExitStatus{});
+  if (!st.exited || st.code != 128 + SIGTERM) {
+    std::fprintf(stderr, "game_wait_bench: the node ended with %s\n", st.ToString().c_str());
+    return 1;
+  }
   std::vector<Take> takes = ReadTakes(takes_file);
   // Only the takes made while the walks ran.
   std::erase_if(takes, [&](const Take& t) { return t.want < began || t.done > ended; });
@@ -308,12 +258,13 @@ int main(int argc, char** argv) {
   const auto holds = watcher.Holds();
 
   // The holds a take met: those whose removal was seen from the moment it
-  // wanted the lock to a little after it was done (events are seen late).
-  // The last of them is its own; a walker's hold that began after it ends
-  // later than that. Counted by the removals, because a walker's next hold
-  // often begins within the lateness after the take's own.
+  // wanted the lock to a little after it had removed its own (events are
+  // seen late). The last of them is its own; a walker's hold that began
+  // after it ends later than that. Counted by the removals, because a
+  // walker's next hold often begins within the lateness after the take's
+  // own.
   constexpr int64_t kSeenLateUs = 150;
-  std::vector<int64_t> waits, slept;  // slept: the waits longer than one poll
+  std::vector<int64_t> waits, slept;  // slept: the waits longer than 1 ms
   std::vector<int64_t> between;       // the lock free between a two-hold take's holds
   std::vector<bool> own_hold(holds.size(), false);
   int over1 = 0, over2 = 0, two_holds = 0;
@@ -372,24 +323,26 @@ int main(int argc, char** argv) {
     return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
   };
   std::printf(
-      "game node (%s) beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f .. %.1f])\n",
-      processes ? "fakegame" : "in process", runs, mode.c_str(), records,
-      together    ? " run by vaskdb, all at once"
-      : processes ? " run by vaskdb"
-                  : "",
+      "game node (gamenode, %s) beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f "
+      ".. %.1f])\n",
+      kind.name, set.runs, set.mode.c_str(), set.records,
+      set.together    ? " run by vaskdb, all at once"
+      : set.processes ? " run by vaskdb"
+                      : " in process",
       ms[ms.size() / 2], ms.front(), ms.back());
   std::printf(
       "  takes %zu: wait p50 %.3f ms, p99 %.3f ms, longest %.3f ms; over 1 ms %d (%.1f %%), over "
       "2 ms %d; waited for two holds %d\n",
       waits.size(), Ms(q(waits, 0.5)), Ms(q(waits, 0.99)), Ms(waits.back()), over1,
       100.0 * over1 / static_cast<double>(waits.size()), over2, two_holds);
-  // The floor of p99: a take that finds the lock held sleeps a whole poll,
-  // so p99 stays under a poll and a bit only while under 1 % of the takes
-  // find it held, that is while the walker holds it about 1 % of the time.
+  // The floor of p99: a polling node that finds the lock held sleeps a
+  // whole poll, a busy one waits out the rest of the hold; so p99 stays
+  // near the node's own turn only while under 1 % of the takes find the
+  // lock held, that is while the walker holds it about 1 % of the time.
   const double walking_ms = Ms(ended - began);
   std::printf(
       "  walker's holds %zu: p50 %.3f ms, p99 %.3f ms, longest %.3f ms, over 1 ms %zu, in all "
-      "%.1f ms of %.1f ms walking (%.1f %%); the waits over one poll: p50 %.3f ms\n",
+      "%.1f ms of %.1f ms walking (%.1f %%); the waits over 1 ms: p50 %.3f ms\n",
       walker_holds, Ms(q(hold_us, 0.5)), Ms(q(hold_us, 0.99)), Ms(longest_hold_us),
       static_cast<std::size_t>(hold_us.end() -
                                std::upper_bound(hold_us.begin(), hold_us.end(), lordlock::kPollUs)),
@@ -405,5 +358,65 @@ int main(int argc, char** argv) {
     for (const int64_t us : between) std::printf(" %.3f", Ms(us));
     std::printf(" ms\n");
   }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Setup set;
+  set.vaskdb = BuiltProgram("vaskdb");
+  set.gamenode = BuiltProgram("gamenode");
+  std::vector<std::string> pos;
+  std::vector<Node> nodes = {{"busy", 0}, {"poll", 1000}};
+  bool bad = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--processes")
+      set.processes = true;
+    else if (a == "--together")
+      set.together = true;
+    else if (a == "--node=busy")
+      nodes = {{"busy", 0}};
+    else if (a == "--node=poll")
+      nodes = {{"poll", 1000}};
+    else if (a.rfind("--vaskdb=", 0) == 0)
+      set.vaskdb = a.substr(9);
+    else if (a.rfind("--gamenode=", 0) == 0)
+      set.gamenode = a.substr(11);
+    else if (a.rfind("--", 0) == 0)
+      bad = true;
+    else
+      pos.push_back(a);
+  }
+  if (pos.size() > 0) set.records = std::strtoul(pos[0].c_str(), nullptr, 10);
+  if (pos.size() > 1) set.runs = std::atoi(pos[1].c_str());
+  if (pos.size() > 2) set.mode = pos[2];
+  if (bad || pos.size() > 3 ||
+      (set.mode != "search" && set.mode != "update" && set.mode != "none") || set.records == 0 ||
+      set.runs < 1) {
+    std::fputs(
+        "usage: game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes] "
+        "[--together] [--node=busy|poll] [--vaskdb=PATH] [--gamenode=PATH]\n",
+        stderr);
+    return 2;
+  }
+  if (set.together && (!set.processes || set.mode != "search")) {
+    std::fputs(
+        "game_wait_bench: --together needs search and --processes: it starts the vaskdb searches "
+        "at once\n",
+        stderr);
+    return 2;
+  }
+  if (set.gamenode.empty() || (set.processes && set.vaskdb.empty())) {
+    std::fputs(
+        "game_wait_bench: gamenode not found (--gamenode=), or --processes without vaskdb "
+        "(--vaskdb=)\n",
+        stderr);
+    return 2;
+  }
+  for (const Node& n : nodes)
+    if (const int rc = Measure(set, n); rc != 0) return rc;
   return 0;
 }

@@ -101,7 +101,7 @@ grep -E '^lock ' "$OUT/lock.txt" | sed 's/^/  /'
 echo "  reproduce: $BENCH/lock_bench"
 
 echo
-echo "== A game node beside walks of a million records (it takes the lock over and over, polling every 1 ms): none, searches, an update"
+echo "== A game node beside walks of a million records (gamenode takes the lock over and over, waiting by a busy loop as the game does, then by a 1 ms poll): none, searches, an update"
 for walk in none search update; do
   runs=5
   [ "$walk" = update ] && runs=1
