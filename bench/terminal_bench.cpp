@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -279,15 +280,23 @@ void RunOnce(const std::string& program, std::size_t records, Figures& out) {
   s.ReadUntilQuiet("box closed", [](const std::string& b) { return !b.empty(); });
 
   // The search's floor: one read of the whole file, as warm as the search
-  // found it.
+  // found it, into a buffer on a page boundary whose pages are already
+  // there, as the program's own batch buffer is. (A copy into memory a few
+  // bytes off a page boundary is several times slower on some processors.)
   {
     const int fd = open(dir.Db().c_str(), O_RDONLY);
     if (fd < 0) Fail("open the database");
     struct stat st {};
     fstat(fd, &st);
-    std::vector<char> all(static_cast<std::size_t>(st.st_size));
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t capacity = std::max<std::size_t>(page, (size + page - 1) / page * page);
+    std::unique_ptr<char, decltype(&std::free)> all(
+        static_cast<char*>(std::aligned_alloc(page, capacity)), &std::free);
+    if (!all) Fail("allocate the floor's buffer");
+    std::memset(all.get(), 0, capacity);
     const int64_t r0 = runtime::MonotonicNowUs();
-    const ssize_t got = pread(fd, all.data(), all.size(), 0);
+    const ssize_t got = pread(fd, all.get(), size, 0);
     const int64_t r1 = runtime::MonotonicNowUs();
     close(fd);
     if (got != st.st_size) Fail("short read of the database");
