@@ -6,18 +6,20 @@
 #
 #   sh bench/vaskdb.sh [BUILD_DIR] [ROW ...]    (default: build, every row)
 #
-# ROW: list, ansi, export, check (1,000,000 records, floor: cat of the
-# file); small (every reading command on 10,000 records, floor: cat);
-# newday (newday --all on a fresh copy of a played file, floor: the same
-# copy, then dd rewriting the file in place); wait (a game node beside
-# newday --all, and beside nothing). RUNS sets the runs (default 11).
+# ROW: version (vaskdb --version, floor: a static C program that prints a
+# line, build/bench/print_line); list, ansi, export, check (1,000,000
+# records, floor: cat of the file); small (every reading command on 10,000
+# records, floor: cat); newday (newday --all on a fresh copy of a played
+# file, floor: the same copy, then dd rewriting the file in place); wait (a game node beside
+# newday --all, and beside nothing: a busy-looping node and a polling one).
+# RUNS sets the runs (default 11).
 set -eu
 
 BUILD=${1:-build}
 [ $# -gt 0 ] && shift
-ROWS=${*:-list ansi export check small newday wait}
+ROWS=${*:-version list ansi export check small newday wait}
 RUNS=${RUNS:-11}
-for p in vaskdb mkplayers bench/pair_bench bench/game_wait_bench; do
+for p in vaskdb mkplayers bench/pair_bench bench/game_wait_bench bench/print_line; do
   [ -x "$BUILD/$p" ] || { echo "bench/vaskdb.sh: $BUILD/$p not found: make build" >&2; exit 1; }
 done
 BUILD=$(cd "$BUILD" && pwd)
@@ -45,6 +47,9 @@ row() {  # title, then the command; the floor is cat of the database in $D
 echo "load average at start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 for r in $ROWS; do
   case $r in
+    version)
+      printf '%-34s %s\n' "--version" "$($PAIR "$V" --version --vs "$BUILD/bench/print_line")"
+      echo "  reproduce: $PAIR $V --version --vs $BUILD/bench/print_line" ;;
     list) D=$(db 1000000); row "list, 1,000,000" list ;;
     ansi) D=$(db 1000000); row "list --format=ansi, 1,000,000" list --format=ansi ;;
     export) D=$(db 1000000); row "export (JSON), 1,000,000" export ;;

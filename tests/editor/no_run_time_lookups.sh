@@ -1,8 +1,8 @@
 #!/bin/sh
-# The statically linked korvalin must call none of the C library's name
+# A statically linked program must call none of the C library's name
 # services: in a static binary they load the shared NSS modules at run time,
 # which must then match the build machine's C library, and the link warns.
-# Usage: no_run_time_lookups.sh KORVALIN_BINARY. Exit 77 (skipped) without nm.
+# Usage: no_run_time_lookups.sh BINARY. Exit 77 (skipped) without nm.
 bin=$1
 command -v nm >/dev/null 2>&1 || { echo "nm not found: skipped"; exit 77; }
 syms=$(nm "$bin") || { echo "nm failed on $bin"; exit 1; }
