@@ -143,17 +143,19 @@ struct Potions_Info {
   std::array<uint8_t, kRecordSize> raw{};
 
   // A number field widened to 32 bits (8-bit with zeros, 16-bit with sign);
-  // a string field's length byte. Inline: a walk reads every field of
-  // every record.
-  int32_t Num(Fld f) const;
+  // a string field's length byte. Always inline: a walk reads every field
+  // of every record, and with the field known where it is called the
+  // switch folds to one load. Left to itself the compiler stops inlining
+  // it part way through code that reads all 28 fields (check's walk).
+  [[gnu::always_inline]] int32_t Num(Fld f) const;
   // Stores the low bits that fit the field's width.
-  void SetNum(Fld f, int32_t v);
+  [[gnu::always_inline]] void SetNum(Fld f, int32_t v);
   // A string field's meaningful characters; a length byte beyond the
   // capacity (a damaged record) gives the whole capacity. Empty for a field
-  // that is no string. StrView is inline: a search reads two names of
-  // every record.
+  // that is no string. StrView is always inline: a search reads two names
+  // of every record.
   std::string Str(Fld f) const;
-  std::string_view StrView(Fld f) const;
+  [[gnu::always_inline]] std::string_view StrView(Fld f) const;
   // Sets the length byte and the characters, cut to the capacity. A changed
   // name leaves no trace of the old one: the bytes after its new length, up
   // to the capacity, are zero. The same name again changes no byte.
