@@ -1,11 +1,16 @@
 // What the journal costs: one record's locked read-modify-write (a field
 // edit's write, as set and the editor do it) without and with its journal
 // line, and an updating batch of kUpdateBatchRecords records (newday --all)
-// without and with a line per record.
+// without and with a line per record. The floor under an edit's line
+// (BM_LineFloor): the system calls the journal makes for it, on a scratch
+// file with nothing else around them.
 //
 //   journal_bench [--benchmark_repetitions=11 ...]
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -84,6 +89,37 @@ BENCHMARK(BM_UpdatingBatch)
     ->Arg(1)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// An edit's journal line as the system sees it: open for appending, a look
+// at what was opened, the one write, a look at the size it left, close.
+// The line is as long as BM_Edit's.
+void BM_LineFloor(benchmark::State& state) {
+  const test_support::ScratchDir dir("korvalin_journal_bench");
+  const std::string path = dir.File("EXPTRADE.JNL");
+  const std::string line(149, 'x');
+  uint64_t size = 0;
+  for (auto _ : state) {
+    if (size > playerdb::kJournalLimit) {
+      state.PauseTiming();
+      ::unlink(path.c_str());
+      size = 0;
+      state.ResumeTiming();
+    }
+    const int fd = ::open(path.c_str(),
+                          O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    struct stat st {};
+    const bool ok = fd >= 0 && ::fstat(fd, &st) == 0 &&
+                    ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+                    ::fstat(fd, &st) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!ok) {
+      state.SkipWithError("the scratch journal could not be written");
+      break;
+    }
+    size += line.size();
+  }
+}
+BENCHMARK(BM_LineFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
