@@ -5,13 +5,14 @@
 // 1 ms. It waits for a taken lock in one of two ways: a busy loop of
 // existence tests, as the game's own wait is ("busy"), or an existence test
 // every 1 ms ("poll"); both are run, one after the other, unless --node
-// names one. Meanwhile a walker runs: the player search with no match
+// names one. --node=none runs the walks with no node beside them, for their
+// time alone. Meanwhile a walker runs: the player search with no match
 // ("search"), an updating walk that rewrites every record as vaskdb newday
 // --all does ("update"), or nothing at all ("none", the floor: the node
 // beside itself).
 //
 //   game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes]
-//                   [--together] [--node=busy|poll] [--vaskdb=PATH]
+//                   [--together] [--node=busy|poll|none] [--vaskdb=PATH]
 //                   [--gamenode=PATH]
 //   (defaults 1000000, 5, search, both nodes)
 //
@@ -205,13 +206,17 @@ int Measure(const Setup& set, const Node& kind) {
   test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(set.records, 1)));
   HoldWatcher watcher(dir, "EXPTRADE.DAX");
 
-  test_support::Program node(NodeStart(set.gamenode, db, kind.poll_us, takes_file));
-  if (!node.start_error().empty()) {
-    std::fprintf(stderr, "game_wait_bench: the node did not start: %s\n",
-                 node.start_error().c_str());
-    return 1;
+  // No node at all (poll_us < 0): the walks' own time alone.
+  std::optional<test_support::Program> node;
+  if (kind.poll_us >= 0) {
+    node.emplace(NodeStart(set.gamenode, db, kind.poll_us, takes_file));
+    if (!node->start_error().empty()) {
+      std::fprintf(stderr, "game_wait_bench: the node did not start: %s\n",
+                   node->start_error().c_str());
+      return 1;
+    }
+    usleep(20000);  // the node under way
   }
-  usleep(20000);  // the node under way
 
   ui::TextScreen scr;
   ui::ScriptedKeyboard kbd;
@@ -242,8 +247,18 @@ int Measure(const Setup& set, const Node& kind) {
     ms.push_back(Ms(runtime::MonotonicNowUs() - t));
   }
   const int64_t ended = runtime::MonotonicNowUs();
-  node.Signal(SIGTERM);
-  const test_support::ExitStatus st = node.Reap(true).value_or(test_support::ExitStatus{});
+  std::sort(ms.begin(), ms.end());
+  std::printf(
+      "%s beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f .. %.1f])\n",
+      node ? (std::string("game node (gamenode, ") + kind.name + ")").c_str() : "no game node",
+      set.runs, set.mode.c_str(), set.records,
+      set.together    ? " run by vaskdb, all at once"
+      : set.processes ? " run by vaskdb"
+                      : " in process",
+      ms[ms.size() / 2], ms.front(), ms.back());
+  if (!node) return 0;
+  node->Signal(SIGTERM);
+  const test_support::ExitStatus st = node->Reap(true).value_or(test_support::ExitStatus{});
   if (!st.exited || st.code != 128 + SIGTERM) {
     std::fprintf(stderr, "game_wait_bench: the node ended with %s\n", st.ToString().c_str());
     return 1;
@@ -317,19 +332,10 @@ int Measure(const Setup& set, const Node& kind) {
   std::sort(hold_us.begin(), hold_us.end());
   std::sort(waits.begin(), waits.end());
   std::sort(slept.begin(), slept.end());
-  std::sort(ms.begin(), ms.end());
   std::sort(between.begin(), between.end());
   const auto q = [](const std::vector<int64_t>& v, double p) {
     return v.empty() ? 0 : v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
   };
-  std::printf(
-      "game node (gamenode, %s) beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f "
-      ".. %.1f])\n",
-      kind.name, set.runs, set.mode.c_str(), set.records,
-      set.together    ? " run by vaskdb, all at once"
-      : set.processes ? " run by vaskdb"
-                      : " in process",
-      ms[ms.size() / 2], ms.front(), ms.back());
   std::printf(
       "  takes %zu: wait p50 %.3f ms, p99 %.3f ms, longest %.3f ms; over 1 ms %d (%.1f %%), over "
       "2 ms %d; waited for two holds %d\n",
@@ -381,6 +387,8 @@ int main(int argc, char** argv) {
       nodes = {{"busy", 0}};
     else if (a == "--node=poll")
       nodes = {{"poll", 1000}};
+    else if (a == "--node=none")
+      nodes = {{"none", -1}};
     else if (a.rfind("--vaskdb=", 0) == 0)
       set.vaskdb = a.substr(9);
     else if (a.rfind("--gamenode=", 0) == 0)
@@ -398,7 +406,7 @@ int main(int argc, char** argv) {
       set.runs < 1) {
     std::fputs(
         "usage: game_wait_bench [RECORDS] [RUNS] [search|update|none] [--processes] "
-        "[--together] [--node=busy|poll] [--vaskdb=PATH] [--gamenode=PATH]\n",
+        "[--together] [--node=busy|poll|none] [--vaskdb=PATH] [--gamenode=PATH]\n",
         stderr);
     return 2;
   }

@@ -112,6 +112,9 @@ for walk in none search update; do
 done
 "$BENCH/game_wait_bench" 1000000 5 search --processes --together 2>/dev/null | sed 's/^/  /'
 echo "  reproduce: $BENCH/game_wait_bench 1000000 5 search --processes --together"
+# Each search's time alone, for the searches' time beside the node.
+"$BENCH/game_wait_bench" 1000000 5 search --processes --node=none 2>/dev/null | sed 's/^/  /'
+echo "  reproduce: $BENCH/game_wait_bench 1000000 5 search --processes --node=none"
 
 echo
 echo "== The floor under a journalled updating batch's hold: one append of its journal lines"
