@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<ui::Terminal> terminal;
   try {
     terminal = std::make_unique<ui::Terminal>(screen);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s\n", runtime::kOutOfMemoryReport);
+    return runtime::kInsufficientMemory;
   } catch (const std::exception& err) {
     std::fprintf(stderr, "korvalin: %s\n", err.what());
     return 1;
@@ -87,6 +91,13 @@ int main(int argc, char** argv) {
     lordlock::ReleaseHeldLock();
     terminal->Shutdown(false);
     return 128 + sig.signo;
+  } catch (const std::bad_alloc&) {
+    // The allocation that failed took nothing, and the unwinding freed
+    // what the run held: the shutdown has room; the report is a constant.
+    lordlock::ReleaseHeldLock();
+    terminal->Shutdown(false);
+    std::fprintf(stderr, "%s\n", runtime::kOutOfMemoryReport);
+    return runtime::kInsufficientMemory;
   } catch (const std::exception& err) {
     lordlock::ReleaseHeldLock();
     terminal->Shutdown(false);

@@ -3,8 +3,11 @@
 // out into its exit code, with no lock file left behind.
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,21 @@ void Say(vaskdb::Output& err, const std::string& line) {
     err.Put("vaskdb: " + line + "\n");
     err.Flush();
   } catch (...) {
+  }
+}
+
+// Out of memory: the report goes out without a string made for it.
+void SayOutOfMemory(vaskdb::Output& err) {
+  Finish(err);
+  for (const char* part : {"vaskdb: ", runtime::kOutOfMemoryReport, "\n"}) {
+    const std::size_t n = std::strlen(part);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(STDERR_FILENO, part + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return;
+      done += static_cast<std::size_t>(w);
+    }
   }
 }
 
@@ -77,6 +95,11 @@ int main(int argc, char** argv) {
     lordlock::ReleaseHeldLock();
     Finish(err);
     return 128 + s.signo;
+  } catch (const std::bad_alloc&) {
+    lordlock::ReleaseHeldLock();
+    Finish(out);
+    SayOutOfMemory(err);
+    return runtime::kInsufficientMemory;
   } catch (const std::exception& e) {
     lordlock::ReleaseHeldLock();
     Finish(out);

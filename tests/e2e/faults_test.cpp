@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e_support/editor_fixture.h"
+#include "test_support/test_support.h"
 
 namespace e2e {
 namespace {
@@ -29,6 +30,43 @@ std::vector<Record> ThreePlayers() {
 }
 
 using FaultsTest = EditorTest;
+
+// Out of memory is run-time error 8 ("insufficient memory"), reported
+// after the terminal is given back. With 256 MB of address space, a
+// KORVALIN.CFG whose first line is 1 GB (a sparse file: holes, no line end)
+// cannot be read.
+TEST_F(FaultsTest, OutOfMemoryEndsWithRunTimeError8) {
+  if (test_support::kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  box.WriteDb(ThreePlayers());
+  const std::string cfg = box.run() + "/KORVALIN.CFG";
+  Sandbox::WriteFile(cfg, "");
+  ASSERT_EQ(truncate(cfg.c_str(), test_support::kHugeFileBytes), 0);
+  Launch l = Options();
+  l.address_space_limit = test_support::kSmallAddressSpace;
+  Start(l);
+  ASSERT_TRUE(ExitsWith(8)) << s->Dump();
+  EXPECT_TRUE(TerminalGivenBack());
+  const int row = s->FindRow("Runtime error 8");
+  ASSERT_NE(row, 0) << s->Dump();
+  EXPECT_EQ(s->Line(row), "Runtime error 8 at allocate: insufficient memory");
+  EXPECT_TRUE(box.LockFiles().empty());
+  EXPECT_TRUE(DatabaseIs(Concat(ThreePlayers())));
+}
+
+// In the same address space the usual configuration is read: the limit
+// alone is no fault.
+TEST_F(FaultsTest, TheSmallAddressSpaceIsEnoughToEdit) {
+  if (test_support::kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  box.WriteConfig();
+  box.WriteDb(ThreePlayers());
+  Launch l = Options();
+  l.address_space_limit = test_support::kSmallAddressSpace;
+  Start(l);
+  ASSERT_TRUE(ShowsRecordScreen(1, 3));
+  QuitNormally();
+}
 
 TEST_F(FaultsTest, ReadOnlyDatabaseEndsWithAccessDenied) {
   if (geteuid() != 0)

@@ -53,7 +53,7 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
       what = "chdir " + start.cwd;
       break;
     case Step::kLimit:
-      what = "setrlimit RLIMIT_FSIZE";
+      what = "setrlimit";
       break;
     case Step::kGroups:
       what = "setgroups";
@@ -114,6 +114,10 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
   if (start.file_size_limit) {
     const rlimit rl{*start.file_size_limit, *start.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &rl) != 0) fail(Step::kLimit);
+  }
+  if (start.address_space_limit) {
+    const rlimit rl{*start.address_space_limit, *start.address_space_limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) fail(Step::kLimit);
   }
   // Another user's program keeps none of our supplementary groups (root's
   // among them): they would give it what its own user may not have.

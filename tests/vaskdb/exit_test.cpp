@@ -134,6 +134,36 @@ TEST_F(ExitTest, ReadingCommandsWorkWithoutWriteAccess) {
   EXPECT_TRUE(box.LockFiles().empty());
 }
 
+// Out of memory is run-time error 8, the old run time's "insufficient
+// memory", reported as the other run-time errors are, with no lock left.
+// With 256 MB of address space, a KORVALIN.CFG whose first line is 1 GB (a
+// sparse file: holes, no line end) cannot be read.
+TEST_F(ExitTest, OutOfMemoryIsRunTimeError8) {
+  if (test_support::kAddressSanitizer)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  box.WriteDb({Record("A", "A")});
+  const Bytes before = box.ReadDb();
+  const std::string cfg = box.run() + "/KORVALIN.CFG";
+  e2e::Sandbox::WriteFile(cfg, "");
+  ASSERT_EQ(truncate(cfg.c_str(), test_support::kHugeFileBytes), 0);
+  RunOptions opt;
+  opt.address_space_limit = test_support::kSmallAddressSpace;
+  for (const char* cmd : {"list", "check"}) {
+    SCOPED_TRACE(cmd);
+    const Result r = V({cmd}, opt);
+    ASSERT_EQ(r.start_error, "");
+    EXPECT_EQ(r.code, 8) << r.err;
+    EXPECT_EQ(r.err, "vaskdb: Runtime error 8 at allocate: insufficient memory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(box.LockFiles().empty());
+  }
+  EXPECT_EQ(box.ReadDb(), before);
+  // In the same address space, the usual configuration is read.
+  box.WriteConfig();
+  const Result r = V({"list"}, opt);
+  EXPECT_EQ(r.code, 0) << r.err;
+}
+
 TEST_F(ExitTest, ClosedPipeEndsQuietly) {
   ASSERT_EQ(
       std::system((std::string(MKPLAYERS_BINARY) + " " + box.Db() + " 20000 >/dev/null").c_str()),

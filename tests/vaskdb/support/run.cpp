@@ -21,6 +21,7 @@ test_support::ProgramStart StartOf(const std::vector<std::string>& args, const R
     start.gid = test_support::kNogroup;
   }
   if (opt.file_size_limit != RLIM_INFINITY) start.file_size_limit = opt.file_size_limit;
+  if (opt.address_space_limit != RLIM_INFINITY) start.address_space_limit = opt.address_space_limit;
   return start;
 }
 

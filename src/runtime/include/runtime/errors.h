@@ -14,6 +14,7 @@ enum ErrorCode : int {
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
   kInvalidHandle = 6,
+  kInsufficientMemory = 8,
   kInvalidAccessCode = 12,
   kDiskReadError = 100,   // also: read past end of file
   kDiskWriteError = 101,  // also: disk full, file size limit
@@ -47,6 +48,11 @@ class RunError : public std::runtime_error {
   int code_;
   std::string place_, path_, reason_;
 };
+
+// The report of a program that ran out of memory (std::bad_alloc), in the
+// form of RunError's: a constant, so that telling it needs no memory.
+inline constexpr const char* kOutOfMemoryReport =
+    "Runtime error 8 at allocate: insufficient memory";
 
 // Throws RunError for errno `err` (its text is the reason).
 [[noreturn]] void ThrowErrno(int err, Op op, const std::string& place, const std::string& path);

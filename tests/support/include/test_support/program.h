@@ -28,6 +28,8 @@ struct ProcessSetup {
   std::optional<uid_t> uid;
   std::optional<gid_t> gid;
   std::optional<rlim_t> file_size_limit;
+  // RLIMIT_AS, in bytes: an allocation beyond it fails.
+  std::optional<rlim_t> address_space_limit;
   // Standard input from /dev/null (always so without a terminal).
   bool stdin_devnull = false;
   // Standard output and error into this file instead.

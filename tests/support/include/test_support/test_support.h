@@ -14,6 +14,27 @@
 
 namespace test_support {
 
+// Built with AddressSanitizer, whose shadow memory takes more address space
+// than any limit a test would set (RLIMIT_AS), and whose allocator ends the
+// program where another would throw std::bad_alloc.
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_SUPPORT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_SUPPORT_ASAN 1
+#endif
+#endif
+#ifdef TEST_SUPPORT_ASAN
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
+// Address space for a program that is to run out of memory: room to start,
+// far less than a sparse file of kHugeFileBytes read whole needs.
+inline constexpr unsigned long long kSmallAddressSpace = 256ULL << 20;
+inline constexpr long long kHugeFileBytes = 1LL << 30;
+
 // The unprivileged user that permission checks run as: root ignores mode
 // bits, so a test that is root must give up root to see them.
 inline constexpr uid_t kNobody = 65534;

@@ -21,13 +21,14 @@ struct Result {
 };
 
 struct RunOptions {
-  std::string cwd;                         // the working directory
-  std::string locale = "C.UTF-8";          // LC_ALL
-  std::string binary;                      // another program; empty: the built vaskdb
-  bool as_other_user = false;              // as root: run as nobody, without our groups
-  std::size_t read_limit = 0;              // close standard output after this many bytes
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
-  int timeout_s = 60;                      // Finish gives up on it after this long
+  std::string cwd;                             // the working directory
+  std::string locale = "C.UTF-8";              // LC_ALL
+  std::string binary;                          // another program; empty: the built vaskdb
+  bool as_other_user = false;                  // as root: run as nobody, without our groups
+  std::size_t read_limit = 0;                  // close standard output after this many bytes
+  rlim_t file_size_limit = RLIM_INFINITY;      // RLIMIT_FSIZE, in bytes
+  rlim_t address_space_limit = RLIM_INFINITY;  // RLIMIT_AS, in bytes
+  int timeout_s = 60;                          // Finish gives up on it after this long
 };
 
 // A vaskdb process that runs while the test goes on.
