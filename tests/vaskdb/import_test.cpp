@@ -399,5 +399,29 @@ TEST_F(ImportTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
   EXPECT_TRUE(box.LockFiles().empty());
 }
 
+// The operator's edit of a counter the game played on since the export is a
+// conflict, told with the game's value; the edit beside it waits with it.
+TEST_F(ImportTest, AnEditOfAFieldTheGamePlayedOnIsAConflict) {
+  box.WriteDb({Record("A", "A"), Record("B", "B").U8(off::Visits, 3).S32(off::GemsTraded, 1000)});
+  const Result e = V({"export", "--format=json"});
+  ASSERT_EQ(e.code, 0) << e.err;
+  e2e::Process game({FAKEGAME_BINARY, box.Db(), "1", "7", "0"}, box.root() + "/game.txt");
+  ASSERT_TRUE(game.Wait(60000));
+  std::string edited = Replaced(e.out, "\"Visits\":3,", "\"Visits\":0,");
+  edited = Replaced(edited, "\"Charm\":0,", "\"Charm\":5,");
+  e2e::Sandbox::WriteFile(File("x.json"), edited);
+  const Bytes played = box.ReadDb();
+  const Result r = V({"import", File("x.json")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(
+      r.err,
+      "vaskdb: import: record 2: Visits conflicts: 3 when exported, 0 in the import file, 10 in "
+      "the database now\n"
+      "vaskdb: import: nothing written: 1 problem\n");
+  EXPECT_EQ(box.ReadDb(), played);
+  EXPECT_EQ(Record::FromBytes(played, 1).GetS32(off::GemsTraded), 1007);
+  EXPECT_TRUE(JournalLines().empty());
+}
+
 }  // namespace
 }  // namespace vaskdb_test
