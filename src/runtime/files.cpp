@@ -324,17 +324,17 @@ FileToRead OpenToRead(const std::string& path, bool follow_links) {
   return f;
 }
 
-WholeFile ReadOpened(const FileToRead& file, uint64_t limit) {
+WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from) {
   WholeFile f;
   f.error = file.error;
   f.regular = file.regular;
   if (file.fd_ < 0) return f;
-  f.bytes.reserve(static_cast<std::size_t>(std::min(file.size, limit)));
+  f.bytes.reserve(static_cast<std::size_t>(std::min(file.size - std::min(file.size, from), limit)));
   char buf[65536];
   while (f.bytes.size() < limit) {
     const uint64_t want = std::min<uint64_t>(sizeof buf, limit - f.bytes.size());
-    const ssize_t n =
-        ::pread(file.fd_, buf, static_cast<std::size_t>(want), static_cast<off_t>(f.bytes.size()));
+    const ssize_t n = ::pread(file.fd_, buf, static_cast<std::size_t>(want),
+                              static_cast<off_t>(from + f.bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       f.error = errno;

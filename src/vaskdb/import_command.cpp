@@ -275,49 +275,67 @@ void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
   rows.Take(*n, where, base, cells);
 }
 
-void ParseJsonRows(std::string_view text, Rows& rows) {
-  std::size_t pos = 0;
-  std::string why;
-  std::size_t index = 0;
-  auto skip = [&] {
-    while (pos < text.size() && std::strchr(" \t\r\n", text[pos]) != nullptr) ++pos;
-  };
-  auto no_json = [&](const std::string& w) { rows.Problem("the file is no JSON: " + w); };
-  for (skip(); pos < text.size(); skip()) {
-    if (text[pos] != '[') {
-      const std::optional<playerdb::Json> j = playerdb::ParseJson(text, pos, why);
-      if (!j) return no_json(why);
-      TakeJsonObject(*j, ++index, rows);
-      continue;
-    }
-    // An array's objects one at a time, each dropped once taken.
-    ++pos;
-    skip();
-    if (pos < text.size() && text[pos] == ']') {
-      ++pos;
-      continue;
-    }
-    for (;;) {
-      const std::optional<playerdb::Json> j = playerdb::ParseJson(text, pos, why);
-      if (!j) return no_json(why);
-      TakeJsonObject(*j, ++index, rows);
-      skip();
-      if (pos < text.size() && text[pos] == ']') {
-        ++pos;
-        break;
-      }
-      if (pos >= text.size() || text[pos] != ',')
-        return no_json("',' or ']' expected at byte " + std::to_string(pos + 1));
-      ++pos;
+// The import file, read a piece at a time: what is held is the text not yet
+// taken, so a fresh export of any size is read in little memory.
+class Source {
+ public:
+  // Reads at most `bytes` of the file.
+  Source(const runtime::FileToRead& file, const std::string& name, uint64_t bytes)
+      : file_(file), name_(name), bytes_(bytes) {}
+
+  std::string_view text() const { return std::string_view(held_).substr(start_); }
+  bool at_end() const { return at_end_; }
+  // The file's byte at which text() starts, counted from 1.
+  uint64_t byte() const { return read_ - (held_.size() - start_) + 1; }
+  void Take(std::size_t n) { start_ += n; }
+  // Reads on: at least as much again as is held, so that a row read again
+  // after each piece costs no more than twice its length in all.
+  void More() {
+    held_.erase(0, start_);
+    start_ = 0;
+    const uint64_t want = std::min(std::max<uint64_t>(kPiece, held_.size()), bytes_ - read_);
+    runtime::WholeFile piece = runtime::ReadOpened(file_, want, read_);
+    if (piece.error != 0) throw UsageError("import: " + name_ + ": " + std::strerror(piece.error));
+    if (piece.bytes.empty()) at_end_ = true;
+    read_ += piece.bytes.size();
+    held_ += piece.bytes;
+  }
+  // Whether text() holds more than `n` bytes, reading on as needed.
+  bool Holds(std::size_t n) {
+    while (text().size() <= n && !at_end_) More();
+    return text().size() > n;
+  }
+  void SkipSpace() {
+    while (Holds(0) && std::strchr(" \t\r\n", text()[0]) != nullptr) {
+      const std::size_t n = text().find_first_not_of(" \t\r\n");
+      Take(n == std::string_view::npos ? text().size() : n);
     }
   }
-}
 
-// The objects a JSON text holds at its top or in a top-level array, counted
-// without parsing them.
-uint64_t JsonObjects(std::string_view text) {
-  uint64_t objects = 0;
-  std::vector<char> open;  // the brackets around the place read
+ private:
+  static constexpr uint64_t kPiece = 1u << 20;
+  const runtime::FileToRead& file_;
+  const std::string& name_;
+  uint64_t bytes_;
+  uint64_t read_ = 0;
+  std::string held_;
+  std::size_t start_ = 0;
+  bool at_end_ = false;
+};
+
+// The length of the JSON value at the start of `text` (an object, an array
+// or a string to its closing bracket or quote, anything else to the next
+// white space, comma or bracket) found without parsing it; npos when it
+// may go on past `text`.
+std::size_t ValueEnd(std::string_view text, bool at_end) {
+  const std::size_t more = at_end ? text.size() : std::string_view::npos;
+  if (text.empty()) return more;
+  const char first = text[0];
+  if (first != '{' && first != '[' && first != '"') {
+    const std::size_t end = text.find_first_of(" \t\r\n,]}");
+    return end == std::string_view::npos ? more : end;
+  }
+  int64_t depth = 0;
   bool in_string = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
@@ -329,38 +347,115 @@ uint64_t JsonObjects(std::string_view text) {
     } else if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
-      if (c == '{' && (open.empty() || (open.size() == 1 && open[0] == '['))) ++objects;
-      open.push_back(c);
-    } else if ((c == '}' || c == ']') && !open.empty()) {
-      open.pop_back();
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
     }
+    if (!in_string && depth <= 0) return i + 1;
   }
-  return objects;
+  return more;
 }
 
+// The export's JSON: an array of objects, or objects one after the other,
+// each parsed and taken on its own.
+void ParseJsonRows(Source& src, Rows& rows) {
+  enum class At : uint8_t { Top, ArrayStart, ArrayItem, AfterItem } at = At::Top;
+  std::string why;
+  std::size_t index = 0;
+  auto no_json = [&](const std::string& w) { rows.Problem("the file is no JSON: " + w); };
+  for (;;) {
+    src.SkipSpace();
+    if (!src.Holds(0)) {
+      if (at != At::Top) no_json("the text ends inside an array");
+      return;
+    }
+    const char c = src.text()[0];
+    if (at == At::AfterItem || (at == At::ArrayStart && c == ']')) {
+      if (c != ',' && c != ']')
+        return no_json("',' or ']' expected at byte " + std::to_string(src.byte()));
+      src.Take(1);
+      at = c == ']' ? At::Top : At::ArrayItem;
+      continue;
+    }
+    if (at == At::Top && c == '[') {
+      src.Take(1);
+      at = At::ArrayStart;
+      continue;
+    }
+    std::size_t end;
+    while ((end = ValueEnd(src.text(), src.at_end())) == std::string_view::npos) src.More();
+    std::size_t pos = 0;
+    const std::optional<playerdb::Json> j =
+        playerdb::ParseJson(src.text().substr(0, end), pos, why);
+    if (!j) return no_json(why + " of the value at byte " + std::to_string(src.byte()));
+    src.Take(pos);
+    TakeJsonObject(*j, ++index, rows);
+    if (at != At::Top) at = At::AfterItem;
+  }
+}
+
+// The objects of a JSON text at its top or in a top-level array, counted
+// piece by piece without parsing them.
+class JsonObjects {
+ public:
+  void Count(std::string_view text) {
+    for (const char c : text) {
+      if (escaped_) {
+        escaped_ = false;
+      } else if (in_string_) {
+        escaped_ = c == '\\';
+        in_string_ = c != '"';
+      } else if (c == '"') {
+        in_string_ = true;
+      } else if (c == '{' || c == '[') {
+        if (c == '{' && (open_.empty() || (open_.size() == 1 && open_[0] == '['))) ++objects_;
+        open_.push_back(c);
+      } else if ((c == '}' || c == ']') && !open_.empty()) {
+        open_.pop_back();
+      }
+    }
+  }
+  uint64_t objects() const { return objects_; }
+
+ private:
+  uint64_t objects_ = 0;
+  std::string open_;  // the brackets around the place read
+  bool in_string_ = false, escaped_ = false;
+};
+
 // RFC 4180: fields in double quotes may hold commas, quotes (doubled) and
-// line ends; rows end in CR LF or LF. The next row from `pos` into `row`;
-// false at the end of the text, or with `why` on a quote left open. An
-// empty line is no row.
-bool NextCsvRow(std::string_view text, std::size_t& pos, std::vector<std::string>& row,
-                std::string& why) {
+// line ends; rows end in CR LF or LF. Reads the row at the start of `text`
+// into `row`: its length, or 0 when `text` holds no more rows, npos when the
+// row may go on past `text` (and `at_end` is false). An empty line is no
+// row. On a quote left open, `why` says so.
+std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::string>& row,
+                       std::string& why) {
+  constexpr std::size_t kMore = std::string_view::npos;
+  std::size_t pos = 0;
   for (;;) {
     row.clear();
-    if (pos >= text.size()) return false;
+    if (pos >= text.size()) return at_end ? 0 : kMore;
     std::string field;
     bool quoted = false, was_quoted = false;
     for (bool ended = false; !ended;) {
       if (pos >= text.size()) {
+        if (!at_end) return kMore;
         if (quoted) {
           why = "a quoted field without its closing quote";
-          return false;
+          return 0;
         }
         row.push_back(std::move(field));
         break;
       }
       const char c = text[pos++];
+      // Whether the next character is known, and is `n`.
+      const bool next_known = pos < text.size() || at_end;
+      auto next_is = [&](char n) { return pos < text.size() && text[pos] == n; };
+      if ((c == '"' && quoted) || (c == '\r' && !quoted)) {
+        if (!next_known) return kMore;
+      }
       if (quoted) {
-        if (c == '"' && pos < text.size() && text[pos] == '"') {
+        if (c == '"' && next_is('"')) {
           field += '"';
           ++pos;
         } else if (c == '"') {
@@ -374,7 +469,7 @@ bool NextCsvRow(std::string_view text, std::size_t& pos, std::vector<std::string
         row.push_back(std::move(field));
         field.clear();
         was_quoted = false;
-      } else if (c == '\n' || (c == '\r' && pos < text.size() && text[pos] == '\n')) {
+      } else if (c == '\n' || (c == '\r' && next_is('\n'))) {
         if (c == '\r') ++pos;
         row.push_back(std::move(field));
         ended = true;
@@ -382,33 +477,52 @@ bool NextCsvRow(std::string_view text, std::size_t& pos, std::vector<std::string
         field += c;
       }
     }
-    if (!(row.size() == 1 && row[0].empty())) return true;
+    if (!(row.size() == 1 && row[0].empty())) return pos;
   }
 }
 
-// The rows of a CSV text after its header, counted without parsing them:
-// its lines that hold something, but for line ends inside quotes.
-uint64_t CsvRows(std::string_view text) {
-  uint64_t lines = 0;
-  bool quoted = false, filled = false;
-  for (const char c : text) {
-    if (c == '"') quoted = !quoted;
-    if (c == '\n' && !quoted) {
-      lines += filled;
-      filled = false;
-    } else if (c != '\r') {
-      filled = true;
+// The next row from `src`, taken; false at the end or on a quote left open.
+bool NextCsvRow(Source& src, std::vector<std::string>& row, std::string& why) {
+  for (;;) {
+    const std::size_t n = NextCsvRow(src.text(), src.at_end(), row, why);
+    if (n != std::string_view::npos) {
+      src.Take(n);
+      return n != 0 && why.empty();
+    }
+    src.More();
+  }
+}
+
+// The rows of a CSV text after its header, counted piece by piece without
+// parsing them: its lines that hold something, but for line ends inside
+// quotes.
+class CsvRows {
+ public:
+  void Count(std::string_view text) {
+    for (const char c : text) {
+      if (c == '"') quoted_ = !quoted_;
+      if (c == '\n' && !quoted_) {
+        lines_ += filled_;
+        filled_ = false;
+      } else if (c != '\r') {
+        filled_ = true;
+      }
     }
   }
-  lines += filled;
-  return lines == 0 ? 0 : lines - 1;
-}
+  uint64_t rows() const {
+    const uint64_t lines = lines_ + filled_;
+    return lines == 0 ? 0 : lines - 1;
+  }
 
-void ParseCsvRows(std::string_view text, Rows& rows) {
+ private:
+  uint64_t lines_ = 0;
+  bool quoted_ = false, filled_ = false;
+};
+
+void ParseCsvRows(Source& src, Rows& rows) {
   std::string why;
-  std::size_t pos = 0;
   std::vector<std::string> header, cell;
-  if (!NextCsvRow(text, pos, header, why)) {
+  if (!NextCsvRow(src, header, why)) {
     rows.Problem(why.empty() ? "the file holds no header row" : "the file is no CSV: " + why);
     return;
   }
@@ -435,7 +549,7 @@ void ParseCsvRows(std::string_view text, Rows& rows) {
     return;
   }
   std::vector<Cell> cells;
-  for (uint64_t line = 2; NextCsvRow(text, pos, cell, why); ++line) {
+  for (uint64_t line = 2; NextCsvRow(src, cell, why); ++line) {
     std::string where = "row " + std::to_string(line);
     if (cell.size() != header.size()) {
       rows.Problem(where + ": " + std::to_string(cell.size()) + " cells, the header has " +
@@ -543,20 +657,33 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
                       " (4 KB a record and 1 MB): nothing read");
   };
   if (file.size > most) throw too_large(file.size);
-  runtime::WholeFile whole = runtime::ReadOpened(file, most + 1);
-  if (whole.error != 0) throw UsageError("import: " + inv.file + ": " + std::strerror(whole.error));
-  if (whole.bytes.size() > most) throw too_large(whole.bytes.size());
-  std::string_view text = whole.bytes;
+  // The rows counted first, before any is parsed: both formats' counts, in
+  // one read of the file.
+  JsonObjects objects;
+  CsvRows lines;
+  uint64_t bytes = 0;
+  for (Source counting(file, inv.file, most + 1); !counting.at_end();) {
+    counting.More();
+    objects.Count(counting.text());
+    lines.Count(counting.text());
+    bytes += counting.text().size();
+    counting.Take(counting.text().size());
+  }
+  if (bytes > most) throw too_large(bytes);
+
+  Source src(file, inv.file, bytes);
   // A spreadsheet saves its CSV with a UTF-8 byte-order mark in front.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (src.Holds(2) && src.text().substr(0, 3) == "\xEF\xBB\xBF") src.Take(3);
   Format format = inv.format;
   if (!inv.format_given) {
     // Without --format the file says: an export in JSON starts with '['.
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    format = first != std::string::npos && (text[first] == '[' || text[first] == '{') ? Format::Json
-                                                                                      : Format::Csv;
+    std::size_t first = 0;
+    while (src.Holds(first) && std::strchr(" \t\r\n", src.text()[first]) != nullptr) ++first;
+    format = src.Holds(first) && (src.text()[first] == '[' || src.text()[first] == '{')
+                 ? Format::Json
+                 : Format::Csv;
   }
-  const uint64_t given = format == Format::Json ? JsonObjects(text) : CsvRows(text);
+  const uint64_t given = format == Format::Json ? objects.objects() : lines.rows();
   if (given > records)
     throw UsageError("import: " + inv.file + " holds " + Plural(given, "row", "rows") +
                      ", more than the " + Plural(records, "record", "records") +
@@ -564,10 +691,9 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
 
   Rows rows(ctx.enc, records);
   if (format == Format::Json)
-    ParseJsonRows(text, rows);
+    ParseJsonRows(src, rows);
   else
-    ParseCsvRows(text, rows);
-  whole.bytes = std::string();
+    ParseCsvRows(src, rows);
 
   // Each pending record against the file as it is now.
   std::vector<Pending>& pending = rows.pending();

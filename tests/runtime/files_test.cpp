@@ -94,6 +94,8 @@ TEST_F(FilesTest, AFileOpenedToReadIsReadAsItWasOpened) {
   EXPECT_EQ(ReadOpened(f, f.size).bytes, big);
   EXPECT_EQ(ReadOpened(f).bytes, big + "appended");
   EXPECT_EQ(ReadOpened(f, 10).bytes, big.substr(0, 10));
+  EXPECT_EQ(ReadOpened(f, 10, big.size() - 4).bytes, "bbbbappend");
+  EXPECT_EQ(ReadOpened(f, UINT64_MAX, big.size()).bytes, "appended");
   const FileToRead moved = std::move(f);
   EXPECT_EQ(ReadOpened(moved, moved.size).bytes, big);
   EXPECT_TRUE(ReadOpened(f).bytes.empty());  // NOLINT(bugprone-use-after-move)

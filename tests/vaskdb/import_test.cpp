@@ -423,5 +423,43 @@ TEST_F(ImportTest, AnEditOfAFieldTheGamePlayedOnIsAConflict) {
   EXPECT_TRUE(JournalLines().empty());
 }
 
+// The file is read a piece at a time, the first piece 1 MB: a row cut by
+// the piece's end at any place, a quote or a line end among them, is read
+// whole. White space before the row puts the cut where each case wants it.
+TEST_F(ImportTest, ARowCutByThePieceReadIsReadWhole) {
+  constexpr std::size_t kPiece = 1u << 20;
+  struct Case {
+    std::string head, row;  // the file's text before the padding, and the row
+    char pad;
+    std::vector<std::size_t> cuts;  // places in `row` where the first piece ends
+  };
+  const std::string csv_row = "3,\"Cy, \"\"the\"\" Third\",true\r\n2,Bo,0\r\n";
+  const std::string json_row = R"({"record":3,"RealName":"Cy, \"the\" Third","Naughty":true})"
+                               "\n,{\"record\":2,\"RealName\":\"Bo\",\"Naughty\":0}]";
+  const Case cases[] = {
+      // the record number, the opening quote, a doubled quote, the closing
+      // quote, the flag's word, between CR and LF, the next row
+      {"record,RealName,Naughty\r\n", csv_row, '\n', {1, 3, 9, 10, 21, 22, 25, 30, 31, 33}},
+      // a key, a backslash's escape, the string's end, a word, the
+      // object's end, the comma after it
+      {"[", json_row, ' ', {3, 31, 32, 41, 55, 57, 58, 59, 60, 61}},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t cut : c.cuts) {
+      box.WriteDb({Record("Ann", "A"), Record("Bo", "B"), Record("Cy", "C")});
+      e2e::Sandbox::WriteFile(File("x"),
+                              c.head + std::string(kPiece - c.head.size() - cut, c.pad) + c.row);
+      const Result r = V({"import", File("x"), "--dry-run"});
+      EXPECT_EQ(r.code, 0) << r.err << c.row.substr(0, cut);
+      EXPECT_EQ(r.out,
+                "record 3: RealName \"Cy\" -> \"Cy, \"the\" Third\", Naughty 0 -> 1\n"
+                "import: 2 rows have no base: each value in them that differs from the database "
+                "is written\n"
+                "import: 1 record would change\n")
+          << c.row.substr(0, cut);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vaskdb_test

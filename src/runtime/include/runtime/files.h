@@ -62,13 +62,13 @@ class FileToRead {
 
  private:
   friend FileToRead OpenToRead(const std::string& path, bool follow_links);
-  friend WholeFile ReadOpened(const FileToRead& file, uint64_t limit);
+  friend WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from);
   int fd_ = -1;
 };
 FileToRead OpenToRead(const std::string& path, bool follow_links);
-// The opened file's bytes from its start to its end, at most `limit` of
-// them; its error or kind as they were at the open.
-WholeFile ReadOpened(const FileToRead& file, uint64_t limit = UINT64_MAX);
+// The opened file's bytes from byte `from` (its start) to its end, at most
+// `limit` of them; its error or kind as they were at the open.
+WholeFile ReadOpened(const FileToRead& file, uint64_t limit = UINT64_MAX, uint64_t from = 0);
 
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
 class TextFile {
