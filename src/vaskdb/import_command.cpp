@@ -103,22 +103,21 @@ struct Cell {
   Value v;
 };
 
-// A record that the import may change.
+// A record that the import may change. Once checked against the file, the
+// same entry says what it becomes, in place: a million of them take no
+// second copy.
 struct Pending {
   uint64_t n = 0;  // 0-based
   bool has_base = false;
-  Potions_Info base;    // as exported, with has_base
+  // As exported, with has_base; once checked, as the check found it.
+  Potions_Info base;
   Potions_Info edited;  // the given values of `fields`
-  FieldSet fields;      // with a base, the cells edited; without, every cell given
-};
-
-// What a record becomes: the fields to write, and the record as the check
-// found it.
-struct Edit {
-  uint64_t n = 0;
-  Potions_Info checked, edited;
+  // With a base, the cells edited; without, every cell given; once
+  // checked, the fields to write.
   FieldSet fields;
 };
+// A checked entry.
+using Edit = Pending;
 
 // The rows as they are read, one at a time: each is checked against its
 // base at once and kept only if it may change its record.
@@ -447,13 +446,10 @@ std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::stri
         row.push_back(std::move(field));
         break;
       }
+      // A look at the next character that finds none may be wrong, but
+      // the row is then read again: it ends only at a line end seen.
       const char c = text[pos++];
-      // Whether the next character is known, and is `n`.
-      const bool next_known = pos < text.size() || at_end;
       auto next_is = [&](char n) { return pos < text.size() && text[pos] == n; };
-      if ((c == '"' && quoted) || (c == '\r' && !quoted)) {
-        if (!next_known) return kMore;
-      }
       if (quoted) {
         if (c == '"' && next_is('"')) {
           field += '"';
@@ -633,7 +629,7 @@ FieldSet StillAsChecked(const Potions_Info& r, const Edit& e) {
   FieldSet keep;
   for (const FieldLayout& d : playerdb::kFields) {
     const auto i = static_cast<std::size_t>(d.fld);
-    if (e.fields.test(i) && playerdb::ValueOf(r, d) == playerdb::ValueOf(e.checked, d)) keep.set(i);
+    if (e.fields.test(i) && playerdb::ValueOf(r, d) == playerdb::ValueOf(e.base, d)) keep.set(i);
   }
   return keep;
 }
@@ -699,23 +695,26 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   std::vector<Pending>& pending = rows.pending();
   std::sort(pending.begin(), pending.end(),
             [](const Pending& a, const Pending& b) { return a.n < b.n; });
-  std::vector<Edit> edits;
   if (!pending.empty()) {
     playerdb::Database db(ctx.clock, path, playerdb::OpenMode::ReadOnly);
     std::size_t k = 0;
     db.Walk(pending.front().n, [&](uint64_t n, const Potions_Info& r) {
       if (n == pending[k].n) {
-        const FieldSet write = Resolve(pending[k], r, rows);
-        if (write.any()) edits.push_back({n, r, pending[k].edited, write});
+        Pending& p = pending[k];
+        p.fields = Resolve(p, r, rows);
+        p.base = r;
         ++k;
       }
       return k == pending.size() ? playerdb::Step::Stop : playerdb::Step::Next;
     });
-    for (; k < pending.size(); ++k)
+    for (; k < pending.size(); ++k) {
       rows.Problem("record " + std::to_string(pending[k].n + 1) + ": " +
                    NoRecord(pending[k].n + 1));
+      pending[k].fields.reset();
+    }
   }
-  pending = std::vector<Pending>();
+  std::erase_if(pending, [](const Pending& p) { return p.fields.none(); });
+  const std::vector<Edit>& edits = pending;
 
   if (rows.problems() != 0) {
     for (const std::string& p : rows.listed()) ctx.err.Put("vaskdb: import: " + p + "\n");
@@ -730,10 +729,10 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   std::string& out = ctx.out.buf();
   if (inv.dry_run) {
     for (const Edit& e : edits) {
-      out += DescribeChanges(
-                 ctx.enc, e.n + 1,
-                 playerdb::Changes(e.checked, playerdb::PutIn(e.checked, e.edited, e.fields))) +
-             "\n";
+      out +=
+          DescribeChanges(ctx.enc, e.n + 1,
+                          playerdb::Changes(e.base, playerdb::PutIn(e.base, e.edited, e.fields))) +
+          "\n";
       ctx.out.Written();
     }
     if (rows.without_base() != 0)

@@ -439,10 +439,10 @@ TEST_F(ImportTest, ARowCutByThePieceReadIsReadWhole) {
   const Case cases[] = {
       // the record number, the opening quote, a doubled quote, the closing
       // quote, the flag's word, between CR and LF, the next row
-      {"record,RealName,Naughty\r\n", csv_row, '\n', {1, 3, 9, 10, 21, 22, 25, 30, 31, 33}},
+      {"record,RealName,Naughty\r\n", csv_row, '\n', {1, 3, 8, 13, 21, 24, 27, 28, 30}},
       // a key, a backslash's escape, the string's end, a word, the
       // object's end, the comma after it
-      {"[", json_row, ' ', {3, 31, 32, 41, 55, 57, 58, 59, 60, 61}},
+      {"[", json_row, ' ', {3, 29, 30, 42, 55, 57, 58, 59, 60, 61}},
   };
   for (const Case& c : cases) {
     for (const std::size_t cut : c.cuts) {
