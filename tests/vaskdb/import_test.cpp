@@ -452,7 +452,7 @@ TEST_F(ImportTest, ARowCutByThePieceReadIsReadWhole) {
       const Result r = V({"import", File("x"), "--dry-run"});
       EXPECT_EQ(r.code, 0) << r.err << c.row.substr(0, cut);
       EXPECT_EQ(r.out,
-                "record 3: RealName \"Cy\" -> \"Cy, \"the\" Third\", Naughty 0 -> 1\n"
+                "record 3: RealName \"Cy\" -> \"Cy, \\\"the\\\" Third\", Naughty 0 -> 1\n"
                 "import: 2 rows have no base: each value in them that differs from the database "
                 "is written\n"
                 "import: 1 record would change\n")
