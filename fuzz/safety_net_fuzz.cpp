@@ -311,25 +311,12 @@ void CheckNoLeftovers(const fuzz::ScratchDir& dir) {
 // What the safety net does not withstand yet, tried and checked only with
 // KORVALIN_FUZZ_ALL=1 in the environment:
 //   - a journal part or the database that is a hard link to another file;
-//   - an unedited export imported after the game played;
-//   - undo holding to the fields' limits;
-//   - a NUL in a name journalled as itself (Told);
 //   - restore writing nothing when it ends 1 (RunInput);
 //   - entry numbers above those of every part, not only the newest part's
 //     last whole line (CheckJournalled).
 bool TryAll() {
   static const bool all = std::getenv("KORVALIN_FUZZ_ALL") != nullptr;
   return all;
-}
-
-// A value as a journal line tells it. A NUL in a name is journalled as a
-// space today: that is taken, but with KORVALIN_FUZZ_ALL=1.
-bool Told(const playerdb::Value& line, const playerdb::Value& file) {
-  if (line == file || TryAll() || line.num != file.num || line.str.size() != file.str.size())
-    return line == file;
-  for (std::size_t i = 0; i < line.str.size(); ++i)
-    if (line.str[i] != file.str[i] && !(line.str[i] == ' ' && file.str[i] == '\0')) return false;
-  return true;
 }
 
 // Every value that differs between `before` and `after` is told by the
@@ -377,10 +364,10 @@ bool CheckJournalled(const Snapshot& before, const Snapshot& after) {
       }
       FUZZ_CHECK(first != nullptr, "record %zu: %s changed without a journal line", i + 1,
                  c.layout->name);
-      FUZZ_CHECK(i >= was.size() || Told(first_c->old_value, c.old_value),
+      FUZZ_CHECK(i >= was.size() || first_c->old_value == c.old_value,
                  "record %zu: %s: entry #%llu's old value is not what the file held", i + 1,
                  c.layout->name, (unsigned long long)first->seq);
-      FUZZ_CHECK(Told(last_c->new_value, c.new_value),
+      FUZZ_CHECK(last_c->new_value == c.new_value,
                  "record %zu: %s: entry #%llu's new value is not what the file holds", i + 1,
                  c.layout->name, (unsigned long long)last->seq);
     }
@@ -399,23 +386,25 @@ bool SameValues(const std::optional<std::string>& a, const std::optional<std::st
   return a->substr(ra.size() * kRecordSize) == b->substr(rb.size() * kRecordSize);
 }
 
-// What vaskdb prints for `args` over the module directory `dir`, its
-// messages after the data.
+// What vaskdb prints on standard output for `args` over the module
+// directory `dir`; its messages are dropped.
 std::string OwnRun(const fuzz::ScratchDir& dir, std::vector<std::string> args) {
   args.insert(args.begin(), {"--dir", dir.path()});
   const vaskdb::Encoding enc = vaskdb::Encoding::Utf8();
   const vaskdb::Invocation inv = vaskdb::ParseArgs(args, enc);
   const fuzz::ScratchDir out_dir;
   const int fd = ::open(out_dir.File("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  FUZZ_CHECK(fd >= 0, "cannot create an output");
+  const int err_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  FUZZ_CHECK(fd >= 0 && err_fd >= 0, "cannot open the outputs");
   runtime::TestClock clock;
-  vaskdb::Output out(fd), err(fd, vaskdb::Output::Kind::Messages);
+  vaskdb::Output out(fd), err(err_fd, vaskdb::Output::Kind::Messages);
   vaskdb::Context ctx{clock, out, err, enc};
   vaskdb::Run(inv, ctx);
   out.End();
   err.Flush();
   std::string text = Contents(fd);
   ::close(fd);
+  ::close(err_fd);
   return text;
 }
 
@@ -470,7 +459,7 @@ Input Split(const uint8_t* data, std::size_t size) {
   in.own_export = (s[2] & 8) != 0 && in.command->command == Command::Import;
   in.export_json = (s[2] & 16) != 0;
   in.game_plays = (s[2] & 32) != 0;
-  if (!TryAll()) in.link_journal = in.link_older = in.link_db = in.own_export = false;
+  if (!TryAll()) in.link_journal = in.link_older = in.link_db = false;
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + std::min(size, kSettings),
                               size - std::min(size, kSettings));
@@ -612,7 +601,7 @@ void RunInput(Input in) {
                o.rc);
   }
   const bool repeated = CheckJournalled(before, after);
-  if (inv.command == Command::Import || (inv.command == Command::Undo && TryAll()))
+  if (inv.command == Command::Import || inv.command == Command::Undo)
     CheckFits(before, after, in.command->name);
   if (in.own_export) {
     FUZZ_CHECK(o.rc == vaskdb::kDone, "the database's own export was refused: exit %d", o.rc);
