@@ -3,9 +3,10 @@
 // partial record at the end), every command and format run on them, and
 // what comes out held to what a reader of it relies on:
 //   - JSON parses, strictly, with one object per record and the names as
-//     stored;
+//     stored, an export's base the record's bytes;
 //   - CSV has the header's number of fields on every row, one row per
-//     record, the names as stored;
+//     record, the names as stored and none a spreadsheet's formula, an
+//     export's base the record's bytes;
 //   - the ANSI list holds no control byte but the ESC of its SGR codes and
 //     its CR LF line ends, one line per record;
 //   - the text list has one line per record and no control byte;
@@ -130,13 +131,27 @@ std::vector<Potions_Info> Records(std::string_view db) {
   return out;
 }
 
-// What the JSON and CSV writers promise a name is: its CP437 characters
-// as UTF-8, colour codes as stored.
-std::string NameUtf8(const Potions_Info& r, Fld f) {
-  std::string s;
-  for (char c : r.StrView(f))
-    runtime::AppendUtf8(s, runtime::Cp437ToUnicode(static_cast<uint8_t>(c)));
-  return s;
+// What the JSON and CSV writers promise a name is: text that gives its
+// bytes back exactly, colour codes and NULs as stored.
+bool GivesBack(const std::string& text, const Potions_Info& r, Fld f) {
+  std::string why;
+  const std::optional<std::string> bytes = playerdb::NameFromText(text, why);
+  return bytes && *bytes == r.StrView(f);
+}
+
+// A CSV name cell: no formula to a spreadsheet, so one that would start
+// with a formula's sign has an apostrophe in front, which is no part of
+// the name (nor is it for a name that starts with one itself).
+bool CsvGivesBack(const std::string& cell, const Potions_Info& r, Fld f) {
+  if (!cell.empty() && cell[0] == '\'') return GivesBack(cell.substr(1), r, f);
+  return (cell.empty() || vaskdb::kCsvEscaped.find(cell[0]) == std::string_view::npos) &&
+         GivesBack(cell, r, f);
+}
+
+// The export's base: the record's bytes as exported.
+bool BaseIs(const std::string& text, const Potions_Info& r) {
+  const std::optional<Potions_Info> base = vaskdb::BaseFromText(text);
+  return base && *base == r;
 }
 
 bool IsControl(uint8_t c) {
@@ -154,6 +169,11 @@ std::size_t FieldCount(vaskdb::Fields which) {
   return which == vaskdb::Fields::Names ? 2 : std::size(playerdb::kFields);
 }
 
+// The export's records end in their base.
+std::size_t BaseCount(vaskdb::Fields which) {
+  return which == vaskdb::Fields::Export ? 1 : 0;
+}
+
 std::vector<std::string> Lines(std::string_view s) {
   std::vector<std::string> out;
   std::size_t from = 0;
@@ -167,8 +187,8 @@ void CheckJsonRecord(const fuzz::Json& o, uint64_t number, const Potions_Info& r
                      vaskdb::Fields which) {
   FUZZ_CHECK(o.kind == fuzz::Json::Kind::Object, "record %llu is no JSON object",
              static_cast<unsigned long long>(number));
-  FUZZ_CHECK(o.keys.size() == 1 + FieldCount(which), "record %llu has %zu members",
-             static_cast<unsigned long long>(number), o.keys.size());
+  FUZZ_CHECK(o.keys.size() == 1 + FieldCount(which) + BaseCount(which),
+             "record %llu has %zu members", static_cast<unsigned long long>(number), o.keys.size());
   const fuzz::Json* n = o.Member("record");
   FUZZ_CHECK(n != nullptr && n->text == std::to_string(number), "record %llu is numbered %s",
              static_cast<unsigned long long>(number), n != nullptr ? n->text.c_str() : "nothing");
@@ -178,7 +198,7 @@ void CheckJsonRecord(const fuzz::Json& o, uint64_t number, const Potions_Info& r
     FUZZ_CHECK(v != nullptr, "record %llu has no %s", static_cast<unsigned long long>(number),
                d.name);
     if (d.kind == Kind::Str) {
-      FUZZ_CHECK(v->kind == fuzz::Json::Kind::String && v->text == NameUtf8(r, d.fld),
+      FUZZ_CHECK(v->kind == fuzz::Json::Kind::String && GivesBack(v->text, r, d.fld),
                  "record %llu: %s is not the name as stored",
                  static_cast<unsigned long long>(number), d.name);
     } else {
@@ -186,6 +206,12 @@ void CheckJsonRecord(const fuzz::Json& o, uint64_t number, const Potions_Info& r
                  "record %llu: %s is %s, the file holds %d",
                  static_cast<unsigned long long>(number), d.name, v->text.c_str(), r.Num(d.fld));
     }
+  }
+  if (BaseCount(which) != 0) {
+    const fuzz::Json* base = o.Member(vaskdb::kBaseKey);
+    FUZZ_CHECK(base != nullptr && base->kind == fuzz::Json::Kind::String && BaseIs(base->text, r),
+               "record %llu: the base is not the record's bytes",
+               static_cast<unsigned long long>(number));
   }
 }
 
@@ -208,15 +234,18 @@ void CheckCsvListing(const std::string& out, const std::vector<Potions_Info>& re
   FUZZ_CHECK(rows->size() == recs.size() + 1, "the CSV has %zu rows for %zu records", rows->size(),
              recs.size());
   const std::size_t fields = rows->front().size();
-  FUZZ_CHECK(fields == 1 + FieldCount(which), "the CSV header has %zu fields", fields);
+  FUZZ_CHECK(fields == 1 + FieldCount(which) + BaseCount(which), "the CSV header has %zu fields",
+             fields);
   for (std::size_t i = 1; i < rows->size(); ++i) {
     const auto& row = (*rows)[i];
     FUZZ_CHECK(row.size() == fields, "CSV row %zu has %zu fields, the header %zu", i, row.size(),
                fields);
     FUZZ_CHECK(row[0] == std::to_string(i), "CSV row %zu is numbered %s", i, row[0].c_str());
     const Potions_Info& r = recs[i - 1];
-    FUZZ_CHECK(row[1] == NameUtf8(r, Fld::RealName) && row[2] == NameUtf8(r, Fld::LordName),
+    FUZZ_CHECK(CsvGivesBack(row[1], r, Fld::RealName) && CsvGivesBack(row[2], r, Fld::LordName),
                "CSV row %zu: the names are not as stored", i);
+    FUZZ_CHECK(BaseCount(which) == 0 || BaseIs(row.back(), r),
+               "CSV row %zu: the base is not the record's bytes", i);
   }
 }
 
@@ -496,9 +525,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       break;
     case Command::Export:
       if (inv.format == Format::Json)
-        CheckJsonListing(text, recs, vaskdb::Fields::All);
+        CheckJsonListing(text, recs, vaskdb::Fields::Export);
       else
-        CheckCsvListing(text, recs, vaskdb::Fields::All);
+        CheckCsvListing(text, recs, vaskdb::Fields::Export);
       break;
     case Command::Show:
       FUZZ_CHECK(number <= recs.size(), "show printed record %llu of %zu",
