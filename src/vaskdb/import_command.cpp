@@ -748,6 +748,7 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   playerdb::Database db = ChangingDatabase(ctx, path);
   int rc = kDone;
   uint64_t written = 0;
+  uint64_t overtaken = 0;  // fields the game changed between the check and the write
   auto tell = [&](const Edit& e, const Potions_Info& before, const Potions_Info& after) {
     const std::vector<playerdb::FieldChange> changes = playerdb::Changes(before, after);
     if (!changes.empty()) {
@@ -758,8 +759,9 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
     for (const FieldLayout& d : playerdb::kFields) {
       const Value v = playerdb::ValueOf(after, d);
       if (e.fields.test(static_cast<std::size_t>(d.fld)) && v != playerdb::ValueOf(e.edited, d)) {
-        ctx.err.Put("vaskdb: import: record " + std::to_string(e.n + 1) + ": " + d.name +
-                    " changed to " + Shown(ctx.enc, d, v) + " meanwhile: not written\n");
+        if (++overtaken <= kListedProblems)
+          ctx.err.Put("vaskdb: import: record " + std::to_string(e.n + 1) + ": " + d.name +
+                      " changed to " + Shown(ctx.enc, d, v) + " meanwhile: not written\n");
         rc = kRefused;
       }
     }
@@ -808,6 +810,9 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
       rc = kRefused;
     }
   }
+  if (overtaken > kListedProblems)
+    ctx.err.Put("vaskdb: import: and " + std::to_string(overtaken - kListedProblems) +
+                " more changed meanwhile: not written\n");
   out += "import: " + Plural(written, "record", "records") + " changed\n";
   return rc;
 }
