@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
+#include "e2e_support/game_node.h"
 #include "e2e_support/process.h"
 #include "vaskdb_support/fixture.h"
 
@@ -361,11 +363,43 @@ TEST_F(ImportTest, TheJournalGivesANamesBytesBack) {
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Bob", "Cy")}));
 }
 
+// The game played by either stand-in: ours, on the project's own lock code,
+// or a node of its own code, run as another user when the tests run as root.
+enum class StandIn { kFakeGame, kForeignNode };
+
+void PrintTo(StandIn who, std::ostream* os) {
+  *os << (who == StandIn::kFakeGame ? "fakegame" : "gamenode");
+}
+
+class RoundTripTest : public ImportTest, public ::testing::WithParamInterface<StandIn> {
+ protected:
+  // Plays `rounds` on record `n` (0-based), each a visit and a gem; whether
+  // it played them all and ended well.
+  ::testing::AssertionResult Play(int n, int rounds, const std::function<void()>& meanwhile) {
+    std::optional<e2e::ExitStatus> st;
+    if (GetParam() == StandIn::kFakeGame) {
+      e2e::Process game({FAKEGAME_BINARY, box.Db(), std::to_string(n), std::to_string(rounds), "0"},
+                        box.root() + "/game.txt");
+      meanwhile();
+      st = game.Wait(60000);
+    } else {
+      box.OpenToAll();
+      e2e::GameNode node({box.Db(), static_cast<uint64_t>(n), rounds, 0}, box.root() + "/game.txt");
+      meanwhile();
+      st = node.Wait(60000);
+    }
+    if (!st || !st->exited || st->code != 0)
+      return ::testing::AssertionFailure() << "the game did not end well";
+    return ::testing::AssertionSuccess();
+  }
+  e2e::ScopedUmask umask_{022};
+};
+
 // The README's round trip beside the game: the export, the game plays on
 // record 5, the operator edits record 12's Strength in the CSV, and the
 // game plays on during the import too. Only that Strength is written; every
 // round the game played is kept.
-TEST_F(ImportTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
+TEST_P(RoundTripTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
   std::vector<Record> players;
   for (int i = 0; i < 300; ++i)
     players.push_back(Record("Player " + std::to_string(i + 1), "P")
@@ -375,19 +409,13 @@ TEST_F(ImportTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
   box.WriteDb(players);
   const Result e = V({"export", "--records", "1-300", "--format=csv"});
   ASSERT_EQ(e.code, 0) << e.err;
-  auto play = [&](int rounds) {
-    return std::make_unique<e2e::Process>(
-        std::vector<std::string>{FAKEGAME_BINARY, box.Db(), "4", std::to_string(rounds), "0"},
-        box.root() + "/game.txt");
-  };
-  ASSERT_TRUE(play(5)->Wait(60000));
+  ASSERT_TRUE(Play(4, 5, [] {}));
   e2e::Sandbox::WriteFile(
       File("players.csv"),
       Replaced(e.out, "\r\n12,Player 12,P,0,3,0,0,0,0,0,0,0,0,0,0,0,0,1000,0,21,",
                "\r\n12,Player 12,P,0,3,0,0,0,0,0,0,0,0,0,0,0,0,1000,0,250,"));
-  auto game = play(500);
-  const Result r = V({"import", File("players.csv")});
-  ASSERT_TRUE(game->Wait(60000));
+  Result r;
+  ASSERT_TRUE(Play(4, 500, [&] { r = V({"import", File("players.csv")}); }));
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "record 12: Strength 21 -> 250\nimport: 1 record changed\n");
   std::vector<Record> want = players;
@@ -398,6 +426,13 @@ TEST_F(ImportTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
   EXPECT_EQ(JournalLines().size(), 1u);
   EXPECT_TRUE(box.LockFiles().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(StandIns, RoundTripTest,
+                         ::testing::Values(StandIn::kFakeGame, StandIn::kForeignNode),
+                         [](const auto& info) {
+                           return std::string(info.param == StandIn::kFakeGame ? "FakeGame"
+                                                                               : "ForeignNode");
+                         });
 
 // The operator's edit of a counter the game played on since the export is a
 // conflict, told with the game's value; the edit beside it waits with it.
