@@ -23,9 +23,15 @@ namespace playerdb {
 
 namespace {
 
-// Enough of the journal's end to hold its last whole line: a line is at
-// most about 2 KB (two names of 50 characters, escaped, twice).
+// Enough of the journal's end to hold its last whole line, as a rule: a
+// line is at most about 2 KB (two names of 50 characters, escaped, twice).
+// Where it holds none (a NUL tail after a crash, a long damaged line) the
+// search goes on backwards, a window at a time.
 constexpr std::size_t kTailBytes = 16 * 1024;
+constexpr std::size_t kWindowBytes = 64 * 1024;
+// The most of a line's start that tells its number: {"seq":, the digits, a
+// comma.
+constexpr std::size_t kSeqHead = 32;
 
 std::string WithExtension(const std::string& db_path, const char* ext) {
   const std::size_t slash = db_path.find_last_of('/');
@@ -59,45 +65,109 @@ std::string NowIso() {
   return buf;
 }
 
-// The sequence number a line starts with, as this file writes it.
+// The sequence number a line starts with, as this file writes it; nothing
+// for a number that is no number of this journal's (0, or past kMaxSeq).
 std::optional<uint64_t> SeqOf(std::string_view line) {
   constexpr std::string_view kHead = "{\"seq\":";
   if (line.substr(0, kHead.size()) != kHead) return std::nullopt;
   uint64_t v = 0;
   std::size_t i = kHead.size(), digits = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 19; ++i, ++digits)
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 17; ++i, ++digits)
     v = v * 10 + static_cast<uint64_t>(line[i] - '0');
   if (digits == 0 || i >= line.size() || line[i] != ',') return std::nullopt;
+  if (v == 0 || v > kMaxSeq) return std::nullopt;
   return v;
 }
 
-// The last sequence number in the last kTailBytes of `fd` (of `size`
-// bytes), and whether the file ends inside a line.
+// The parts of [0, below) of `fd` that hold data, in order: a sparse
+// file's holes read as NUL bytes, which hold no line end. All of it where
+// the system cannot tell.
+std::vector<std::pair<uint64_t, uint64_t>> DataRanges(int fd, uint64_t below) {
+  std::vector<std::pair<uint64_t, uint64_t>> out;
+  uint64_t at = 0;
+  while (at < below) {
+    const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;
+    const off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
+    if (hole < 0) return {{0, below}};
+    const auto from = static_cast<uint64_t>(data), to = static_cast<uint64_t>(hole);
+    if (from >= below) break;
+    out.emplace_back(from, std::min(to, below));
+    at = to;
+  }
+  return out;
+}
+
+// Reads [at, at + n) of `fd`; what it cannot read counts as NUL bytes.
+void ReadAt(int fd, uint64_t at, std::size_t n, std::string& out) {
+  out.assign(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = pread(fd, out.data() + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+}
+
+// Looks at a file from its end backwards, one window below the other, for
+// the last whole line that starts with a number of this journal's.
+class BackwardSearch {
+ public:
+  // Window [a, b): each line that begins in it and ends in it or after it.
+  std::optional<uint64_t> Window(uint64_t a, const std::string& bytes) {
+    const uint64_t b = a + bytes.size();
+    // The start of the window above, when it lies right after this one: a
+    // line's start near the top of this window goes on there.
+    text_ = bytes;
+    if (head_at_ == b) text_ += head_;
+    std::optional<uint64_t> found;
+    for (std::size_t i = bytes.size(); i-- > 0 && !found;) {
+      if (bytes[i] != '\n') continue;
+      found = Line(a, i + 1);
+      line_end_ = a + i;
+    }
+    if (!found && a == 0) found = Line(a, 0);
+    head_ = text_.substr(0, kSeqHead);
+    head_at_ = a;
+    return found;
+  }
+
+ private:
+  // The line that starts at text_[i] (a + i in the file), if it has its end.
+  std::optional<uint64_t> Line(uint64_t a, std::size_t i) const {
+    if (line_end_ == kNone) return std::nullopt;
+    const uint64_t length = line_end_ - (a + i);
+    return SeqOf(std::string_view(text_).substr(i, std::min<uint64_t>(length, kSeqHead)));
+  }
+
+  static constexpr uint64_t kNone = UINT64_MAX;
+  uint64_t line_end_ = kNone;  // the line end after what was looked at
+  std::string text_, head_;
+  uint64_t head_at_ = kNone;
+};
+
+// The number of the last whole line of `fd` (of `size` bytes) that starts
+// as this file writes a line, however far back it lies, and whether the
+// file ends inside a line. The last kTailBytes as a rule; past them only
+// where they hold no such line.
 std::optional<uint64_t> LastSeq(int fd, uint64_t size, bool* torn_end) {
   if (torn_end != nullptr) *torn_end = false;
   if (size == 0) return std::nullopt;
+  BackwardSearch search;
+  std::string bytes;
   const uint64_t from = size > kTailBytes ? size - kTailBytes : 0;
-  std::string tail(static_cast<std::size_t>(size - from), '\0');
-  std::size_t got = 0;
-  while (got < tail.size()) {
-    const ssize_t n =
-        pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(from + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  tail.resize(got);
-  if (torn_end != nullptr) *torn_end = !tail.empty() && tail.back() != '\n';
-  // Whole lines only, newest first; the first piece may be cut by the window.
-  std::size_t end = tail.rfind('\n');
-  while (end != std::string::npos && end > 0) {
-    const std::size_t start = tail.rfind('\n', end - 1);
-    const std::size_t s = start == std::string::npos ? 0 : start + 1;
-    if (start != std::string::npos || from == 0)
-      if (auto seq = SeqOf(std::string_view(tail).substr(s, end - s))) return seq;
-    if (start == std::string::npos) break;
-    end = start;
-  }
+  ReadAt(fd, from, static_cast<std::size_t>(size - from), bytes);
+  if (torn_end != nullptr) *torn_end = bytes.back() != '\n';
+  if (auto seq = search.Window(from, bytes)) return seq;
+  const std::vector<std::pair<uint64_t, uint64_t>> ranges = DataRanges(fd, from);
+  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
+    for (uint64_t to = r->second; to > r->first;) {
+      const uint64_t at = to - r->first > kWindowBytes ? to - kWindowBytes : r->first;
+      ReadAt(fd, at, static_cast<std::size_t>(to - at), bytes);
+      if (auto seq = search.Window(at, bytes)) return seq;
+      to = at;
+    }
   return std::nullopt;
 }
 
@@ -120,8 +190,12 @@ bool WriteAll(int fd, std::string_view s, std::string& why) {
 std::string JournalPath(const std::string& db_path) {
   return WithExtension(db_path, "JNL");
 }
+std::string JournalPartPath(const std::string& db_path, int part) {
+  const char ext[] = {'J', 'N', static_cast<char>('0' + part), '\0'};
+  return WithExtension(db_path, ext);
+}
 std::string OldJournalPath(const std::string& db_path) {
-  return WithExtension(db_path, "JN1");
+  return JournalPartPath(db_path, 1);
 }
 
 std::string UserNameIn(const std::string& passwd, uint32_t uid) {
@@ -292,8 +366,10 @@ void Journal::SetDatabase(const std::string& db_path) {
   std::string path = JournalPath(db_path);
   if (path != path_) known_.valid = false;
   path_ = std::move(path);
-  old_path_ = OldJournalPath(db_path);
-  aside_path_ = old_path_ + "~";
+  parts_.clear();
+  for (int part = 1; part <= kJournalParts; ++part)
+    parts_.push_back(JournalPartPath(db_path, part));
+  aside_path_ = parts_.back() + "~";
 }
 
 void Journal::Trouble(const std::string& why) {
@@ -336,15 +412,25 @@ bool Journal::Open(std::string& why) {
     const auto size = static_cast<uint64_t>(st.st_size);
     end_ = size;
     if (size > limit_ && round == 0) {
-      // Past the limit: it becomes the older part, and a new one starts. The
-      // older part it replaces is first moved aside, and removed after the
-      // hold: a rename onto an existing file makes ext4 write the renamed
-      // file's data out before it returns, milliseconds in the hold for 8 MB.
+      // Past the limit: it becomes the newest older part, each older one
+      // moves one place back, and a new one starts. The last part is first
+      // moved aside, and looked at and removed after the hold; each move is
+      // onto a name left free: a rename onto an existing file makes ext4
+      // write the renamed file's data out before it returns, milliseconds in
+      // the hold for 8 MB.
       ::close(fd_);
       fd_ = -1;
       known_.valid = false;
-      if (::rename(old_path_.c_str(), aside_path_.c_str()) == 0) remove_aside_ = true;
-      if (::rename(path_.c_str(), old_path_.c_str()) != 0) return fail(std::strerror(errno));
+      const int out = ::open(parts_.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (::rename(parts_.back().c_str(), aside_path_.c_str()) == 0 && !remove_aside_) {
+        remove_aside_ = true;
+        aside_fd_ = out;
+      } else if (out >= 0) {
+        ::close(out);
+      }
+      for (std::size_t k = parts_.size() - 1; k > 0; --k)
+        ::rename(parts_[k - 1].c_str(), parts_[k].c_str());
+      if (::rename(path_.c_str(), parts_[0].c_str()) != 0) return fail(std::strerror(errno));
       continue;
     }
     if (known_.valid && known_ == Known::Of(st)) {
@@ -355,17 +441,18 @@ bool Journal::Open(std::string& why) {
       return true;
     }
     std::optional<uint64_t> last = LastSeq(fd_, size, &torn_end_);
-    if (!last) {
-      // No whole line yet (a new journal, or one that holds only a torn
-      // line): the numbers go on from its older part.
-      const int old = ::open(old_path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-      if (old >= 0) {
-        struct stat ost {};
-        if (fstat(old, &ost) == 0 && S_ISREG(ost.st_mode))
-          last = LastSeq(old, static_cast<uint64_t>(ost.st_size), nullptr);
-        ::close(old);
-      }
+    // No whole line (a new journal, or one that holds only a torn line or
+    // damage): the numbers go on from the newest older part that has one.
+    for (std::size_t k = 0; !last && k < parts_.size(); ++k) {
+      const int old = ::open(parts_[k].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      if (old < 0) continue;
+      struct stat ost {};
+      if (fstat(old, &ost) == 0 && S_ISREG(ost.st_mode))
+        last = LastSeq(old, static_cast<uint64_t>(ost.st_size), nullptr);
+      ::close(old);
     }
+    if (last && *last >= kMaxSeq)
+      return fail("no sequence number is left after #" + std::to_string(*last));
     next_seq_ = last ? *last + 1 : 1;
     return true;
   }
@@ -592,11 +679,106 @@ void Journal::HoldEnd() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ahead_ = false;
-  if (remove_aside_) ::unlink(aside_path_.c_str());
+  if (remove_aside_) {
+    NoteDropped();
+    ::unlink(aside_path_.c_str());
+  }
   remove_aside_ = false;
   failed_this_hold_ = false;
   pending_.clear();
   DropPrepared();
+}
+
+namespace {
+
+// The first entry of the journal's part open as `fd`, read from its start
+// a window at a time, and with `count`, how many entries it holds (all of
+// it read then).
+struct PartScan {
+  std::optional<Entry> first;
+  uint64_t entries = 0;
+};
+PartScan ScanPart(int fd, bool count) {
+  // A line longer than any entry is damage: only its start is kept, which
+  // tells that it is no entry.
+  constexpr std::size_t kLongestLine = 1u << 20;
+  PartScan out;
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return out;
+  std::string bytes, line;
+  bool damaged = false;  // the line so far is no entry, whatever follows
+  uint64_t pos = 0;      // where the bytes looked at end
+  for (const auto& [from, to] : DataRanges(fd, static_cast<uint64_t>(st.st_size))) {
+    // A hole reads as NUL bytes: the line it lies in is no entry.
+    if (from != pos) damaged = true;
+    for (uint64_t at = from; at < to; at += bytes.size()) {
+      ReadAt(fd, at, static_cast<std::size_t>(std::min<uint64_t>(kWindowBytes, to - at)), bytes);
+      for (const char c : bytes) {
+        if (c != '\n') {
+          if (line.size() < kLongestLine)
+            line += c;
+          else
+            damaged = true;
+          continue;
+        }
+        if (!damaged && SeqOf(line)) {
+          if (std::optional<Entry> e = ParseEntry(line)) {
+            if (!out.first) out.first = std::move(e);
+            ++out.entries;
+            if (!count) return out;
+          }
+        }
+        line.clear();
+        damaged = false;
+      }
+    }
+    pos = to;
+  }
+  return out;
+}
+
+PartScan ScanPart(const std::string& path, bool count) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat st {};
+  PartScan out;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out = ScanPart(fd, count);
+  ::close(fd);
+  return out;
+}
+
+}  // namespace
+
+// After the hold: what the part pushed out held, through the descriptor
+// taken in the hold, and the oldest entry kept, as the parts are now.
+void Journal::NoteDropped() {
+  const int out_fd = aside_fd_;
+  aside_fd_ = -1;
+  if (out_fd < 0) return;
+  try {
+    const PartScan out = ScanPart(out_fd, false);
+    if (out.first) {
+      std::optional<Entry> kept;
+      for (std::size_t k = parts_.size(); !kept && k-- > 0;)
+        kept = ScanPart(parts_[k], false).first;
+      if (!kept) kept = ScanPart(path_, false).first;
+      Dropped& d = dropped_ ? *dropped_ : dropped_.emplace();
+      if (d.entries == 0 || out.first->seq < d.first) d.first = out.first->seq;
+      // The numbers run on without a gap as a rule; where they do not, the
+      // entries are counted.
+      d.entries += kept && kept->seq > out.first->seq ? kept->seq - out.first->seq
+                                                      : ScanPart(out_fd, true).entries;
+      d.oldest_kept.reset();
+      d.oldest_time.clear();
+      if (kept) {
+        d.oldest_kept = kept->seq;
+        d.oldest_time = kept->time;
+      }
+    }
+  } catch (...) {
+    // Out of memory: the hold's lines are out; only the notice is lost.
+  }
+  ::close(out_fd);
 }
 
 void Journal::DropPrepared() {
@@ -661,7 +843,9 @@ std::optional<Entry> ParseEntry(std::string_view line) {
   const Json* record = j->Member("record");
   const Json* olds = j->Member("old");
   const Json* news = j->Member("new");
-  if (seq == nullptr || seq->type != Json::Type::Number || seq->number < 1) return std::nullopt;
+  if (seq == nullptr || seq->type != Json::Type::Number || seq->number < 1 ||
+      static_cast<uint64_t>(seq->number) > kMaxSeq)
+    return std::nullopt;
   if (time == nullptr || time->type != Json::Type::String) return std::nullopt;
   if (record == nullptr || record->type != Json::Type::Number || record->number < 1)
     return std::nullopt;
@@ -680,7 +864,9 @@ std::optional<Entry> ParseEntry(std::string_view line) {
     if (v != nullptr && v->type == Json::Type::String) *out = v->text;
   }
   if (const Json* u = j->Member("undoes")) {
-    if (u->type != Json::Type::Number || u->number < 1) return std::nullopt;
+    if (u->type != Json::Type::Number || u->number < 1 ||
+        static_cast<uint64_t>(u->number) > kMaxSeq)
+      return std::nullopt;
     e.undoes = static_cast<uint64_t>(u->number);
   }
   for (const auto& [key, value] : olds->members) {
@@ -735,19 +921,22 @@ bool ReadLines(const runtime::FileToRead& part, const std::string& path, Journal
 
 JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
                         const std::function<void()>& taken) {
-  const std::string older_path = OldJournalPath(db_path), newer_path = JournalPath(db_path);
-  runtime::FileToRead older, newer;
+  // Oldest first: .JN9 to .JN1, then the journal.
+  std::vector<std::string> paths;
+  for (int part = kJournalParts; part >= 1; --part) paths.push_back(JournalPartPath(db_path, part));
+  paths.push_back(JournalPath(db_path));
+  std::vector<runtime::FileToRead> parts;
   {
     // A writer rotates the parts, and appends, only in a hold of this lock:
-    // the two opens in one hold see one moment's parts, whole lines each.
+    // the opens in one hold see one moment's parts, whole lines each.
     lordlock::ScopedLock lock(clock, db_path);
-    older = runtime::OpenToRead(older_path, false);
-    newer = runtime::OpenToRead(newer_path, false);
+    for (const std::string& path : paths) parts.push_back(runtime::OpenToRead(path, false));
     lock.Release();
   }
   if (taken) taken();
   JournalRead out;
-  if (ReadLines(older, older_path, out, false)) ReadLines(newer, newer_path, out, true);
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    if (!ReadLines(parts[k], paths[k], out, k + 1 == parts.size())) break;
   return out;
 }
 

@@ -429,7 +429,8 @@ Changing commands:
                   nothing is written if any N is not in the database
 
 The journal: every change either program makes is one line of EXPTRADE.JNL
-beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1).
+beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1, the
+older parts moving back to EXPTRADE.JN9).
   history [N] [--last K] [--since TIME] [--format=text|json]
                   the changes, newest last, of every record or of record N;
                   TIME in UTC: YYYY-MM-DD[THH:MM[:SS]]

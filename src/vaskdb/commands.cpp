@@ -69,6 +69,28 @@ void TellIfEmpty(const Invocation& inv, Context& ctx, const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// How many entries the command's lines pushed out of the journal, and the
+// oldest it still holds.
+std::string DroppedNotice(const std::string& path, const playerdb::Dropped& d) {
+  std::string out =
+      "vaskdb: the journal keeps " + runtime::LastComponent(playerdb::JournalPath(path)) + " and " +
+      std::to_string(playerdb::kJournalParts) + " older parts of " +
+      std::to_string(playerdb::kJournalLimit >> 20) + " MB: this command's lines pushed out the " +
+      std::to_string(d.entries) + " oldest " + (d.entries == 1 ? "entry" : "entries");
+  if (d.entries > 0)
+    out += " (#" + std::to_string(d.first) +
+           (d.entries > 1 ? " to #" + std::to_string(d.first + d.entries - 1) : "") + ")";
+  if (d.oldest_kept)
+    out += "; the oldest kept is #" + std::to_string(*d.oldest_kept) + " (" + d.oldest_time + ")";
+  else
+    out += "; it keeps no older entry";
+  return out + "\n";
+}
+
+}  // namespace
+
 playerdb::Database ChangingDatabase(Context& ctx, const std::string& path) {
   Database db(ctx.clock, path);
   if (ctx.journal != nullptr) {
@@ -99,13 +121,17 @@ int Run(const Invocation& inv, Context& ctx) {
     ctx.err.buf() += "vaskdb: the change was made, but not journalled: " + why + "\n";
   });
   if (ctx.journal == nullptr) ctx.journal = &journal;
+  // Whatever the command's end, what its lines pushed out of the journal's
+  // last part is said after all else.
   struct Unset {
     Context& ctx;
     playerdb::Journal* mine;
+    const std::string& path;
     ~Unset() {
+      if (mine->dropped()) ctx.err.buf() += DroppedNotice(path, *mine->dropped());
       if (ctx.journal == mine) ctx.journal = nullptr;
     }
-  } unset{ctx, &journal};
+  } unset{ctx, &journal, path};
   switch (inv.command) {
     case Command::List:
       return List(ctx, path, inv.format, inv.range, inv.sauce);

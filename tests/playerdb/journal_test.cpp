@@ -235,25 +235,47 @@ TEST_F(JournalTest, EveryRecordOfAnUpdatingWalkInFileOrder) {
   }
 }
 
-TEST_F(JournalTest, RotatesPastItsLimitAndTheSequenceGoesOn) {
+TEST_F(JournalTest, RotatesPastItsLimitKeepingNineOlderPartsAndTellsWhatLeft) {
+  Journal j("vaskdb");
+  j.SetLimit(2000);
+  Database db = Db(j);
+  // Some 8 lines a part: 150 lines fill the journal and its nine parts and
+  // push the oldest out, more than once.
+  for (int i = 0; i < 150; ++i) SetStrength(db, static_cast<uint64_t>(i), 1000 + i);
+  for (int part = 1; part <= kJournalParts; ++part) {
+    SCOPED_TRACE("part " + std::to_string(part));
+    const std::string path = JournalPartPath(DbPath(), part);
+    EXPECT_EQ(path, Dir() + "EXPTRADE.JN" + std::to_string(part));
+    // Each part is at most the limit and one line past it.
+    EXPECT_LT(test_support::ReadFile(path).size(), 2000u + 400u);
+  }
+  EXPECT_LT(test_support::ReadFile(Jnl()).size(), 2000u + 400u);
+  // The part pushed out, moved aside in the hold, is gone after it.
+  EXPECT_FALSE(runtime::EntryExists(JournalPartPath(DbPath(), kJournalParts) + "~"));
+  const JournalRead read = ReadJournal(clock_, DbPath());
+  EXPECT_EQ(read.skipped, 0u);
+  ASSERT_GE(read.entries.size(), 80u);
+  // Oldest first, and what is left runs on without a gap to 150.
+  for (std::size_t i = 1; i < read.entries.size(); ++i)
+    EXPECT_EQ(read.entries[i].seq, read.entries[i - 1].seq + 1);
+  EXPECT_EQ(read.entries.back().seq, 150u);
+  const uint64_t oldest = read.entries.front().seq;
+  ASSERT_GT(oldest, 1u);
+  ASSERT_TRUE(j.dropped());
+  EXPECT_EQ(j.dropped()->first, 1u);
+  EXPECT_EQ(j.dropped()->entries, oldest - 1);
+  EXPECT_EQ(j.dropped()->oldest_kept, oldest);
+  EXPECT_EQ(j.dropped()->oldest_time, read.entries.front().time);
+}
+
+TEST_F(JournalTest, ARotationThatPushesNothingOutTellsNothing) {
   Journal j("vaskdb");
   j.SetLimit(2000);
   Database db = Db(j);
   for (int i = 0; i < 40; ++i) SetStrength(db, static_cast<uint64_t>(i), 1000 + i);
   ASSERT_TRUE(runtime::EntryExists(Jn1()));
-  // The older part it replaced, moved aside in the hold, is gone after it.
-  EXPECT_FALSE(runtime::EntryExists(Jn1() + "~"));
-  // Each part is at most the limit and one line past it.
-  EXPECT_LT(test_support::ReadFile(Jnl()).size(), 2000u + 400u);
-  EXPECT_LT(test_support::ReadFile(Jn1()).size(), 2000u + 400u);
-  const JournalRead read = ReadJournal(clock_, DbPath());
-  EXPECT_EQ(read.skipped, 0u);
-  ASSERT_GE(read.entries.size(), 2u);
-  // The older part was replaced: what is left runs on without a gap to 40.
-  for (std::size_t i = 1; i < read.entries.size(); ++i)
-    EXPECT_EQ(read.entries[i].seq, read.entries[i - 1].seq + 1);
-  EXPECT_EQ(read.entries.back().seq, 40u);
-  EXPECT_LT(read.entries.size(), 40u);
+  EXPECT_FALSE(j.dropped());
+  EXPECT_EQ(ReadJournal(clock_, DbPath()).entries.size(), 40u);
 }
 
 // A writer that rotates the journal while history or undo reads it: the
@@ -290,6 +312,8 @@ TEST_F(JournalTest, ARotationWhileTheJournalIsReadNeitherRepeatsNorLosesAPart) {
     std::string o, n;
     for (const std::string& l : older) o += l + "\n";
     for (const std::string& l : newer) n += l + "\n";
+    for (int part = 2; part <= kJournalParts; ++part)
+      ::unlink(JournalPartPath(DbPath(), part).c_str());
     test_support::WriteFile(Jn1(), o);
     test_support::WriteFile(Jnl(), n);
   }
@@ -322,6 +346,99 @@ TEST_F(JournalTest, ANewJournalWithoutAWholeLineGoesOnFromItsOlderPart) {
     SetStrength(db, 2, ++v);
     EXPECT_EQ(j.last_seq(), 3u) << "journal starting \"" << start << "\"";
   }
+}
+
+// The next number is greater than every number the journal holds, however
+// far back its last whole line lies, and never a number past kMaxSeq.
+std::string EntryLine(uint64_t seq) {
+  return "{\"seq\":" + std::to_string(seq) +
+         ",\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n";
+}
+std::string EntryLines(uint64_t from, uint64_t to) {
+  std::string out;
+  for (uint64_t seq = from; seq <= to; ++seq) out += EntryLine(seq);
+  return out;
+}
+
+struct Numbering {
+  const char* name;
+  // The journal, and its parts from .JN1 on; "" for none.
+  std::vector<std::string> files;
+  // The journal is then made this long, its end a hole; 0 for not.
+  uint64_t sparse_to;
+  uint64_t next;
+};
+
+class NumberingTest : public JournalTest, public ::testing::WithParamInterface<Numbering> {};
+
+TEST_P(NumberingTest, TheNextNumberIsGreaterThanAnyTheJournalHolds) {
+  const Numbering& c = GetParam();
+  for (std::size_t k = 0; k < c.files.size(); ++k) {
+    const std::string path = k == 0 ? Jnl() : JournalPartPath(DbPath(), static_cast<int>(k));
+    if (!c.files[k].empty()) test_support::WriteFile(path, c.files[k]);
+  }
+  if (c.sparse_to > 0) {
+    ASSERT_EQ(::truncate(Jnl().c_str(), static_cast<off_t>(c.sparse_to)), 0);
+  }
+  Journal j("vaskdb");
+  std::vector<std::string> told;
+  j.SetTrouble([&](const std::string& why) { told.push_back(why); });
+  Database db = Db(j);
+  SetStrength(db, 0, 77);
+  EXPECT_EQ(told, std::vector<std::string>{});
+  EXPECT_EQ(j.last_seq(), c.next);
+  // The line itself says so, at the journal's end.
+  const std::string text = test_support::ReadFile(Jnl());
+  ASSERT_EQ(text.back(), '\n');
+  const std::size_t end = text.size() - 1, before = text.rfind('\n', end - 1);
+  const std::size_t start = before == std::string::npos ? 0 : before + 1;
+  const std::optional<Entry> e = ParseEntry(text.substr(start, end - start));
+  ASSERT_TRUE(e) << text.substr(start, end - start);
+  EXPECT_EQ(e->seq, c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, NumberingTest,
+    ::testing::Values(
+        Numbering{"Lines", {EntryLines(1, 5)}, 0, 6},
+        // A crash left the journal's end as NUL bytes, more than its last
+        // 16 KB.
+        Numbering{"NulTail", {EntryLines(1, 5) + std::string(100000, '\0')}, 0, 6},
+        Numbering{
+            "NulTailThenALineEnd", {EntryLines(1, 5) + std::string(100000, '\0') + "\n"}, 0, 6},
+        Numbering{"LongGarbageLine",
+                  {EntryLines(1, 5) + std::string(300000, 'x') + "\n" + std::string(9, 'y')},
+                  0,
+                  6},
+        // Nothing whole in the journal: the newest part that has a line.
+        Numbering{"OnlyNulsThenOlderPart",
+                  {std::string(50000, '\0'), EntryLines(1, 9) + std::string(40000, '\0')},
+                  0,
+                  10},
+        Numbering{"ThirdPart", {"garbage", "", std::string(70000, 'z'), EntryLines(1, 4)}, 0, 5},
+        // A planted number that does not fit is a damaged line.
+        Numbering{
+            "PlantedLargest",
+            {EntryLines(1, 3) + EntryLine(9223372036854775807u) + EntryLine(18446744073709551615u) +
+             "{\"seq\":99999999999999999999,\"time\":\"\"}\n" + EntryLine(kMaxSeq + 1)},
+            0,
+            4},
+        // A 2 GB sparse journal is rotated: the new part numbers on from the
+        // last line before the hole.
+        Numbering{"SparseTwoGigabytes", {EntryLines(1, 41)}, uint64_t{2} << 30, 42}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(JournalTest, NoNumberIsGivenPastTheGreatest) {
+  test_support::WriteFile(Jnl(), EntryLine(kMaxSeq));
+  Journal j("vaskdb");
+  std::vector<std::string> told;
+  j.SetTrouble([&](const std::string& why) { told.push_back(why); });
+  Database db = Db(j);
+  SetStrength(db, 0, 77);
+  EXPECT_EQ(At(0).Num(Fld::Strength), 77);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("no sequence number is left"), std::string::npos) << told[0];
+  EXPECT_EQ(test_support::ReadFile(Jnl()), EntryLine(kMaxSeq));
 }
 
 TEST_F(JournalTest, ATornLastLineIsSkippedAndNeverJoinsTheNextLine) {
@@ -493,6 +610,10 @@ TEST(JournalLineTest, LinesThatAreNoEntryAreRefused) {
       R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Nope":1},"new":{"Nope":2}})",
       R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{"Strength":"x"},"new":{"Strength":2}})",
       R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{},"new":{}} trailing)",
+      // Numbers past the greatest a journal gives.
+      R"({"seq":9007199254740993,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{},"new":{}})",
+      R"({"seq":9223372036854775807,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{},"new":{}})",
+      R"({"seq":1,"time":"2026-12-22T09:33:01.000Z","record":1,"old":{},"new":{},"undoes":9007199254740993})",
   };
   for (const char* line : bad) EXPECT_FALSE(ParseEntry(line)) << line;
   EXPECT_TRUE(ParseEntry(

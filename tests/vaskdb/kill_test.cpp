@@ -27,9 +27,9 @@ constexpr std::size_t kRecords = 3 * playerdb::kUpdateBatchRecords + 500;
 // run can fall before the changes or after the end; each command goes on
 // until this many kills fell inside its changes, and fails only when that
 // takes more than kMostRuns runs.
-constexpr int kRuns = 8;
+constexpr int kRuns = 16;
 constexpr int kMostRuns = 80;
-constexpr int kMidwayKills = 3;
+constexpr int kMidwayKills = 6;
 
 // Record `n` of `file`; past its end, all zero bytes, as the journal tells
 // of a record appended.
@@ -100,9 +100,7 @@ TEST_P(KillTest, EveryChangedFieldIsAccountedForByALine) {
   for (const std::string& a : cmd.args) args.push_back(Rooted(a, box.root()));
 
   std::mt19937 rng(20261231);
-  uint64_t seen = 0;      // the newest entry the last look accounted for
   int killed_midway = 0;  // kills after some changes and before the last
-  int kills = 0;
   int64_t took_us = 0;
   int k = 0;
   for (; k < kRuns || (killed_midway < kMidwayKills && k < kMostRuns); ++k) {
@@ -124,7 +122,6 @@ TEST_P(KillTest, EveryChangedFieldIsAccountedForByALine) {
       c.Kill(SIGKILL);
     }
     const Result r = c.Finish();
-    kills += r.code == 128 + SIGKILL;
     const int64_t ran_us = std::chrono::duration_cast<std::chrono::microseconds>(
                                std::chrono::steady_clock::now() - started)
                                .count();
@@ -143,13 +140,12 @@ TEST_P(KillTest, EveryChangedFieldIsAccountedForByALine) {
     const playerdb::JournalRead read = playerdb::ReadJournal(clock, box.Db());
     // A kill inside the journal's write leaves a torn line, which is no
     // entry, and its batch unwritten.
-    ASSERT_LE(read.skipped, static_cast<uint64_t>(kills));
+    ASSERT_LE(read.skipped, 1u);
 
     // The lines this run wrote, by record and field.
     std::vector<const playerdb::Entry*> lines;
     std::map<std::pair<uint64_t, std::string>, const playerdb::FieldChange*> told;
     for (const playerdb::Entry& e : read.entries) {
-      if (e.seq <= seen) continue;
       lines.push_back(&e);
       for (const playerdb::FieldChange& ch : e.changes) {
         const bool once = told.emplace(std::pair{e.record, ch.layout->name}, &ch).second;
@@ -195,7 +191,11 @@ TEST_P(KillTest, EveryChangedFieldIsAccountedForByALine) {
     }
     if (::testing::Test::HasFailure()) return;
     killed_midway += r.code == 128 + SIGKILL && !lines.empty();
-    if (!read.entries.empty()) seen = read.entries.back().seq;
+    // The next run starts a journal afresh: each look reads only its own.
+    for (int part = 0; part <= playerdb::kJournalParts; ++part)
+      ::unlink(
+          (part == 0 ? playerdb::JournalPath(box.Db()) : playerdb::JournalPartPath(box.Db(), part))
+              .c_str());
   }
   EXPECT_GE(killed_midway, kMidwayKills) << "in " << k << " runs";
 }

@@ -9,8 +9,10 @@
 //
 // "record" counts from 1; "old" and "new" hold the fields whose value
 // changed, in the export's names and values; "undoes" only on an undo.
-// Past kJournalLimit bytes the journal becomes EXPTRADE.JN1 (replacing an
-// older one) and a new one starts; the sequence goes on.
+// Past kJournalLimit bytes the journal becomes EXPTRADE.JN1, each older part
+// moves one place back (.JN1 to .JN2 ... .JN8 to .JN9, the .JN9 before it
+// going out) and a new one starts; the sequence goes on, each number greater
+// than every number the journal holds.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +32,18 @@ struct stat;
 namespace playerdb {
 
 inline constexpr uint64_t kJournalLimit = 8u << 20;
+// The older parts kept beside the journal: some 80 MB of history in all.
+inline constexpr int kJournalParts = 9;
+// The greatest sequence number: a JSON reader that keeps numbers as doubles
+// (jq, a browser) reads every number up to it exactly. A line with a
+// greater one is damaged, and no base to number on from.
+inline constexpr uint64_t kMaxSeq = uint64_t{1} << 53;
 
-// The journal beside the database at `db_path`, and its older part.
+// The journal beside the database at `db_path`, and its older parts,
+// `part` 1 (the newest, EXPTRADE.JN1) to kJournalParts.
 std::string JournalPath(const std::string& db_path);
-std::string OldJournalPath(const std::string& db_path);
+std::string JournalPartPath(const std::string& db_path, int part);
+std::string OldJournalPath(const std::string& db_path);  // part 1
 
 // The name of user `uid` in a file laid out as /etc/passwd; its number when
 // the file has none.
@@ -56,6 +66,16 @@ struct LineHead {
 };
 std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
                         const Potions_Info& after, std::optional<uint64_t> undoes);
+
+// What rotations pushed out of the last part: entries numbered from
+// `first` on, `entries` of them, and the oldest entry kept after them
+// (nothing when no part holds one).
+struct Dropped {
+  uint64_t first = 0;
+  uint64_t entries = 0;
+  std::optional<uint64_t> oldest_kept;
+  std::string oldest_time;  // its time, as the line gives it
+};
 
 // Appends the lines; Database calls it in its hold.
 class Journal final : public ChangeSink {
@@ -83,6 +103,9 @@ class Journal final : public ChangeSink {
   void SetLimit(uint64_t bytes) { limit_ = bytes; }
   // The sequence number of the last line this appended.
   std::optional<uint64_t> last_seq() const { return last_seq_; }
+  // What this journal's own rotations pushed out of the last part so far,
+  // found after each hold; nothing when they pushed out nothing.
+  const std::optional<Dropped>& dropped() const { return dropped_; }
 
   void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
@@ -118,10 +141,15 @@ class Journal final : public ChangeSink {
 
   std::string program_, user_, host_;
   bool identified_ = false;
-  std::string path_, old_path_;
-  // The older part a rotation replaced, removed when the hold is over.
+  std::string path_;
+  std::vector<std::string> parts_;  // .JN1 to .JN9
+  // The last part a rotation pushed out, moved aside in the hold and looked
+  // at and removed when it is over, through `aside_fd_`.
   std::string aside_path_;
   bool remove_aside_ = false;
+  int aside_fd_ = -1;
+  std::optional<Dropped> dropped_;
+  void NoteDropped();
   std::function<void(const std::string&)> told_;
   bool told_once_ = false;
   std::optional<uint64_t> undoes_;
@@ -174,12 +202,13 @@ std::optional<Entry> ParseEntry(std::string_view line);
 std::optional<int64_t> ParseTime(std::string_view text);
 
 struct JournalRead {
-  std::vector<Entry> entries;  // oldest first: the older part, then the journal
-  uint64_t skipped = 0;        // lines that are no entry
-  bool torn_end = false;       // the journal's last line has no line end
-  std::string error;           // a journal that exists and cannot be read
+  // Oldest first: the oldest part (.JN9), each newer one, then the journal.
+  std::vector<Entry> entries;
+  uint64_t skipped = 0;   // lines that are no entry
+  bool torn_end = false;  // the journal's last line has no line end
+  std::string error;      // a journal that exists and cannot be read
 };
-// Both parts are taken (opened, with the size each has then) in one hold of
+// Every part is taken (opened, with the size each has then) in one hold of
 // the database's lock, as a writer that rotates the journal takes it, and
 // read after it: a rotation meanwhile neither repeats nor loses a part, and
 // lines appended after the hold are left for the next read. `taken`, when
