@@ -44,6 +44,19 @@ void TellJournalTrouble(Editor& e) {
   e.kbd.Present();
 }
 
+// What the write's journal line pushed out of the journal's last part, and
+// the oldest entry it still holds.
+void TellDropped(Editor& e) {
+  const std::optional<playerdb::Dropped> d = e.journal.TakeDropped();
+  if (!d) return;
+  std::string text = "  `0Journal full: its " + std::to_string(d->entries) + " oldest entries went";
+  if (d->oldest_kept) text += "; oldest kept #" + std::to_string(*d->oldest_kept);
+  text += ". 3-second delay.";
+  if (text.size() > ui::TextScreen::kCols - 1) text.resize(ui::TextScreen::kCols - 1);
+  Notice(e, text);
+  e.kbd.Present();
+}
+
 void KeepAsBase(Editor& e) {
   e.base = e.TPEdit;
   e.base_valid = true;
@@ -96,6 +109,7 @@ playerdb::Database OpenForWrite(Editor& e) {
 // What a write gave back becomes the editor's copy.
 bool KeepWritten(Editor& e, const std::optional<Potions_Info>& out) {
   if (!e.journal_trouble.empty()) TellJournalTrouble(e);
+  TellDropped(e);
   if (!out) {
     RecordGone(e);
     return false;

@@ -128,7 +128,7 @@ int Run(const Invocation& inv, Context& ctx) {
     playerdb::Journal* mine;
     const std::string& path;
     ~Unset() {
-      if (mine->dropped()) ctx.err.buf() += DroppedNotice(path, *mine->dropped());
+      if (const auto dropped = mine->TakeDropped()) ctx.err.buf() += DroppedNotice(path, *dropped);
       if (ctx.journal == mine) ctx.journal = nullptr;
     }
   } unset{ctx, &journal, path};

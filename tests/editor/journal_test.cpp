@@ -78,5 +78,31 @@ TEST_F(EditorJournalTest, AJournalThatCannotBeWrittenIsToldOnceAndTheEditsAreMad
   EXPECT_EQ(Row(h.scr, 25).find("journalled"), std::string::npos);
 }
 
+// An edit whose line pushes entries out of the journal's last part says so
+// on row 25: .JN9 holds #1 and #2, .JN8 #3 and so on, and the journal is
+// just past its limit.
+TEST_F(EditorJournalTest, AnEditThatPushesEntriesOutOfTheJournalSaysSo) {
+  const auto line = [](int seq) {
+    return "{\"seq\":" + std::to_string(seq) +
+           ",\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":2,\"old\":{},\"new\":{}}\n";
+  };
+  test_support::WriteFile(playerdb::JournalPartPath(h.DatabaseFile(), 9), line(1) + line(2));
+  for (int part = 8; part >= 1; --part)
+    test_support::WriteFile(playerdb::JournalPartPath(h.DatabaseFile(), part), line(11 - part));
+  test_support::WriteFile(Jnl(), std::string(playerdb::kJournalLimit, 'x') + "\n" + line(11));
+  h.RecordScreensDuringWaits();
+  h.kbd.Type("I250\rJ77\rQ");
+  RunEditor(h.e);
+  h.clock.on_wait = nullptr;
+  int told = 0;
+  for (const ui::TextScreen& s : h.screens_during_waits)
+    told += Row(s, 25).find(
+                "Journal full: its 2 oldest entries went; oldest kept #3. 3-second "
+                "delay.") != std::string::npos;
+  // Once: the second edit's line pushes nothing out.
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(playerdb::ReadJournal(h.clock, h.DatabaseFile()).entries.front().seq, 3u);
+}
+
 }  // namespace
 }  // namespace editor

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct stat;
@@ -103,9 +104,11 @@ class Journal final : public ChangeSink {
   void SetLimit(uint64_t bytes) { limit_ = bytes; }
   // The sequence number of the last line this appended.
   std::optional<uint64_t> last_seq() const { return last_seq_; }
-  // What this journal's own rotations pushed out of the last part so far,
-  // found after each hold; nothing when they pushed out nothing.
+  // What this journal's own rotations pushed out of the last part since
+  // the last take, found after each hold; nothing when they pushed out
+  // nothing.
   const std::optional<Dropped>& dropped() const { return dropped_; }
+  std::optional<Dropped> TakeDropped() { return std::exchange(dropped_, std::nullopt); }
 
   void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
