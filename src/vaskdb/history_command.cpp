@@ -101,9 +101,14 @@ std::vector<std::string> Refusals(const Encoding& enc, const Entry& e) {
   for (const FieldChange& c : e.changes) {
     const FieldLayout& d = *c.layout;
     std::string why = d.name;
+    // A name goes back byte for byte, a NUL or a control byte the file held
+    // included: only its length is the field's to refuse. A number or flag
+    // must be one the field takes.
+    const bool fits =
+        d.kind == playerdb::Kind::Str ? c.old_value.str.size() <= d.cap : Fits(d, c.old_value);
     if (!d.editable) {
       why += " is display-only";
-    } else if (!Fits(d, c.old_value)) {
+    } else if (!fits) {
       why += ' ';
       AppendValue(why, enc, d, c.old_value);
       why += std::string(" refused: ") + d.name + " takes " + Takes(d);

@@ -361,6 +361,15 @@ TEST_F(ImportTest, TheJournalGivesANamesBytesBack) {
   r = V({"undo", "1"});
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Bob", "Cy")}));
+
+  // And the other way: a change away from the name with its NUL is undone
+  // to those very bytes.
+  box.WriteDb({nul});
+  ASSERT_EQ(V({"set", "1", "RealName=Ann"}).code, 0);
+  ASSERT_EQ(box.ReadDb(), e2e::Concat({Record("Ann", "Bo")}));
+  r = V({"undo", "--last"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(box.ReadDb(), e2e::Concat({nul}));
 }
 
 // The game played by either stand-in: ours, on the project's own lock code,
