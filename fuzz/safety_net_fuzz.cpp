@@ -13,8 +13,9 @@
 //   - backup copies the database's records and never onto one of the
 //     database's own files; restore --yes leaves the records it covers as
 //     the backup holds them;
-//   - import and undo write only values their fields may hold; an unedited
-//     export imports as no change, whatever the game did since;
+//   - import and undo write only values their fields may hold; an export
+//     imports as the operator's edits alone, whatever the game did since,
+//     or, where both changed a field, as nothing (exit 1);
 //   - import and restore run again, and undo of the same entries, change
 //     no value;
 //   - what goes to the terminal holds no control byte but its line ends.
@@ -33,7 +34,8 @@
 //           each a hard link to another file of the directory; bit 3 an
 //           import's FILE is vaskdb's own export of the database (bit 4: in
 //           JSON), and with bit 5 the game plays on every record between
-//           the export and the import
+//           the export and the import; in JSON, bit 6 the operator edits
+//           record 1's Strength, bit 7 its Visits, which the game changes
 //
 // With KORVALIN_FUZZ_SEEDS=DIR in the environment the target writes its
 // seeds, made by vaskdb itself over a sample database, to DIR and exits.
@@ -55,6 +57,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -419,6 +422,54 @@ std::string GamePlays(std::string db) {
   return db;
 }
 
+// The operator's edits of the export: record 1's Strength and Visits.
+constexpr int32_t kEditedStrength = 1234, kEditedVisits = 7;
+
+// Sets `key` of record 1 in vaskdb's JSON export; a name's text holds no
+// comma before an unescaped quote, so the key is found as itself.
+std::string EditJson(std::string json, const std::string& key, int32_t value) {
+  const std::size_t rec = json.find("{\"record\":1,");
+  if (rec == std::string::npos) return json;
+  const std::string k = ",\"" + key + "\":";
+  const std::size_t at = json.find(k, rec);
+  if (at == std::string::npos) return json;
+  const std::size_t from = at + k.size();
+  const std::size_t to = json.find_first_not_of("-0123456789", from);
+  return json.replace(from, to - from, std::to_string(value));
+}
+
+// What the database holds after the import of its export edited: `now`,
+// the file as the import finds it, with each edit whose field the file
+// still holds as exported (`base`). Nothing when an edited field was also
+// changed since (a conflict), or when the game's value and the operator's
+// are the same and either reading may be meant.
+struct Expected {
+  std::string db;
+  bool conflict = false;
+  bool unclear = false;
+};
+Expected AfterEdits(const std::string& base_db, const std::string& now_db, bool edit_strength,
+                    bool edit_visits) {
+  Expected e{now_db};
+  if (base_db.size() < kRecordSize || now_db.size() < kRecordSize) return e;
+  Potions_Info base, now;
+  std::memcpy(base.raw.data(), base_db.data(), kRecordSize);
+  std::memcpy(now.raw.data(), now_db.data(), kRecordSize);
+  Potions_Info want = now;
+  for (auto [edit, fld, value] :
+       {std::tuple{edit_strength, playerdb::Fld::Strength, kEditedStrength},
+        {edit_visits, playerdb::Fld::Visits, kEditedVisits}}) {
+    if (!edit || base.Num(fld) == value) continue;
+    if (now.Num(fld) == value) e.unclear = true;
+    if (now.Num(fld) != base.Num(fld))
+      e.conflict = true;
+    else
+      want.SetNum(fld, value);
+  }
+  std::memcpy(e.db.data(), want.raw.data(), kRecordSize);
+  return e;
+}
+
 // The fields whose value a run changed hold what their rule takes.
 void CheckFits(const Snapshot& before, const Snapshot& after, const char* command) {
   const std::vector<Potions_Info> was = Records(before.db), now = Records(after.db);
@@ -437,6 +488,7 @@ struct Input {
   bool pad_older = false, small_limit = false;
   bool link_journal = false, link_older = false, link_db = false;
   bool own_export = false, export_json = false, game_plays = false;
+  bool edit_strength = false, edit_visits = false;
   std::vector<std::string> args;
   // The database, EXPTRADE.JNL, FILE, EXPTRADE.JN1 ... JN9.
   std::vector<std::string> files;
@@ -459,6 +511,8 @@ Input Split(const uint8_t* data, std::size_t size) {
   in.own_export = (s[2] & 8) != 0 && in.command->command == Command::Import;
   in.export_json = (s[2] & 16) != 0;
   in.game_plays = (s[2] & 32) != 0;
+  in.edit_strength = in.export_json && (s[2] & 64) != 0;
+  in.edit_visits = in.export_json && (s[2] & 128) != 0;
   if (!TryAll()) in.link_journal = in.link_older = in.link_db = false;
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + std::min(size, kSettings),
@@ -558,8 +612,10 @@ void RunInput(Input in) {
 
   if (in.own_export && in.files.size() > 2 && in.file_name.find('/') == std::string::npos &&
       !IsDatabaseOwn(in.file_name)) {
-    test_support::WriteFile(
-        inv.file, OwnRun(dir, {"export", in.export_json ? "--format=json" : "--format=csv"}));
+    std::string text = OwnRun(dir, {"export", in.export_json ? "--format=json" : "--format=csv"});
+    if (in.edit_strength) text = EditJson(text, "Strength", kEditedStrength);
+    if (in.edit_visits) text = EditJson(text, "Visits", kEditedVisits);
+    test_support::WriteFile(inv.file, text);
     if (in.game_plays) Place(dir, kDbName, GamePlays(in.files[0]), false, others);
   } else {
     in.own_export = false;
@@ -603,9 +659,17 @@ void RunInput(Input in) {
   const bool repeated = CheckJournalled(before, after);
   if (inv.command == Command::Import || inv.command == Command::Undo)
     CheckFits(before, after, in.command->name);
-  if (in.own_export) {
-    FUZZ_CHECK(o.rc == vaskdb::kDone, "the database's own export was refused: exit %d", o.rc);
-    FUZZ_CHECK(after.db == before.db, "the database's own export, imported, changed it");
+  if (in.own_export && before.db) {
+    const Expected want = AfterEdits(in.files[0], *before.db, in.edit_strength, in.edit_visits);
+    if (want.conflict && !want.unclear) {
+      FUZZ_CHECK(o.rc == vaskdb::kRefused, "an edit the game overtook imported: exit %d", o.rc);
+    } else if (!want.unclear) {
+      FUZZ_CHECK(o.rc == vaskdb::kDone, "the database's own export was refused: exit %d", o.rc);
+      if (!inv.dry_run)
+        FUZZ_CHECK(after.db == want.db,
+                   "the database's own export, imported, is not the game's file with the "
+                   "operator's edits");
+    }
   }
 
   if (inv.command == Command::Backup && !o.thrown) {
@@ -741,6 +805,11 @@ struct SeedMaker {
     Write(kImport, 0, 0, 0x08, {}, {db, jnl, ""});
     Write(kImport, 1, 0, 0x18 | 0x20, {}, {db, jnl, ""});
     Write(kImport, 0, 0, 0x08 | 0x20, {"--dry-run"}, {small_db, small_jnl, ""});
+    // The operator edits it meanwhile: a field the game leaves, and one
+    // the game changes too.
+    Write(kImport, 1, 0, 0x08 | 0x10 | 0x20 | 0x40, {}, {small_db, small_jnl, ""});
+    Write(kImport, 1, 0, 0x08 | 0x10 | 0x20 | 0x80, {}, {db, jnl, ""});
+    Write(kImport, 1, 0, 0x08 | 0x10 | 0x40 | 0x80, {}, {db, "", ""});
     // restore: a backup over a changed, a cut and an emptied database; a
     // backup cut short; an empty one.
     Write(kRestore, 2, 0, 0, {}, {db, jnl, original});
