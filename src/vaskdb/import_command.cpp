@@ -274,6 +274,11 @@ void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
   rows.Take(*n, where, base, cells);
 }
 
+// JSON's white space. Not strchr's: it finds a NUL too, the string's end.
+bool IsJsonSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // The import file, read a piece at a time: what is held is the text not yet
 // taken, so a fresh export of any size is read in little memory.
 class Source {
@@ -305,7 +310,7 @@ class Source {
     return text().size() > n;
   }
   void SkipSpace() {
-    while (Holds(0) && std::strchr(" \t\r\n", text()[0]) != nullptr) {
+    while (Holds(0) && IsJsonSpace(text()[0])) {
       const std::size_t n = text().find_first_not_of(" \t\r\n");
       Take(n == std::string_view::npos ? text().size() : n);
     }
@@ -674,7 +679,7 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   if (!inv.format_given) {
     // Without --format the file says: an export in JSON starts with '['.
     std::size_t first = 0;
-    while (src.Holds(first) && std::strchr(" \t\r\n", src.text()[first]) != nullptr) ++first;
+    while (src.Holds(first) && IsJsonSpace(src.text()[first])) ++first;
     format = src.Holds(first) && (src.text()[first] == '[' || src.text()[first] == '{')
                  ? Format::Json
                  : Format::Csv;

@@ -514,7 +514,7 @@ TEST_F(SafetyTest, ImportWritesOnlyTheEditedFields) {
 
 struct RefusedImport {
   const char* name;
-  const char* text;
+  std::string text;
   std::vector<std::string> problems;
 };
 
@@ -554,6 +554,14 @@ INSTANTIATE_TEST_SUITE_P(
             "record,LordName\n1,abcdefghijklmnopqrstu\n2,Bo\n2,Bo\n",
             {"record 1: LordName=abcdefghijklmnopqrstu refused", "record 2: given twice"}},
         RefusedImport{"NoJson", R"([{"record":1,"Strength":6})", {"the file is no JSON"}},
+        // A NUL is no white space between the values.
+        RefusedImport{"NulAfterAnObject",
+                      std::string(R"([{"record":1,"Strength":6})") + '\0' + "]",
+                      {"the file is no JSON"}},
+        RefusedImport{
+            "NulBetweenObjects",
+            std::string(R"({"record":1,"Strength":6})") + '\0' + R"({"record":2,"Strength":6})",
+            {"the file is no JSON"}},
         RefusedImport{"WrongType",
                       R"([{"record":1,"Strength":"6"}])",
                       {"record 1: Strength takes a whole number"}},
