@@ -313,7 +313,8 @@ void CheckNoLeftovers(const fuzz::ScratchDir& dir) {
 
 // What the safety net does not withstand yet, tried and checked only with
 // KORVALIN_FUZZ_ALL=1 in the environment:
-//   - a journal part or the database that is a hard link to another file;
+//   - a change whose journal is a hard link to another file, made without
+//     its line (the link is refused, the change is not);
 //   - restore writing nothing when it ends 1 (RunInput);
 //   - entry numbers above those of every part, not only the newest part's
 //     last whole line (CheckJournalled).
@@ -513,7 +514,7 @@ Input Split(const uint8_t* data, std::size_t size) {
   in.game_plays = (s[2] & 32) != 0;
   in.edit_strength = in.export_json && (s[2] & 64) != 0;
   in.edit_visits = in.export_json && (s[2] & 128) != 0;
-  if (!TryAll()) in.link_journal = in.link_older = in.link_db = false;
+  if (!TryAll()) in.link_journal = false;
 
   const std::string_view rest(reinterpret_cast<const char*>(data) + std::min(size, kSettings),
                               size - std::min(size, kSettings));
