@@ -14,6 +14,13 @@ namespace vaskdb {
 
 namespace {
 
+// An option of a command's own and the word for its value in the help; a
+// flag's value word is in brackets when the value may be left out.
+struct OptionDef {
+  std::string_view name;
+  std::string_view value = {};
+};
+
 struct CommandDef {
   const char* name;
   Command command;
@@ -21,12 +28,19 @@ struct CommandDef {
   // without --format.
   std::vector<Format> formats;
   // The options of its own that take no value; the parse below says what
-  // each means.
-  std::vector<std::string_view> flags;
+  // each means. Those of a command of record or entry numbers stand in
+  // place of the numbers.
+  std::vector<OptionDef> flags;
   // The options of its own that take a value, as `--name=VALUE` or
   // `--name VALUE`; TakeValueOption reads each.
-  std::vector<std::string_view> valued;
+  std::vector<OptionDef> valued;
   Operands operands;
+  // The operands as the help writes them.
+  const char* operand_words;
+  // The heading of the help's group that this command starts, if it does.
+  const char* heading;
+  // What the help says of it, one line of the help per line.
+  const char* help;
 };
 
 const std::array<CommandDef, 11>& Commands() {
@@ -34,26 +48,129 @@ const std::array<CommandDef, 11>& Commands() {
       {"list",
        Command::List,
        {Format::Text, Format::Json, Format::Csv, Format::Ansi},
-       {"--no-sauce"},
-       {"--records"},
-       Operands::None},
-      {"show", Command::Show, {Format::Text, Format::Json}, {}, {}, Operands::Record},
-      {"export", Command::Export, {Format::Json, Format::Csv}, {}, {"--records"}, Operands::None},
-      {"check", Command::Check, {Format::Text, Format::Json}, {}, {}, Operands::None},
-      {"set", Command::Set, {}, {}, {}, Operands::RecordAndFields},
-      {"newday", Command::NewDay, {}, {"--all"}, {}, Operands::Records},
+       {{"--no-sauce"}},
+       {{"--records", "A-B|N|A-"}},
+       Operands::None,
+       "",
+       "Reading commands (they open the database read-only):",
+       "one line per record: number, real name, LORD name.\n"
+       "text: names without colour codes, in the terminal's\n"
+       "encoding; ansi: a bulletin for callers, CP437 with the\n"
+       "colours as ANSI.SYS shows them, CR LF, ending with Ctrl-Z\n"
+       "and a SAUCE record (not with --no-sauce)"},
+      {"show",
+       Command::Show,
+       {Format::Text, Format::Json},
+       {},
+       {},
+       Operands::Record,
+       "N",
+       nullptr,
+       "every field of record N; text as on the record screen"},
+      {"export",
+       Command::Export,
+       {Format::Json, Format::Csv},
+       {},
+       {{"--records", "A-B|N|A-"}},
+       Operands::None,
+       "",
+       nullptr,
+       "every record with every field (UTF-8, colour codes as stored)"},
+      {"check",
+       Command::Check,
+       {Format::Text, Format::Json},
+       {},
+       {},
+       Operands::None,
+       "",
+       nullptr,
+       "reports each length, limit, flag and partial-record\n"
+       "problem; json: one object a line (record, field, value,\n"
+       "problem)"},
+      {"set",
+       Command::Set,
+       {},
+       {},
+       {},
+       Operands::RecordAndFields,
+       "N FIELD=VALUE [FIELD=VALUE ...]",
+       "Changing commands:",
+       "changes fields of record N in one lock hold; FIELD in any\n"
+       "letter case; each VALUE must pass the editor's check for\n"
+       "that field (numbers within limits, no plus sign, names\n"
+       "within capacity and in CP437, flags 0/1/yes/no), before\n"
+       "the database is looked for; PlayNum is display-only"},
+      {"newday",
+       Command::NewDay,
+       {},
+       {{"--all"}},
+       {},
+       Operands::Records,
+       "N [N ...]",
+       nullptr,
+       "New Day For Player (key *), printing what it reset;\n"
+       "nothing is written if any N is not in the database"},
       {"history",
        Command::History,
        {Format::Text, Format::Json},
        {},
-       {"--last", "--since"},
-       Operands::Record},
-      {"undo", Command::Undo, {}, {"--last"}, {}, Operands::Entries},
-      {"backup", Command::Backup, {}, {}, {}, Operands::File},
-      {"restore", Command::Restore, {}, {"--yes"}, {}, Operands::File},
-      {"import", Command::Import, {Format::Json, Format::Csv}, {"--dry-run"}, {}, Operands::File},
+       {{"--last", "K"}, {"--since", "TIME"}},
+       Operands::Record,
+       "[N]",
+       "The journal: every change either program makes is one line of EXPTRADE.JNL\n"
+       "beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1, the\n"
+       "older parts moving back to EXPTRADE.JN9).",
+       "the changes, newest last, of every record or of record N;\n"
+       "TIME in UTC: YYYY-MM-DD[THH:MM[:SS]]"},
+      {"undo",
+       Command::Undo,
+       {},
+       {{"--last", "[K]"}},
+       {},
+       Operands::Entries,
+       "ENTRY [ENTRY ...]",
+       nullptr,
+       "puts back each field's old value where the file still\n"
+       "holds the entry's new one, newest entry first; --last:\n"
+       "the K (1) newest changes not yet undone; exit 1 when a\n"
+       "field was left or an entry refused"},
+      {"backup",
+       Command::Backup,
+       {},
+       {},
+       {},
+       Operands::File,
+       "FILE",
+       nullptr,
+       "copies the database to FILE in one lock hold (through a\n"
+       "temporary file beside FILE)"},
+      {"restore",
+       Command::Restore,
+       {},
+       {{"--yes"}},
+       {},
+       Operands::File,
+       "FILE",
+       nullptr,
+       "without --yes shows what would change (exit 1 if anything\n"
+       "would); with it writes the records that differ"},
+      {"import",
+       Command::Import,
+       {Format::Json, Format::Csv},
+       {{"--dry-run"}},
+       {},
+       Operands::File,
+       "FILE",
+       nullptr,
+       "takes an export back: only fields present and changed are\n"
+       "written; nothing is written if any value is refused"},
   }};
   return kCommands;
+}
+
+bool HasOption(const std::vector<OptionDef>& options, std::string_view name) {
+  return std::any_of(options.begin(), options.end(),
+                     [&](const OptionDef& o) { return o.name == name; });
 }
 
 struct FormatName {
@@ -173,7 +290,7 @@ bool TakesValue(const CommandDef* def, std::string_view a) {
     return std::any_of(Commands().begin(), Commands().end(),
                        [&](const CommandDef& d) { return TakesValue(&d, a); });
   if (a == "--format") return !def->formats.empty();
-  return std::find(def->valued.begin(), def->valued.end(), a) != def->valued.end();
+  return HasOption(def->valued, a);
 }
 
 // The first argument that is neither an option nor the value of one of
@@ -290,8 +407,7 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
         inv.format_given = true;
         continue;
       }
-      if (def != nullptr &&
-          std::find(def->flags.begin(), def->flags.end(), a) != def->flags.end()) {
+      if (def != nullptr && HasOption(def->flags, a)) {
         inv.all = inv.all || a == "--all";
         inv.last_entry = inv.last_entry || a == "--last";
         // undo's --last may be followed by a count: the K newest changes.
@@ -375,8 +491,8 @@ std::vector<CommandSyntax> CommandSyntaxes() {
   for (const CommandDef& d : Commands()) {
     CommandSyntax c{d.name, {}, {}, {}, d.operands};
     for (Format f : d.formats) c.formats.emplace_back(NameOf(f));
-    for (std::string_view flag : d.flags) c.flags.emplace_back(flag);
-    for (std::string_view option : d.valued) c.valued.emplace_back(option);
+    for (const OptionDef& flag : d.flags) c.flags.emplace_back(flag.name);
+    for (const OptionDef& option : d.valued) c.valued.emplace_back(option.name);
     all.push_back(std::move(c));
   }
   return all;
@@ -389,8 +505,36 @@ std::string VersionText() {
          "License: MIT.\n";
 }
 
-const char* HelpText() {
-  return R"(Usage: vaskdb [--dir DIR] COMMAND ...
+std::string CommandSynopsis(const CommandSyntax& c) {
+  for (const CommandDef& d : Commands()) {
+    if (d.name != c.name) continue;
+    std::string s = d.name;
+    if (*d.operand_words != '\0') s += std::string(" ") + d.operand_words;
+    for (const OptionDef& o : d.valued)
+      s += " [" + std::string(o.name) + " " + std::string(o.value) + "]";
+    if (!d.formats.empty()) {
+      s += " [--format=";
+      for (std::size_t i = 0; i < d.formats.size(); ++i)
+        s += std::string(i == 0 ? "" : "|") + NameOf(d.formats[i]);
+      s += "]";
+    }
+    const bool instead = d.operands == Operands::Records || d.operands == Operands::Entries;
+    for (const OptionDef& o : d.flags) {
+      const std::string flag =
+          std::string(o.name) + (o.value.empty() ? "" : " ") + std::string(o.value);
+      s += instead ? " | " + s.substr(0, s.find(' ')) + " " + flag : " [" + flag + "]";
+    }
+    return s;
+  }
+  return "";
+}
+
+const std::string& HelpText() {
+  // The synopsis and the help of each command from the table, the help
+  // indented below it, or beside it when the synopsis is short.
+  static const std::string kText = [] {
+    constexpr std::size_t kIndent = 18;
+    std::string text = R"(Usage: vaskdb [--dir DIR] COMMAND ...
        vaskdb --help | --version
 The Vask Shop's player database (EXPTRADE.DAT) from the shell, under the
 lock convention of the game and of korvalin. Records count from 1.
@@ -400,58 +544,28 @@ the current directory, as korvalin reads it. A command's options may come
 before it, after it or among its operands; `--` ends them. A format is
 named in any letter case. -h, --help prints this text, --version the
 version; without a command it goes to standard error (exit 2).
-
-Reading commands (they open the database read-only):
-  list [--records A-B|N|A-] [--format=text|json|csv|ansi] [--no-sauce]
-                  one line per record: number, real name, LORD name.
-                  text: names without colour codes, in the terminal's
-                  encoding; ansi: a bulletin for callers, CP437 with the
-                  colours as ANSI.SYS shows them, CR LF, ending with Ctrl-Z
-                  and a SAUCE record (not with --no-sauce)
-  show N [--format=text|json]
-                  every field of record N; text as on the record screen
-  export [--records A-B|N|A-] [--format=json|csv]
-                  every record with every field (UTF-8, colour codes as stored)
-  check [--format=text|json]
-                  reports each length, limit, flag and partial-record
-                  problem; json: one object a line (record, field, value,
-                  problem)
-
-Changing commands:
-  set N FIELD=VALUE [FIELD=VALUE ...]
-                  changes fields of record N in one lock hold; FIELD in any
-                  letter case; each VALUE must pass the editor's check for
-                  that field (numbers within limits, no plus sign, names
-                  within capacity and in CP437, flags 0/1/yes/no), before
-                  the database is looked for; PlayNum is display-only
-  newday N [N ...] | newday --all
-                  New Day For Player (key *), printing what it reset;
-                  nothing is written if any N is not in the database
-
-The journal: every change either program makes is one line of EXPTRADE.JNL
-beside the database (JSON Lines; past 8 MB it becomes EXPTRADE.JN1, the
-older parts moving back to EXPTRADE.JN9).
-  history [N] [--last K] [--since TIME] [--format=text|json]
-                  the changes, newest last, of every record or of record N;
-                  TIME in UTC: YYYY-MM-DD[THH:MM[:SS]]
-  undo ENTRY [ENTRY ...] | undo --last [K]
-                  puts back each field's old value where the file still
-                  holds the entry's new one, newest entry first; --last:
-                  the K (1) newest changes not yet undone; exit 1 when a
-                  field was left or an entry refused
-  backup FILE     copies the database to FILE in one lock hold (through a
-                  temporary file beside FILE)
-  restore FILE [--yes]
-                  without --yes shows what would change (exit 1 if anything
-                  would); with it writes the records that differ
-  import FILE [--format=json|csv] [--dry-run]
-                  takes an export back: only fields present and changed are
-                  written; nothing is written if any value is refused
-
+)";
+    const std::vector<CommandSyntax> syntaxes = CommandSyntaxes();
+    for (std::size_t i = 0; i < syntaxes.size(); ++i) {
+      const CommandDef& d = Commands()[i];
+      if (d.heading != nullptr) text += std::string("\n") + d.heading + "\n";
+      const std::string synopsis = "  " + CommandSynopsis(syntaxes[i]);
+      text += synopsis;
+      if (synopsis.size() + 2 <= kIndent)
+        text += std::string(kIndent - synopsis.size(), ' ');
+      else
+        text += "\n" + std::string(kIndent, ' ');
+      for (const char* c = d.help; *c != '\0'; ++c)
+        text += *c == '\n' ? "\n" + std::string(kIndent, ' ') : std::string(1, *c);
+      text += "\n";
+    }
+    return text + R"(
 Exit codes: 0 done; 1 a value refused, or check found a problem; 2 a usage
 error, or no database; otherwise the editor's run-time error numbers.
 See vaskdb(1).
 )";
+  }();
+  return kText;
 }
 
 }  // namespace vaskdb

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <set>
 #include <string>
 
 #include "recordview/fields.h"
@@ -15,13 +14,11 @@
 namespace recordview {
 namespace {
 
-TEST(ScreenFieldsTest, EveryFieldHasOneRowFoundByItsField) {
-  std::set<Fld> seen;
-  for (const ScreenField& d : kScreenFields) {
-    EXPECT_TRUE(seen.insert(d.fld).second) << d.layout().name << " twice";
+// That each field has one row is checked where the table is; here, that the
+// index built beside it finds that row.
+TEST(ScreenFieldsTest, EachFieldFindsItsOwnRow) {
+  for (const ScreenField& d : kScreenFields)
     EXPECT_EQ(&ScreenFieldOf(d.fld), &d) << d.layout().name;
-  }
-  EXPECT_EQ(seen.size(), playerdb::kFieldCount);
 }
 
 TEST(RecordViewTest, GetIsKeyedByTheField) {

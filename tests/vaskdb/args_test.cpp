@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -346,6 +349,52 @@ TEST(CommandSyntaxTest, WhatTheCompletionOffersIsAccepted) {
   }
   EXPECT_EQ(all.front().name, "list");
   EXPECT_EQ(all.front().formats, (std::vector<std::string>{"text", "json", "csv", "ansi"}));
+}
+
+// The help and the manual page say each command as the table has it: the
+// help's line of each command is its synopsis, and so is the manual page's
+// list entry once its fonts are taken off.
+std::string WithoutFonts(std::string line) {
+  std::string plain;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'f') {
+      i += 2;  // \fB, \fI, \fR
+      continue;
+    }
+    if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '-') ++i;
+    plain += line[i];
+  }
+  return plain;
+}
+
+TEST(CommandSyntaxTest, HelpAndManualPageSayTheTablesSynopsis) {
+  std::ifstream in(VASKDB_MANUAL_PAGE);
+  ASSERT_TRUE(in) << VASKDB_MANUAL_PAGE;
+  std::vector<std::string> entries;  // each line after a .TP, without its .B
+  std::string line, previous;
+  while (std::getline(in, line)) {
+    if (previous == ".TP" && line.rfind(".B ", 0) == 0)
+      entries.push_back(WithoutFonts(line.substr(3)));
+    previous = line;
+  }
+  std::vector<std::string> help;
+  std::istringstream lines(HelpText());
+  while (std::getline(lines, line)) help.push_back(line);
+  for (const std::string& l : help) EXPECT_LE(l.size(), 79u) << l;
+
+  std::size_t at = 0;  // the help keeps the table's order
+  for (const CommandSyntax& c : CommandSyntaxes()) {
+    const std::string synopsis = CommandSynopsis(c);
+    SCOPED_TRACE(synopsis);
+    // The synopsis names every option and format the command takes.
+    for (const auto* words : {&c.flags, &c.valued, &c.formats})
+      for (const std::string& w : *words) EXPECT_NE(synopsis.find(w), std::string::npos) << w;
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), synopsis), 1);
+    while (at < help.size() && help[at].rfind("  " + synopsis, 0) != 0) ++at;
+    ASSERT_LT(at, help.size()) << "not in the help, or out of order";
+    const std::string rest = help[at].substr(2 + synopsis.size());
+    EXPECT_TRUE(rest.empty() || rest.rfind("   ", 0) == 0) << help[at];
+  }
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s);
 // "A-B", "N" or "A-", records counted from 1.
 std::optional<Invocation::Range> ParseRange(const std::string& s);
 
-// What `vaskdb --help` prints.
-const char* HelpText();
+// What `vaskdb --help` prints: its commands from the command table.
+const std::string& HelpText();
 // What `vaskdb --version` prints.
 std::string VersionText();
 
@@ -106,5 +106,8 @@ struct CommandSyntax {
   Operands operands;
 };
 std::vector<CommandSyntax> CommandSyntaxes();
+// A command's line in the help and in the manual page's list of commands:
+// its operands, its options and their values.
+std::string CommandSynopsis(const CommandSyntax& c);
 
 }  // namespace vaskdb
