@@ -57,12 +57,9 @@ bool MatchingEntryExists(const std::string& pattern) {
   if (pattern.empty() || pattern.find('\0') != std::string::npos) return false;
   if (!IsWildcard(pattern)) return EntryExists(pattern);
   // Wildcards apply to the last component, as in the old search.
-  const std::size_t slash = pattern.rfind(kSeparator);
-  if (slash == std::string::npos) return AnyEntryMatches(".", pattern);
-  const std::string dir = slash == 0 ? std::string(1, kSeparator) : pattern.substr(0, slash);
-  const std::string last = pattern.substr(slash + 1);
+  const std::string last = LastComponent(pattern);
   if (last.empty()) return false;
-  return AnyEntryMatches(dir, last);
+  return AnyEntryMatches(DirectoryOf(pattern), last);
 }
 
 }  // namespace runtime

@@ -1,0 +1,206 @@
+#include "file_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "runtime/paths.h"
+#include "runtime/signals.h"
+
+namespace runtime::file_open {
+
+namespace {
+
+// DOS told a missing directory (3, path not found) from a missing file (2);
+// Linux says ENOENT for both.
+[[noreturn]] void ThrowOpenError(int err, Op op, const char* place, const std::string& path) {
+  if (err == ENOENT) {
+    const std::string dir = DirectoryOf(path);
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0)
+      ThrowRunError(kPathNotFound, place, path, std::strerror(err));
+  }
+  ThrowErrno(err, op, place, path);
+}
+
+// What a directory entry is, for the message that refuses it.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+// A link's target, for a message: whoever made the link chose it, so a
+// control byte in it must not reach the terminal that shows the report.
+std::string Shown(const std::string& target) {
+  std::string out = target;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
+// As many links in a row as the kernel follows.
+constexpr int kMaxLinks = 40;
+
+// `name` split at its last '/': the directory (".", "/" or with no trailing
+// '/') and the last component ("." for a name ending in '/').
+std::pair<std::string, std::string> SplitName(const std::string& name) {
+  std::string last = LastComponent(name);
+  return {DirectoryOf(name), last.empty() ? "." : std::move(last)};
+}
+
+// Opens `path` when it is a symbolic link that may be followed: one that
+// belongs to the user who runs the program or to root, the rule the
+// kernel's protected_symlinks applies. Each link is opened as itself
+// (O_PATH), its owner judged and its target read from that one descriptor,
+// and each step is taken from the directory descriptor of the one before,
+// so nothing can be swapped in between the judging and the following. An
+// entry is looked at (O_PATH opens nothing) before it is opened, and what is
+// opened must be the entry that was looked at.
+int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
+  const auto [first_dir, first_name] = SplitName(path);
+  Descriptor dir(::open(first_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0) {
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+      ThrowRunError(kPathNotFound, "open", path, std::strerror(err));
+    ThrowErrno(err, Op::kOpen, "open", path);
+  }
+  std::string name = first_name;
+  std::string via;  // the last link's target, for the messages
+  for (int step = 0;; ++step) {
+    if (step > kMaxLinks) ThrowErrno(ELOOP, Op::kOpen, "open", path);
+    Descriptor entry(::openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (entry.fd < 0) {
+      const int err = errno;
+      if (err == ENOENT && !via.empty())
+        ThrowRunError(kFileNotFound, "open", path,
+                      "a symbolic link to " + Shown(via) + ", which is not there");
+      ThrowErrno(err, Op::kOpen, "open", path);
+    }
+    struct stat seen {};
+    if (::fstat(entry.fd, &seen) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+    if (S_ISLNK(seen.st_mode)) {
+      if (seen.st_uid != ::geteuid() && seen.st_uid != 0)
+        ThrowRunError(kAccessDenied, "open", path,
+                      "a symbolic link owned by another user (uid " + std::to_string(seen.st_uid) +
+                          "), not followed");
+      char target[PATH_MAX];
+      const ssize_t n = ::readlinkat(entry.fd, "", target, sizeof target);
+      if (n < 0) ThrowErrno(errno, Op::kOpen, "open", path);
+      if (static_cast<std::size_t>(n) >= sizeof target)
+        ThrowErrno(ENAMETOOLONG, Op::kOpen, "open", path);
+      via.assign(target, static_cast<std::size_t>(n));
+      auto [target_dir, target_name] = SplitName(via);
+      if (via.find('/') != std::string::npos) {
+        const int next = ::openat(dir.fd, target_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) {
+          const int err = errno;
+          if (err == ENOENT || err == ENOTDIR)
+            ThrowRunError(kPathNotFound, "open", path,
+                          "a symbolic link to " + Shown(via) + ", whose directory is not there");
+          ThrowErrno(err, Op::kOpen, "open", path);
+        }
+        dir.Reset(next);
+      }
+      name = std::move(target_name);
+      continue;
+    }
+    const std::string what = via.empty() ? "" : "a symbolic link to " + Shown(via) + ", ";
+    if (!S_ISREG(seen.st_mode))
+      ThrowRunError(kAccessDenied, "open", path,
+                    what + KindOf(seen.st_mode) + ", not a regular file");
+    // O_NONBLOCK does nothing to a regular file; it keeps the open from
+    // blocking on a pipe put there since the look.
+    int fd;
+    do {
+      fd = ::openat(dir.fd, name.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
+    if (fd < 0) {
+      // Replaced by a link since the look: judge that one.
+      if (errno == ELOOP) continue;
+      ThrowErrno(errno, Op::kOpen, "open", path);
+    }
+    Descriptor opened(fd);
+    if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+    // Replaced since the look: look again.
+    if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) continue;
+    return opened.Release();
+  }
+}
+
+}  // namespace
+
+// Closes quietly; for destructors and for replacing an open file.
+void CloseQuietly(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// Checked close. On Linux the descriptor is gone even when close fails, and
+// EINTR does not mean the data was lost.
+void CheckedClose(int& fd, const std::string& path) {
+  if (fd < 0) ThrowRunError(kFileNotOpen, "close", path, "file not open");
+  const int rc = ::close(fd);
+  fd = -1;
+  if (rc != 0 && errno != EINTR) ThrowErrno(errno, Op::kClose, "close", path);
+}
+
+int OpenFile(const std::string& path, int flags, const char* place, Op op, struct stat* out) {
+  // A named pipe blocks the open until a writer comes: a signal then breaks
+  // it off and ends the program; any other one (a resize) is no reason to.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
+  if (fd < 0) ThrowOpenError(errno, op, place, path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    ThrowErrno(err, Op::kStat, place, path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    ThrowErrno(EISDIR, op, place, path);
+  }
+  if (out != nullptr) *out = st;
+  return fd;
+}
+
+// A link is followed as OpenThroughLinks allows.
+int OpenRegular(const std::string& path, int flags, struct stat& st) {
+  // Every system call would see the name cut at the NUL.
+  if (path.find('\0') != std::string::npos)
+    ThrowRunError(kFileNotFound, "open", path, "a NUL byte in the name, so no file has it");
+  // The common case, a regular file: one open and its status, as ever.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
+  if (fd < 0) {
+    const int err = errno;
+    if (err == ELOOP) return OpenThroughLinks(path, flags, st);
+    // A directory opened for writing, a socket: say what it is.
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
+      ThrowRunError(kAccessDenied, "open", path,
+                    std::string(KindOf(entry.st_mode)) + ", not a regular file");
+    ThrowOpenError(err, Op::kOpen, "open", path);
+  }
+  Descriptor opened(fd);
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+  if (!S_ISREG(st.st_mode))
+    ThrowRunError(kAccessDenied, "open", path,
+                  std::string(KindOf(st.st_mode)) + ", not a regular file");
+  return opened.Release();
+}
+
+}  // namespace runtime::file_open

@@ -1,0 +1,152 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "file_open.h"
+#include "runtime/errors.h"
+#include "runtime/files.h"
+
+namespace runtime {
+
+using file_open::CheckedClose;
+using file_open::CloseQuietly;
+using file_open::OpenRegular;
+
+// ---- RecordFile ------------------------------------------------------------
+
+RecordFile::~RecordFile() {
+  CloseQuietly(fd_);
+}
+
+void RecordFile::Open(const std::string& path) {
+  // Read and write, as the old run time opened typed files: a read-only
+  // database is refused here (error 5), not at the first write.
+  Start(path, O_RDWR);
+}
+
+void RecordFile::OpenReadOnly(const std::string& path) {
+  Start(path, O_RDONLY);
+  read_only_ = true;
+}
+
+void RecordFile::Start(const std::string& path, int flags) {
+  CloseQuietly(fd_);
+  read_only_ = false;
+  torn_ = false;
+  path_ = path;
+  pos_ = 0;
+  if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
+  struct stat st {};
+  fd_ = OpenRegular(path, flags, st);
+  links_ = static_cast<uint64_t>(st.st_nlink);
+  opened_bytes_ = static_cast<uint64_t>(st.st_size);
+  opened_size_ = opened_bytes_ / record_size_;
+}
+
+void RecordFile::Seek(uint64_t record) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "seek", path_, "file not open");
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (record > kMaxOffset / record_size_) ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  pos_ = record;
+}
+
+void RecordFile::Read(void* buf) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  const off_t at = static_cast<off_t>(pos_ * record_size_);
+  ssize_t r;
+  do {
+    r = ::pread(fd_, buf, record_size_, at);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) ThrowErrno(errno, Op::kRead, "read", path_);
+  if (static_cast<std::size_t>(r) != record_size_)
+    ThrowRunError(kDiskReadError, "read", path_, "read past end of file");
+  ++pos_;
+}
+
+void RecordFile::Write(const void* buf, const void* was) {
+  WriteRecords(pos_, 1, buf, was);
+}
+
+void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
+  // The system would say "bad descriptor" (error 6); what the caller did is
+  // write a file it opened for reading only.
+  if (read_only_) ThrowRunError(kAccessDenied, "write", path_, "file open for reading only");
+  // Another name of the same file may be anyone's: a hard link made to
+  // another user's file where the kernel lets anyone link. The descriptor
+  // is the file that was opened, so its count at the open is the one that
+  // matters.
+  if (links_ != 1)
+    ThrowRunError(kAccessDenied, "write", path_,
+                  "the file has " + std::to_string(links_) +
+                      " links (a hard link to it elsewhere), not written");
+  torn_ = false;
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (n == 0) return;
+  if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
+    ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  const std::size_t want = static_cast<std::size_t>(n * record_size_);
+  const off_t at = static_cast<off_t>(first * record_size_);
+  // One system call for all of it, so a reader on another node never sees
+  // half a record. EINTR means nothing was written: try again.
+  ssize_t w;
+  do {
+    w = ::pwrite(fd_, buf, want, at);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) ThrowErrno(errno, Op::kWrite, "write", path_);
+  if (static_cast<std::size_t>(w) != want) {
+    // A file size limit or a full disk stopped it part way: what did reach
+    // the file goes back as it was. That space is already the file's, so
+    // putting it back does not meet the same limit.
+    bool restored;
+    if (was == nullptr) {
+      restored = ::ftruncate(fd_, at) == 0;
+    } else {
+      ssize_t r;
+      do {
+        r = ::pwrite(fd_, was, static_cast<std::size_t>(w), at);
+      } while (r < 0 && errno == EINTR);
+      restored = r == w;
+    }
+    torn_ = !restored;
+    ThrowRunError(kDiskWriteError, "write", path_,
+                  restored ? "not all bytes could be written"
+                           : "not all bytes could be written, nor the old ones put back");
+  }
+  pos_ = first + n;
+}
+
+uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
+  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (n == 0) return 0;
+  if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
+    ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  const std::size_t want = static_cast<std::size_t>(n * record_size_);
+  const off_t at = static_cast<off_t>(first * record_size_);
+  std::size_t got = 0;
+  auto* out = static_cast<char*>(buf);
+  // One read as a rule; a short read (a signal, a file cut meanwhile) goes on
+  // from where it stopped until the end of the file.
+  while (got < want) {
+    const ssize_t r = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno(errno, Op::kRead, "read", path_);
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  pos_ = first + got / record_size_;
+  return got / record_size_;
+}
+
+void RecordFile::Close() {
+  CheckedClose(fd_, path_);
+}
+
+}  // namespace runtime
