@@ -9,6 +9,8 @@
 #include "playerdb/journal.h"
 #include "playerdb/record.h"
 #include "runtime/cp437.h"
+#include "runtime/number.h"
+#include "runtime/pstring.h"
 
 namespace vaskdb {
 
@@ -208,20 +210,9 @@ bool TakeOption(const std::vector<std::string>& args, std::size_t& i, std::strin
   return false;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 Format ParseFormat(const CommandDef& def, const std::string& value) {
   for (const FormatName& n : kFormatNames) {
-    if (!SameIgnoringCase(value, n.name)) continue;
+    if (!runtime::SameIgnoringCase(value, n.name)) continue;
     for (Format f : def.formats)
       if (f == n.format) return f;
   }
@@ -345,17 +336,21 @@ std::optional<Invocation::Range> ParseRange(const std::string& s) {
 }
 
 std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
-  if (s.empty() || s.size() > 19) return std::nullopt;
-  uint64_t n = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + static_cast<uint64_t>(c - '0');
+  // Digits only, up to 19 of them: the number rule's 18, and in front of
+  // them at most a zero, since a 19th digit of any other kind is too many.
+  if (s.empty() || s.size() > 19 || s[0] == '-') return std::nullopt;
+  std::string_view digits = s;
+  if (digits.size() == 19) {
+    if (digits[0] != '0') return std::nullopt;
+    digits.remove_prefix(1);
   }
+  const std::optional<int64_t> n = runtime::TypedNumber(digits);
   // Record offsets must stay within a file's reach.
-  if (n == 0 ||
-      n > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / playerdb::kRecordSize)
+  if (!n || *n <= 0 ||
+      static_cast<uint64_t>(*n) >
+          static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / playerdb::kRecordSize)
     return std::nullopt;
-  return n;
+  return static_cast<uint64_t>(*n);
 }
 
 Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) {

@@ -8,25 +8,20 @@
 #include <string>
 
 #include "runtime/utf8.h"
+#include "test_support/cases.h"
 
 namespace runtime {
 namespace {
 
 TEST(Cp437, KnownGlyphs) {
-  struct Case {
-    uint8_t byte;
-    char32_t ch;
-  };
-  const Case cases[] = {
+  const test_support::TestCase<int, char32_t> cases[] = {
       {0x00, U' '}, {0x01, U'☺'}, {0x03, U'♥'},      {0x0F, U'☼'}, {0x10, U'►'}, {0x1F, U'▼'},
       {0x20, U' '}, {0x41, U'A'}, {0x7E, U'~'},      {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x81, U'ü'},
       {0x9E, U'₧'}, {0xA9, U'⌐'}, {0xB0, U'░'},      {0xB3, U'│'}, {0xBA, U'║'}, {0xC4, U'─'},
       {0xC9, U'╔'}, {0xCD, U'═'}, {0xDB, U'█'},      {0xDF, U'▀'}, {0xE1, U'ß'}, {0xE6, U'µ'},
       {0xF8, U'°'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Cp437ToUnicode(c.byte), c.ch) << "byte " << int{c.byte};
-  }
+  for (const auto& c : cases) EXPECT_CASE(Cp437ToUnicode(static_cast<uint8_t>(c.input)), c);
 }
 
 TEST(Cp437, EveryByteButZeroComesBackFromItsCharacter) {
@@ -55,11 +50,7 @@ TEST(Cp437, LookAlikesAndMissingCharacters) {
 }
 
 TEST(Cp437, Utf8Encoding) {
-  struct Case {
-    char32_t ch;
-    std::string utf8;
-  };
-  const Case cases[] = {
+  const test_support::TestCase<char32_t, std::string> cases[] = {
       {U'A', "A"},
       {0x7F, "\x7F"},
       {0x80, "\xC2\x80"},
@@ -73,8 +64,8 @@ TEST(Cp437, Utf8Encoding) {
   };
   for (const auto& c : cases) {
     std::string out;
-    runtime::AppendUtf8(out, c.ch);
-    EXPECT_EQ(out, c.utf8) << "U+" << std::hex << static_cast<uint32_t>(c.ch);
+    runtime::AppendUtf8(out, c.input);
+    EXPECT_CASE(out, c);
   }
   EXPECT_EQ(Cp437ToUtf8("\xC9\xCD\xBB Caf\x82 \x01"), "╔═╗ Café ☺");
   EXPECT_EQ(Cp437ToUtf8(std::string("\0A", 2)), " A");

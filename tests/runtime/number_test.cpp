@@ -5,15 +5,13 @@
 #include <optional>
 #include <string_view>
 
+#include "test_support/cases.h"
+
 namespace runtime {
 namespace {
 
 TEST(TypedNumber, DigitsWithAMinusInFrontAndNothingElse) {
-  struct Case {
-    std::string_view text;
-    std::optional<int64_t> value;
-  };
-  const Case cases[] = {
+  const test_support::TestCase<std::string_view, std::optional<int64_t>> cases[] = {
       {"0", 0},
       {"5", 5},
       {"007", 7},
@@ -38,8 +36,7 @@ TEST(TypedNumber, DigitsWithAMinusInFrontAndNothingElse) {
       {"1,000", std::nullopt},
       {std::string_view("5\0", 2), std::nullopt},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(TypedNumber(c.text), c.value) << ::testing::PrintToString(std::string(c.text));
+  for (const auto& c : cases) EXPECT_CASE(TypedNumber(c.input), c);
 }
 
 }  // namespace

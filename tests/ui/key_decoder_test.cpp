@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/cases.h"
 #include "ui/keyboard.h"
 
 namespace ui {
@@ -33,11 +34,7 @@ Bytes K(int scan) {
 }
 
 TEST_F(KeyDecoderTest, OrdinaryKeys) {
-  struct Case {
-    std::u32string in;
-    Bytes out;
-  };
-  const Case cases[] = {
+  const test_support::TestCase<std::u32string, Bytes> cases[] = {
       {U"aZ5 ~", {'a', 'Z', '5', ' ', '~'}},
       {U"\r", {13}},
       {U"\n", {13}},
@@ -51,7 +48,7 @@ TEST_F(KeyDecoderTest, OrdinaryKeys) {
       {U"⌂", {0x7F}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Decode(c.in), c.out) << "input of " << c.in.size() << " chars";
+    EXPECT_CASE(Decode(c.input), c);
     EXPECT_EQ(d.TakeRefused(), 0);
   }
 }
@@ -66,11 +63,7 @@ TEST_F(KeyDecoderTest, CharactersWithoutAByteAreRefused) {
 }
 
 TEST_F(KeyDecoderTest, EscapeAndAltLetters) {
-  struct Case {
-    std::u32string in;
-    Bytes out;
-  };
-  const Case cases[] = {
+  const test_support::TestCase<std::u32string, Bytes> cases[] = {
       {U"\x1b", {27}},
       {U"\x1b\x1b", {27, 27}},
       {U"\x1bq", K(16)},  // Alt+Q
@@ -90,9 +83,7 @@ TEST_F(KeyDecoderTest, EscapeAndAltLetters) {
       {U"\x1b[", {27, '['}},
       {U"\x1b\x1bx", {27, 0, 45}},  // Escape, then Alt+X
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Decode(c.in), c.out) << "input of " << c.in.size() << " chars";
-  }
+  for (const auto& c : cases) EXPECT_CASE(Decode(c.input), c);
 }
 
 TEST_F(KeyDecoderTest, EscapeWaitsForWhatFollows) {

@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "test_support/cases.h"
 
 namespace vaskdb {
 namespace {
@@ -395,6 +399,32 @@ TEST(CommandSyntaxTest, HelpAndManualPageSayTheTablesSynopsis) {
     const std::string rest = help[at].substr(2 + synopsis.size());
     EXPECT_TRUE(rest.empty() || rest.rfind("   ", 0) == 0) << help[at];
   }
+}
+
+// A record or entry number: digits only, 1 or more, small enough that the
+// record's offset fits a file.
+TEST(ParseRecordNumberTest, DigitsFromOneToTheFilesReach) {
+  // The last record whose offset an off_t holds.
+  const uint64_t last = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / 119;
+  const test_support::TestCase<std::string, std::optional<uint64_t>> cases[] = {
+      {"1", 1},
+      {"007", 7},
+      {"4294967296", 4294967296u},
+      {std::to_string(last), last},
+      {std::to_string(last + 1), std::nullopt},
+      {"0000000000000000001", 1},  // 19 digits
+      {"00000000000000000001", std::nullopt},
+      {"1000000000000000000", std::nullopt},
+      {"0", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1a", std::nullopt},
+      {"", std::nullopt},
+      {std::string("1\0", 2), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_CASE(ParseRecordNumber(c.input), c);
 }
 
 }  // namespace
