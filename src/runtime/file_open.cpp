@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/paths.h"
+#include "runtime/shown_text.h"
 #include "runtime/signals.h"
 
 namespace runtime::file_open {
@@ -38,13 +39,8 @@ const char* KindOf(mode_t mode) {
 }
 
 // A link's target, for a message: whoever made the link chose it, so a
-// control byte in it must not reach the terminal that shows the report.
-std::string Shown(const std::string& target) {
-  std::string out = target;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
-}
+// control character in it must not reach the terminal that shows the report.
+std::string Shown(const std::string& target) { return ShownText(target, Controls::Marks); }
 
 // As many links in a row as the kernel follows.
 constexpr int kMaxLinks = 40;

@@ -16,6 +16,7 @@
 #include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
+#include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
 
 namespace vaskdb {
@@ -52,9 +53,10 @@ void CheckTarget(const std::string& db, const std::string& file) {
   struct stat fst {
   }, dst{};
   if (::stat(file.c_str(), &fst) == 0) {
-    if (S_ISDIR(fst.st_mode)) throw UsageError("backup: " + file + " is a directory");
+    if (S_ISDIR(fst.st_mode))
+      throw UsageError("backup: " + runtime::ShownPath(file) + " is a directory");
     if (::stat(db.c_str(), &dst) == 0 && SameFile(fst, dst))
-      throw UsageError("backup: " + file + " is the database itself");
+      throw UsageError("backup: " + runtime::ShownPath(file) + " is the database itself");
   }
   struct stat fdir {
   }, ddir{};
@@ -68,7 +70,8 @@ void CheckTarget(const std::string& db, const std::string& file) {
                       : JournalsName(db, name) ? "journal"
                                                : nullptr;
   if (whose != nullptr)
-    throw UsageError("backup: " + file + " is the name of the database's " + whose);
+    throw UsageError("backup: " + runtime::ShownPath(file) + " is the name of the database's " +
+                     whose);
 }
 
 // Writes `bytes` to a new file beside `file` and renames it into place, so
@@ -107,13 +110,15 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
 // is no backup.
 std::vector<Potions_Info> ReadBackup(const std::string& file) {
   const runtime::WholeFile f = runtime::ReadWholeFile(file, true);
-  if (f.error != 0) throw UsageError("restore: " + file + ": " + std::strerror(f.error));
-  if (!f.regular) throw UsageError("restore: " + file + " is no regular file");
+  if (f.error != 0)
+    throw UsageError("restore: " + runtime::ShownPath(file) + ": " + std::strerror(f.error));
+  if (!f.regular) throw UsageError("restore: " + runtime::ShownPath(file) + " is no regular file");
   const std::string nothing = "; nothing written";
   if (f.bytes.empty())
-    throw UsageError("restore: " + file + " is empty: it holds no record" + nothing);
+    throw UsageError("restore: " + runtime::ShownPath(file) + " is empty: it holds no record" +
+                     nothing);
   if (f.bytes.size() % kRecordSize != 0)
-    throw UsageError("restore: " + file +
+    throw UsageError("restore: " + runtime::ShownPath(file) +
                      " does not hold whole records: " + std::to_string(f.bytes.size()) +
                      " bytes is no multiple of " + std::to_string(kRecordSize) + nothing);
   std::vector<Potions_Info> out(f.bytes.size() / kRecordSize);
@@ -153,7 +158,8 @@ int Backup(Context& ctx, const std::string& path, const std::string& file) {
                 std::to_string(playerdb::kBatchRecords) + " records: it was copied in " +
                 std::to_string(batches) +
                 " lock holds, and the copy is consistent only within each batch\n");
-  ctx.out.Put("backup: " + std::to_string(records) + " records copied to " + file + "\n");
+  ctx.out.Put("backup: " + std::to_string(records) + " records copied to " +
+              runtime::ShownPath(file) + "\n");
   return kDone;
 }
 

@@ -201,7 +201,9 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
   for (const Entry* e : shown) {
     std::string& out = ctx.out.buf();
     if (inv.format == Format::Json) {
-      out += e->line;
+      // The line as the journal holds it, but with no control character
+      // that would act on the terminal.
+      out += runtime::ShownJson(e->line);
     } else {
       out += "#" + std::to_string(e->seq) + " " + Printable(e->time) + " " + Printable(e->program) +
              " " + Printable(e->user) + "@" + Printable(e->host) + " " +

@@ -299,7 +299,8 @@ class Source {
     start_ = 0;
     const uint64_t want = std::min(std::max<uint64_t>(kPiece, held_.size()), bytes_ - read_);
     runtime::WholeFile piece = runtime::ReadOpened(file_, want, read_);
-    if (piece.error != 0) throw UsageError("import: " + name_ + ": " + std::strerror(piece.error));
+    if (piece.error != 0)
+      throw UsageError("import: " + runtime::ShownPath(name_) + ": " + std::strerror(piece.error));
     if (piece.bytes.empty()) at_end_ = true;
     read_ += piece.bytes.size();
     held_ += piece.bytes;
@@ -643,8 +644,10 @@ FieldSet StillAsChecked(const Potions_Info& r, const Edit& e) {
 
 int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   const runtime::FileToRead file = runtime::OpenToRead(inv.file, true);
-  if (file.error != 0) throw UsageError("import: " + inv.file + ": " + std::strerror(file.error));
-  if (!file.regular) throw UsageError("import: " + inv.file + " is no regular file");
+  if (file.error != 0)
+    throw UsageError("import: " + runtime::ShownPath(inv.file) + ": " + std::strerror(file.error));
+  if (!file.regular)
+    throw UsageError("import: " + runtime::ShownPath(inv.file) + " is no regular file");
   uint64_t records = 0;
   {
     playerdb::Database db(ctx.clock, path, playerdb::OpenMode::ReadOnly);
@@ -652,7 +655,7 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   }
   const uint64_t most = records * kBytesPerRecord + kBytesAllowance;
   auto too_large = [&](uint64_t bytes) {
-    return UsageError("import: " + inv.file + " is " + std::to_string(bytes) +
+    return UsageError("import: " + runtime::ShownPath(inv.file) + " is " + std::to_string(bytes) +
                       " bytes, more than the " + std::to_string(most) +
                       " taken for a database of " + Plural(records, "record", "records") +
                       " (4 KB a record and 1 MB): nothing read");
@@ -686,9 +689,9 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   }
   const uint64_t given = format == Format::Json ? objects.objects() : lines.rows();
   if (given > records)
-    throw UsageError("import: " + inv.file + " holds " + Plural(given, "row", "rows") +
-                     ", more than the " + Plural(records, "record", "records") +
-                     " of the database: nothing read");
+    throw UsageError("import: " + runtime::ShownPath(inv.file) + " holds " +
+                     Plural(given, "row", "rows") + ", more than the " +
+                     Plural(records, "record", "records") + " of the database: nothing read");
 
   Rows rows(ctx.enc, records);
   if (format == Format::Json)

@@ -4,29 +4,14 @@
 
 #include <cerrno>
 
-#include "runtime/cp437.h"
 #include "runtime/errors.h"
+#include "runtime/shown_text.h"
 #include "runtime/signals.h"
-#include "runtime/utf8.h"
 
 namespace vaskdb {
 
 void Output::AppendShown(std::string_view s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    const auto b = static_cast<uint8_t>(c);
-    if ((b < 0x20 && c != '\n') || b == 0x7F) {
-      runtime::AppendUtf8(buf_, runtime::Cp437ToUnicode(b));
-    } else if (b == 0xC2 && i + 1 < s.size() && static_cast<uint8_t>(s[i + 1]) >= 0x80 &&
-               static_cast<uint8_t>(s[i + 1]) <= 0x9F) {
-      // A C1 control in UTF-8, which CP437 lacks: a terminal in UTF-8 acts
-      // on it (U+009B is CSI).
-      buf_ += '?';
-      ++i;
-    } else {
-      buf_ += c;
-    }
-  }
+  runtime::AppendShownMessage(buf_, s);
 }
 
 void Output::Flush() {

@@ -1,9 +1,13 @@
 // What others put in a name or a path cannot act on the operator's
 // terminal or move what vaskdb shows: a name's codes only colour it, and
 // paths and arguments reach standard error as the editor shows them.
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <regex>
 
+#include "playerdb/json.h"
 #include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
@@ -172,6 +176,166 @@ TEST_F(HostileTextTest, HistoryShowsAnEntrysControlCharactersAsQuestionMarks) {
   EXPECT_FALSE(HasControlBytes(r.out)) << r.out;
   EXPECT_FALSE(HasC1Controls(r.out)) << r.out;
   EXPECT_NE(r.out.find(" ev?[2Jil???2J?@h?0;x? record 1: Love"), std::string::npos) << r.out;
+}
+
+// One hostile text: an OSC title ended by BEL, CSI as U+009B and as the
+// byte 0x9B, DEL, NUL and a byte that is no UTF-8, given as far
+// as each way in can carry it: a file name or an argument holds no NUL, a
+// JSON string only UTF-8 (its controls as \u escapes).
+constexpr char kHostileChars[] =
+    "\x1b]0;pwn\x07<\xC2\x9B"
+    "2J\x9B"
+    "2J\x7F\0\xFF>";
+const std::string kHostile(kHostileChars, sizeof kHostileChars - 1);
+std::string WithoutNul(std::string s) {
+  std::erase(s, '\0');
+  return s;
+}
+const std::string kHostileJson = R"(\u001b]0;pwn\u0007<\u009b2J\u009b2J\u007f\u0000\u00ff>)";
+
+// Whether a terminal would act on anything in `s`: a control byte other
+// than the line end, DEL, a C1 control in UTF-8, or a C1 control's byte
+// alone (CSI to a terminal in an 8-bit code).
+bool ActsOnTheTerminal(const std::string& s) {
+  if (HasControlBytes(s) || HasC1Controls(s)) return true;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b >= 0xC2)
+      i += b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;  // a character's continuation
+    else if (b >= 0x80 && b <= 0x9F)
+      return true;
+  }
+  return false;
+}
+
+TEST_F(HostileTextTest, EveryMessageShowsWhatItQuotesWithNothingThatActs) {
+  const std::string plain = WithoutNul(kHostile);
+  // The journal line of one change, its user replaced.
+  const auto hostile_journal = [&] {
+    ASSERT_EQ(V({"set", "1", "Love=5"}).code, 0);
+    const std::string jnl = box.igm() + "/EXPTRADE.JNL";
+    const Bytes bytes = e2e::Sandbox::ReadFile(jnl);
+    e2e::Sandbox::WriteFile(jnl, std::regex_replace(std::string(bytes.begin(), bytes.end()),
+                                                    std::regex(R"("user":"[^"]*")"),
+                                                    "\"user\":\"" + kHostileJson + "\""));
+  };
+  // A file's name as a run-time error shows it: CP437's glyphs.
+  const std::string glyphs =
+      "\u2190]0;pwn\u2022<\u252C\u00A2"
+      "2J\u00A2"
+      "2J\u2302\u00A0>";
+  const std::string import_file = box.root() + "/in.json";
+  struct Case {
+    const char* producer;
+    std::function<void()> setup;
+    std::vector<std::string> args;
+    bool on_stdout;
+    std::string shown;  // a part of what it must say
+  };
+  const Case cases[] = {
+      {"a path",
+       [] {},
+       {"--dir", "/nonexistent/" + plain, "list"},
+       false,
+       "no database: /nonexistent/" + glyphs + "/"},
+      {"a link target",
+       [&] {
+         ASSERT_EQ(::unlink(box.Db().c_str()), 0);
+         ASSERT_EQ(::symlink(plain.c_str(), box.Db().c_str()), 0);
+       },
+       {"show", "1"},
+       false,
+       "a symbolic link to ?]0;pwn?<?2J?2J?"
+       "?>, which is not there"},
+      {"an argument", [] {}, {plain}, false, "unknown command '\u2190]0;pwn\u2022<"},
+      {"backup's FILE",
+       [] {},
+       {"backup", box.root() + "/x" + plain},
+       true,
+       " records copied to " + box.root() + "/x" + glyphs + "\n"},
+      {"import's FILE",
+       [] {},
+       {"import", box.root() + "/y" + plain},
+       false,
+       "import: " + box.root() + "/y" + glyphs + ": No such file"},
+      {"restore's FILE",
+       [] {},
+       {"restore", box.root() + "/z" + plain},
+       false,
+       "restore: " + box.root() + "/z" + glyphs + ": No such file"},
+      {"a field name from the file",
+       [&] {
+         e2e::Sandbox::WriteFile(import_file, R"([{"record":1,")" + kHostileJson + R"(":1}])");
+       },
+       {"import", import_file},
+       false,
+       "no field named '?]0;pwn?<?2J?2J??\u00FF>'"},
+      {"a value from the file",
+       [&] {
+         e2e::Sandbox::WriteFile(import_file,
+                                 R"([{"record":1,"RealName":")" + kHostileJson + R"("}])");
+       },
+       {"import", import_file},
+       false,
+       "RealName=?]0;pwn?<?2J?2J?"
+       "?\u00FF> refused"},
+      {"a name in the database",
+       [&] {
+         e2e::Sandbox::WriteFile(box.root() + "/old.dat", e2e::Concat({Record(kHostile, "B")}));
+       },
+       {"restore", box.root() + "/old.dat"},
+       true,
+       "record 1: RealName \"A\" -> \""},
+      {"a journal value",
+       hostile_journal,
+       {"history"},
+       true,
+       " ?]0;pwn?<?2J?2J?"
+       "?\u00FF>@"},
+      {"a journal value as JSON",
+       hostile_journal,
+       {"history", "--format=json"},
+       true,
+       R"("user":"\u001b]0;pwn\u0007<\u009b2J\u009b2J\u007f\u0000)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.producer);
+    box.WriteDb({Record("A", "B")});
+    std::filesystem::remove(box.igm() + "/EXPTRADE.JNL");
+    c.setup();
+    const Result r = V(c.args);
+    const std::string& said = c.on_stdout ? r.out : r.err;
+    EXPECT_NE(said.find(c.shown), std::string::npos) << said;
+    EXPECT_FALSE(ActsOnTheTerminal(r.out)) << r.out;
+    EXPECT_FALSE(ActsOnTheTerminal(r.err)) << r.err;
+    EXPECT_TRUE(box.LockFiles().empty());
+  }
+}
+
+// What history prints as JSON says what the journal says.
+TEST_F(HostileTextTest, HistoryAsJsonGivesAJournalValueBackWhole) {
+  box.WriteDb({Record("A", "B")});
+  ASSERT_EQ(V({"set", "1", "Love=5"}).code, 0);
+  const std::string jnl = box.igm() + "/EXPTRADE.JNL";
+  const Bytes bytes = e2e::Sandbox::ReadFile(jnl);
+  // DEL and the C1 controls raw in the line: the reader takes them.
+  const std::string raw =
+      "ev\x7F\xC2\x9B"
+      "2J\xC2\x9D"
+      "0;x\xC2\x9C";
+  e2e::Sandbox::WriteFile(
+      jnl, std::regex_replace(std::string(bytes.begin(), bytes.end()),
+                              std::regex(R"("user":"[^"]*")"), "\"user\":\"" + raw + "\""));
+  const Result r = V({"history", "--format=json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(ActsOnTheTerminal(r.out)) << r.out;
+  std::size_t pos = 0;
+  std::string why;
+  const std::optional<playerdb::Json> j = playerdb::ParseJson(r.out, pos, why);
+  ASSERT_TRUE(j) << why << ": " << r.out;
+  ASSERT_NE(j->Member("user"), nullptr);
+  EXPECT_EQ(j->Member("user")->text, raw);
+  EXPECT_EQ(r.out.substr(pos), "\n");
 }
 
 }  // namespace

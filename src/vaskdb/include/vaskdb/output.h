@@ -28,9 +28,9 @@ class Output {
   void Written() {
     if (buf_.size() >= kFlushAt) Flush();
   }
-  // Into messages, a control byte other than the line end, or DEL, goes as
-  // the PC's glyph for it: whatever a message quotes, the terminal only
-  // shows it.
+  // Into messages, a control character other than the line end goes as
+  // runtime::AppendShownMessage shows it: whatever a message quotes, the
+  // terminal only shows it.
   void Put(std::string_view s) {
     if (kind_ == Kind::Messages)
       AppendShown(s);
