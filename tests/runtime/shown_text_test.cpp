@@ -101,6 +101,8 @@ TEST(ShownTextTest, JsonEscapesItsControlsAndSaysTheSame) {
       {"a quote after a backslash pair ends the string", "[\"\\\\\",\"\x7F\"]",
        "[\"\\\\\",\"\\u007f\"]", ""},
       {"a blank between tokens", "{\"a\":\t1,\r\"b\":2}", "{\"a\": 1, \"b\":2}", ""},
+      {"no JSON: a control after a backslash", "[\"a\\\x7F\"]", "[\"a\\\\u007f\"]", ""},
+      {"no JSON: a byte that is no UTF-8", "[\"\x9B\"]\x9B", "[\"\\ufffd\"] ", ""},
       {"non-ASCII kept", "[\"\xC3\xA9\xE2\x82\xAC\"]", "[\"\xC3\xA9\xE2\x82\xAC\"]", ""},
   };
   for (const ShownCase& c : cases) {
