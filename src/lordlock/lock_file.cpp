@@ -29,13 +29,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
+#include "lock_steps.h"
 #include "lordlock/lordlock.h"
 #include "runtime/errors.h"
 #include "runtime/pstring.h"
@@ -182,100 +182,79 @@ void GiveBack(const std::string& lock) {
     runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
 }
 
+}  // namespace
+
+LockSteps::LockSteps(runtime::Clock& clock, const std::string& data_name,
+                     const std::function<void()>& on_long_wait)
+    : clock_(clock),
+      lock_(LockName(data_name)),
+      on_long_wait_(&on_long_wait),
+      told_(!on_long_wait),
+      began_us_(clock.MonotonicUs()) {
+  if (lock_.size() >= sizeof g_held_path)
+    runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock_);
+}
+
+bool LockSteps::Held() const {
+  struct stat st {};
+  std::string where;
+  return Present(lock_, other_, st, where);
+}
+
+int LockSteps::WaitWhileHeld(uint32_t fine_poll_us, int64_t fine_for_us) {
+  // The deadline runs from the start of the wait, or from the moment the
+  // lock file was replaced by another holder's.
+  int64_t start = clock_.MonotonicUs();
+  int looks = 0;
+  bool seen_any = false;
+  struct stat seen {};
+  std::string seen_at;
+  for (;;) {
+    struct stat st {};
+    std::string where;
+    if (!Present(lock_, other_, st, where)) return looks;
+    ++looks;
+    if (!seen_any) {
+      seen = st;
+      seen_at = where;
+      seen_any = true;
+    } else if (where != seen_at || !SameFile(st, seen)) {
+      seen = st;
+      seen_at = where;
+      start = clock_.MonotonicUs();
+    }
+    const int64_t held_us = clock_.MonotonicUs() - start;
+    if (held_us >= kStaleUs) {
+      if (RemoveStale(seen_at, seen) == Stale::kRemoved) return looks;
+      continue;  // replaced: the next pass starts a fresh deadline for it
+    }
+    if (!told_ && clock_.MonotonicUs() - began_us_ >= kLongWaitUs) {
+      told_ = true;
+      (*on_long_wait_)();
+    }
+    runtime::ThrowIfSignalled();
+    clock_.SleepUs(held_us < fine_for_us ? fine_poll_us : kPollUs);
+  }
+}
+
 // The exclusive create, and then the look for the lock in another spelling,
 // made before ours or meanwhile: that one wins, and ours is given back with
-// `other` naming it.
-bool Take(const std::string& lock, std::string& other) {
-  if (!TryCreate(lock)) return false;
-  other = OtherSpelling(lock);
-  if (other.empty()) return true;
-  GiveBack(lock);
+// `other_` naming it.
+bool LockSteps::Create() {
+  if (!TryCreate(lock_)) return false;
+  other_ = OtherSpelling(lock_);
+  if (other_.empty()) return true;
+  GiveBack(lock_);
   return false;
 }
 
-}  // namespace
-
 void LockFile(runtime::Clock& clock, const std::string& data_name,
-              const std::function<void()>& on_long_wait, int64_t yield_us, int64_t free_since_us) {
-  const std::string lock = LockName(data_name);
-  if (lock.size() >= sizeof g_held_path)
-    runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock);
-
-  const int64_t began = clock.MonotonicUs();
-  bool told = !on_long_wait;
-  std::string other;  // the other spelling found after our last create
-  // A yielding take looks finely at a young holding, to see when it ends.
-  const bool fine = yield_us > 0;
-  // The end of the pause after this process's own last hold.
-  const int64_t own_end = fine && free_since_us >= 0 ? free_since_us + yield_us : -1;
-  // Watches the lock until `until`: false as soon as a look finds it held.
-  const auto stays_free = [&](int64_t until) {
-    for (int64_t now = clock.MonotonicUs(); now < until; now = clock.MonotonicUs()) {
-      runtime::ThrowIfSignalled();
-      clock.SleepUs(static_cast<uint32_t>(std::min<int64_t>(until - now, kFinePollUs)));
-      struct stat st {};
-      std::string where;
-      if (Present(lock, other, st, where)) return false;
-    }
-    return true;
-  };
-  bool first = true;  // the holding waited on is the one this take found
-  // The lock is free as a rule: the exclusive create answers at once, and
-  // only a lock held makes the wait below look at it. One taken during our
-  // own pause is waited on too, but it is not one this take found.
-  if (own_end > began && !stays_free(own_end))
-    first = false;
-  else if (Take(lock, other))
-    return;
-  int looks = 0;  // the looks that found the holding waited on
+              const std::function<void()>& on_long_wait) {
+  LockSteps take(clock, data_name, on_long_wait);
+  if (take.Create()) return;
   for (;;) {
-    // One wait: the deadline runs from its start, or from the moment the
-    // lock file was replaced by another holder's.
-    int64_t start = clock.MonotonicUs();
-    bool seen_any = false;
-    struct stat seen {};
-    std::string seen_at;
-    for (;;) {
-      struct stat st {};
-      std::string where;
-      if (!Present(lock, other, st, where)) break;
-      ++looks;
-      if (!seen_any) {
-        seen = st;
-        seen_at = where;
-        seen_any = true;
-      } else if (where != seen_at || !SameFile(st, seen)) {
-        seen = st;
-        seen_at = where;
-        start = clock.MonotonicUs();
-      }
-      const int64_t held_us = clock.MonotonicUs() - start;
-      if (held_us >= kStaleUs) {
-        if (RemoveStale(seen_at, seen) == Stale::kRemoved) break;
-        continue;  // replaced: the next pass starts a fresh deadline for it
-      }
-      if (!told && clock.MonotonicUs() - began >= kLongWaitUs) {
-        told = true;
-        on_long_wait();
-      }
-      runtime::ThrowIfSignalled();
-      clock.SleepUs(fine && held_us < kFinePollForUs ? kFinePollUs : kPollUs);
-    }
-    // Way is made after the holding this take found, for the nodes that
-    // waited on it too; after one that came meanwhile only when it was seen
-    // at two fine looks or more, another walk's batch rather than a node's
-    // record access; and only while the take has waited under kYieldForUs.
-    // Our own pause is kept whatever came in it. The holder let go at most
-    // one fine look ago; a process that takes the lock meanwhile is waited
-    // on as any holder.
-    const int64_t now = clock.MonotonicUs();
-    int64_t until = own_end;
-    if (fine && (first || looks >= 2) && now - began < kYieldForUs)
-      until = std::max(until, now + yield_us);
-    first = false;
-    looks = 0;
-    if (!stays_free(until)) continue;
-    if (Take(lock, other)) return;
+    take.WaitWhileHeld();
+    if (take.Create()) return;
     // Another process won the race; wait for it like any holder.
     runtime::ThrowIfSignalled();
   }

@@ -1,12 +1,19 @@
 #include "lordlock/lordlock.h"
+#include "lordlock/make_way.h"
 
 namespace lordlock {
 
 ScopedLock::ScopedLock(runtime::Clock& clock, const std::string& data_name,
-                       const std::function<void()>& on_long_wait, int64_t yield_us,
-                       int64_t free_since_us)
+                       const std::function<void()>& on_long_wait)
     : data_name_(data_name) {
-  LockFile(clock, data_name_, on_long_wait, yield_us, free_since_us);
+  LockFile(clock, data_name_, on_long_wait);
+  held_ = true;
+}
+
+ScopedLock::ScopedLock(runtime::Clock& clock, const std::string& data_name, const MakeWay& way,
+                       const std::function<void()>& on_long_wait)
+    : data_name_(data_name) {
+  LockFileMakingWay(clock, data_name_, way, on_long_wait);
   held_ = true;
 }
 

@@ -64,7 +64,7 @@ RecordBuffer NewRecordBuffer(uint64_t records) {
 // The lock is given back before the file is closed, as the game's own code
 // does. The notice's `done` comes once the access is over, lock and file.
 template <class Transfer>
-void Database::Access(Transfer&& transfer, int64_t yield_us, int64_t free_since_us) {
+void Database::Access(Transfer&& transfer, const std::optional<lordlock::MakeWay>& make_way) {
   bool waited = false;
   std::function<void()> on_long_wait;
   if (notice_.waiting)
@@ -75,7 +75,9 @@ void Database::Access(Transfer&& transfer, int64_t yield_us, int64_t free_since_
   runtime::RecordFile file(kRecordSize);
   // Before the lock: a take that fails still drops what was prepared.
   const HoldEnd hold_end{journal_};
-  lordlock::ScopedLock lock(clock_, path_, on_long_wait, yield_us, free_since_us);
+  lordlock::ScopedLock lock = make_way
+                                  ? lordlock::ScopedLock(clock_, path_, *make_way, on_long_wait)
+                                  : lordlock::ScopedLock(clock_, path_, on_long_wait);
   if (mode_ == OpenMode::ReadOnly)
     file.OpenReadOnly(path_);
   else
@@ -200,7 +202,7 @@ uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records)
           WriteOrTakeBack([&] { f.WriteRecords(at, n, records.data() + done, nullptr); }, f);
           wrote = true;
         },
-        kUpdateGapUs, free_since_us);
+        lordlock::MakeWay{kUpdateGapUs, free_since_us});
     if (!wrote) break;
     free_since_us = clock_.MonotonicUs();
     done += n;
@@ -242,7 +244,7 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
           if (next >= count) return;  // the end, or a file cut short meanwhile
           got = hold(f, next, std::min(batch, count - next));
         },
-        gap_us, free_since_us);
+        lordlock::MakeWay{gap_us, free_since_us});
     free_since_us = got == batch ? clock_.MonotonicUs() : -1;
     if (got == 0) return true;
     const std::optional<uint64_t> moved = after(next, got);

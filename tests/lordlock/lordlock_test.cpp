@@ -1,5 +1,4 @@
-// The lock convention in one process, on the test clock: waits take no real
-// time, and the clock's wait hook plays the other processes.
+// The lock convention in one process, on the test clock.
 #include "lordlock/lordlock.h"
 
 #include <fcntl.h>
@@ -13,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "lordlock_support/lock_dir.h"
+#include "lordlock/make_way.h"
+#include "lordlock_support/lock_test.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
@@ -24,44 +24,13 @@ namespace {
 using testing::AsNobody;
 using testing::CodeOf;
 using testing::Join;
-using testing::LockDirTest;
+using testing::kStaleUs;
+using testing::kTickUs;
+using testing::LockTest;
+using testing::Scripted;
 using testing::Spawn;
 
-constexpr int64_t kTickUs = 54'925;      // one tick, rounded up
-constexpr int64_t kStaleUs = 3'020'899;  // 55 ticks
 constexpr int64_t kUsPerDay = 86'400'000'000;
-
-// Lets a test act during LockFile's wait: `during(elapsed_us)` runs after
-// every poll's sleep.
-class Scripted {
- public:
-  explicit Scripted(runtime::TestClock& clock) : clock_(clock), start_(clock.MonotonicUs()) {
-    clock_.on_wait = [this] {
-      if (during) during(clock_.MonotonicUs() - start_);
-    };
-  }
-  ~Scripted() { clock_.on_wait = nullptr; }
-  int64_t Elapsed() const { return clock_.MonotonicUs() - start_; }
-  std::function<void(int64_t)> during;
-
- private:
-  runtime::TestClock& clock_;
-  int64_t start_;
-};
-
-class LockTest : public LockDirTest {
- protected:
-  void TearDown() override {
-    runtime::ClearPendingSignal();
-    LockDirTest::TearDown();
-  }
-  // Another holder's lock. Its contents are never read by the convention;
-  // here they tell it from ours, which is empty (a reused inode number
-  // would not).
-  void Plant(const std::string& name) { Put(name, "foreign"); }
-  bool Ours(const std::string& name) const { return RegularFile(name) && Get(name).empty(); }
-  runtime::TestClock clock_;
-};
 
 // ---- names -----------------------------------------------------------------
 
@@ -262,138 +231,6 @@ TEST_F(LockTest, LockReleasedAfterTenTicksIsTakenRightAfter) {
   EXPECT_TRUE(Ours("dX"));
 }
 
-// A walk's batch that finds the lock held leaves it free for the yield
-// after the holder lets go, for a node that waited on the same holder. A
-// node that takes it meanwhile, for a record access, is waited on and the
-// lock taken at the first look after; another walk's batch that takes it
-// meanwhile gets the same yield after it. A free lock is taken at once.
-TEST_F(LockTest, AYieldingTakeLeavesTheLockFreeForTheYieldAfterTheHolderLetsGo) {
-  constexpr int64_t kYieldUs = 1'200;
-  struct Case {
-    const char* name;
-    bool held;         // a foreign lock at the first look
-    int64_t other_at;  // after the release, another process takes it (-1: none)
-    int64_t other_for;
-    int64_t took_least_us, took_most_us;  // our take, after the release
-  };
-  const Case cases[] = {
-      {"free at once", false, -1, 0, 0, 0},
-      {"nobody else", true, -1, 0, kYieldUs, kYieldUs + 2 * kFinePollUs},
-      {"a node gets in first", true, 700, 50, 750, 750 + 2 * kFinePollUs},
-      {"a node at the window's end", true, 1'150, 50, 1'200, 1'200 + 2 * kFinePollUs},
-      {"another walk's batch", true, 700, 400, 700 + 400 + kYieldUs,
-       700 + 400 + kYieldUs + 3 * kFinePollUs},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.held) Plant("dX");
-    Scripted s(clock_);
-    int64_t released_at = c.held ? -1 : 0, other_at = -1;
-    bool ours_too_soon = false;
-    s.during = [&](int64_t elapsed) {
-      if (released_at < 0 && elapsed >= 5'000) {
-        unlink(Path("dX").c_str());
-        released_at = elapsed;
-      }
-      if (released_at < 0) return;
-      const int64_t after = elapsed - released_at;
-      if (Ours("dX") && after < c.took_least_us) ours_too_soon = true;
-      if (c.other_at >= 0 && other_at < 0 && after >= c.other_at) {
-        Plant("dX");
-        other_at = elapsed;
-      }
-      if (other_at >= 0 && elapsed - other_at >= c.other_for && Entry("dX") && !Ours("dX"))
-        unlink(Path("dX").c_str());
-    };
-    LockFile(clock_, Path("db"), {}, kYieldUs);
-    ASSERT_GE(released_at, 0);
-    EXPECT_FALSE(ours_too_soon);
-    EXPECT_GE(s.Elapsed() - released_at, c.took_least_us);
-    EXPECT_LE(s.Elapsed() - released_at, c.took_most_us);
-    if (c.other_at >= 0) {
-      EXPECT_GE(other_at, 0) << "the other process got in before us";
-    }
-    EXPECT_TRUE(Ours("dX"));
-    UnLockFile(Path("db"));
-  }
-}
-
-// A yielding take among others that never leave the lock free for a whole
-// yield: a node that takes it for 50 us every 1.05 ms, or walks whose
-// batches hold it 400 us with 1 ms between. It still ends, within a few of
-// the node's cycles, or soon after kYieldForUs, and always between two holds.
-TEST_F(LockTest, AYieldingTakeIsNotHeldUpByOthersThatTakeTheLockOverAndOver) {
-  struct Case {
-    const char* name;
-    int64_t cycle_us, hold_us, most_us;
-  };
-  for (const Case& c :
-       {Case{"a node", 1'050, 50, 4 * 1'050}, Case{"walks", 1'400, 400, kYieldForUs + 2 * 1'400}}) {
-    SCOPED_TRACE(c.name);
-    Plant("dX");
-    Scripted s(clock_);
-    s.during = [&](int64_t elapsed) {
-      if (Ours("dX")) return;
-      const bool holds = elapsed % c.cycle_us < c.hold_us;
-      if (holds && !Entry("dX")) Plant("dX");
-      if (!holds && Entry("dX")) unlink(Path("dX").c_str());
-    };
-    LockFile(clock_, Path("db"), {}, 1'200);
-    EXPECT_LE(s.Elapsed(), c.most_us);
-    EXPECT_TRUE(Ours("dX"));
-    UnLockFile(Path("db"));
-  }
-}
-
-// A walk's next batch, its own pause not over: the lock is watched until the
-// pause ends. A node's record access in the pause changes nothing; another
-// walk's batch in it is waited on and way made after it.
-TEST_F(LockTest, AYieldingTakeKeepsItsOwnPauseAndMakesWayAfterABatchSeenInIt) {
-  constexpr int64_t kYieldUs = 1'200;
-  struct Case {
-    const char* name;
-    int64_t other_at, other_for;  // in the pause, another process holds the lock
-    int64_t took_us;              // our take, after our own release
-  };
-  const Case cases[] = {
-      {"nobody", -1, 0, kYieldUs},
-      {"a node's record access", 300, 50, kYieldUs},
-      {"another walk's batch", 300, 400, 700 + kYieldUs},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Scripted s(clock_);
-    int64_t other_at = -1;
-    bool ours_while_held = false;
-    s.during = [&](int64_t elapsed) {
-      if (c.other_at >= 0 && other_at < 0 && elapsed >= c.other_at) {
-        Plant("dX");
-        other_at = elapsed;
-      }
-      if (other_at >= 0 && elapsed - other_at >= c.other_for && Entry("dX") && !Ours("dX"))
-        unlink(Path("dX").c_str());
-      if (Ours("dX") && elapsed < c.took_us) ours_while_held = true;
-    };
-    LockFile(clock_, Path("db"), {}, kYieldUs, clock_.MonotonicUs());
-    EXPECT_FALSE(ours_while_held);
-    EXPECT_GE(s.Elapsed(), c.took_us);
-    EXPECT_LE(s.Elapsed(), c.took_us + kFinePollUs);
-    EXPECT_TRUE(Ours("dX"));
-    UnLockFile(Path("db"));
-  }
-}
-
-// The stale deadline is the same for a yielding take (the signal too: see
-// SignalEndsTheWaitAndLeavesTheForeignLock).
-TEST_F(LockTest, AYieldingTakeStillEndsAStaleWait) {
-  Plant("dX");
-  Scripted s(clock_);
-  LockFile(clock_, Path("db"), {}, 1'200);
-  EXPECT_GE(s.Elapsed(), kStaleUs);
-  EXPECT_LE(s.Elapsed(), kStaleUs + 1'200 + 2'000);
-  EXPECT_TRUE(Ours("dX"));
-}
-
 // A stale lock is taken 55 ticks after the wait began, at any time of day:
 // the deadline does not depend on the tick count, which restarts at midnight.
 TEST_F(LockTest, StaleLockIsTakenAfter55TicksAtAnyTimeOfDay) {
@@ -519,10 +356,14 @@ TEST_F(LockTest, PlantedSymlinkIsNeverFollowed) {
   EXPECT_TRUE(Ours("eX"));
 }
 
-// For a plain take and for a walk's yielding one alike.
+// For a plain take and for a walk's one that makes way alike.
 TEST_F(LockTest, SignalEndsTheWaitAndLeavesTheForeignLock) {
-  for (const int64_t yield_us : {int64_t{0}, int64_t{1'200}}) {
-    SCOPED_TRACE(yield_us);
+  const std::pair<const char*, std::function<void()>> takes[] = {
+      {"plain", [&] { LockFile(clock_, Path("db")); }},
+      {"making way", [&] { LockFileMakingWay(clock_, Path("db"), MakeWay{1'200}); }},
+  };
+  for (const auto& [name, take] : takes) {
+    SCOPED_TRACE(name);
     Plant("dX");
     Scripted s(clock_);
     s.during = [&](int64_t elapsed) {
@@ -530,7 +371,7 @@ TEST_F(LockTest, SignalEndsTheWaitAndLeavesTheForeignLock) {
     };
     bool signalled = false;
     try {
-      LockFile(clock_, Path("db"), {}, yield_us);
+      take();
     } catch (const runtime::Signalled& sig) {
       signalled = sig.signo == SIGHUP;
     }

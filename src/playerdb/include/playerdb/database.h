@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "lordlock/lordlock.h"
+#include "lordlock/make_way.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 
@@ -207,10 +208,10 @@ class Database {
                   const std::function<void(const UpdatedBatch&)>& done = {});
 
  private:
-  // `yield_us` and `free_since_us`: as lordlock::LockFile's, for a walk's
-  // batches.
+  // `make_way`: for a walk's batches (lordlock::LockFileMakingWay); none,
+  // the convention's plain take.
   template <class Transfer>
-  void Access(Transfer&& transfer, int64_t yield_us = 0, int64_t free_since_us = -1);
+  void Access(Transfer&& transfer, const std::optional<lordlock::MakeWay>& make_way = {});
   template <class Put>
   void WriteOrTakeBack(Put&& write, const runtime::RecordFile& f);
   template <class Ahead, class Hold, class After>

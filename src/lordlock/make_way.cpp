@@ -1,0 +1,59 @@
+#include "lordlock/make_way.h"
+
+#include <algorithm>
+
+#include "lock_steps.h"
+#include "runtime/signals.h"
+
+namespace lordlock {
+
+namespace {
+
+// Watches the lock finely until `until_us`: false as soon as a look finds it
+// held.
+bool StaysFree(runtime::Clock& clock, const LockSteps& take, int64_t until_us) {
+  for (int64_t now = clock.MonotonicUs(); now < until_us; now = clock.MonotonicUs()) {
+    runtime::ThrowIfSignalled();
+    clock.SleepUs(static_cast<uint32_t>(std::min<int64_t>(until_us - now, kFinePollUs)));
+    if (take.Held()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, const MakeWay& way,
+                       const std::function<void()>& on_long_wait) {
+  LockSteps take(clock, data_name, on_long_wait);
+  // The end of the pause after this process's own last hold.
+  const int64_t own_end = way.free_since_us >= 0 ? way.free_since_us + way.gap_us : -1;
+  bool first = true;  // the holding waited on is the one this take found
+  // The lock is free as a rule: the exclusive create answers at once, and
+  // only a lock held makes the wait below look at it. One taken during our
+  // own pause is waited on too, but it is not one this take found.
+  if (own_end > take.began_us() && !StaysFree(clock, take, own_end))
+    first = false;
+  else if (take.Create())
+    return;
+  for (;;) {
+    const int looks = take.WaitWhileHeld(kFinePollUs, kFinePollForUs);
+    // Way is made after the holding this take found, for the nodes that
+    // waited on it too; after one that came meanwhile only when it was seen
+    // at two fine looks or more, another walk's batch rather than a node's
+    // record access; and only while the take has waited under kYieldForUs.
+    // Our own pause is kept whatever came in it. The holder let go at most
+    // one fine look ago; a process that takes the lock meanwhile is waited
+    // on as any holder.
+    const int64_t now = clock.MonotonicUs();
+    int64_t until = own_end;
+    if ((first || looks >= 2) && now - take.began_us() < kYieldForUs)
+      until = std::max(until, now + way.gap_us);
+    first = false;
+    if (!StaysFree(clock, take, until)) continue;
+    if (take.Create()) return;
+    // Another process won the race; wait for it like any holder.
+    runtime::ThrowIfSignalled();
+  }
+}
+
+}  // namespace lordlock
