@@ -41,8 +41,8 @@ void BM_ReadingBatchHold(benchmark::State& state) {
   const auto batch = static_cast<uint64_t>(state.range(0));
   const std::string path = MakeDatabase(playerdb::SampleRecords(batch - 1, 3));
   runtime::SystemClock clock;
-  playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly);
-  db.SetBatchSizes({batch, playerdb::kUpdateBatchRecords});
+  playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly,
+                        {batch, playerdb::kUpdateBatchRecords});
   uint64_t seen = 0;
   for (auto _ : state)
     db.Walk(0, [&](uint64_t, const playerdb::Potions_Info&) {
@@ -69,8 +69,8 @@ void BM_UpdatingBatchHold(benchmark::State& state) {
   const std::vector<playerdb::Potions_Info> played = playerdb::SampleRecords(batch - 1, 3);
   const std::string path = MakeDatabase(played);
   runtime::SystemClock clock;
-  playerdb::Database db(clock, path);
-  db.SetBatchSizes({playerdb::kBatchRecords, batch});
+  playerdb::Database db(clock, path, playerdb::OpenMode::ReadWrite,
+                        {playerdb::kBatchRecords, batch});
   std::vector<std::pair<uint64_t, playerdb::Potions_Info>> was;
   for (auto _ : state) {
     was.clear();

@@ -101,9 +101,10 @@ void Database::WriteOrTakeBack(Put&& write, const runtime::RecordFile& f) {
   }
 }
 
-void Database::SetBatchSizes(BatchSizes sizes) {
-  batch_.reading = std::max<uint64_t>(sizes.reading, 1);
-  batch_.updating = std::max<uint64_t>(sizes.updating, 1);
+Database::Database(runtime::Clock& clock, std::string path, OpenMode mode, BatchSizes batches)
+    : clock_(clock), path_(std::move(path)), mode_(mode) {
+  batch_.reading = std::max<uint64_t>(batches.reading, 1);
+  batch_.updating = std::max<uint64_t>(batches.updating, 1);
 }
 
 Potions_Info Database::Read(uint64_t n) {

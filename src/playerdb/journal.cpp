@@ -2,173 +2,28 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "lordlock/lordlock.h"
-#include "playerdb/json_value.h"
-#include "runtime/files.h"
-#include "runtime/utc.h"
+#include "playerdb/journal_identity.h"
+#include "playerdb/journal_reader.h"
+#include "runtime/paths.h"
 
 namespace playerdb {
 
 namespace {
 
-// Enough of the journal's end to hold its last whole line, as a rule: a
-// line is at most about 2 KB (two names of 50 characters, escaped, twice).
-// Where it holds none (a NUL tail after a crash, a long damaged line) the
-// search goes on backwards, a window at a time.
-constexpr std::size_t kTailBytes = 16 * 1024;
-constexpr std::size_t kWindowBytes = 64 * 1024;
-// The most of a line's start that tells its number: {"seq":, the digits, a
-// comma.
-constexpr std::size_t kSeqHead = 32;
-
+// `db_path` with its extension, if its last component has one, put as
+// `ext`, or else `ext` added.
 std::string WithExtension(const std::string& db_path, const char* ext) {
-  const std::size_t slash = db_path.find_last_of('/');
+  const std::size_t base = db_path.size() - runtime::LastComponent(db_path).size();
   const std::size_t dot = db_path.find_last_of('.');
-  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
   if (dot == std::string::npos || dot < base) return db_path + "." + ext;
   return db_path.substr(0, dot + 1) + ext;
-}
-
-// The effective user's name from /etc/passwd, read directly: the editor is
-// linked statically, where the C library's user look-up would need its
-// shared modules at run time.
-std::string UserName() {
-  return UserNameIn("/etc/passwd", geteuid());
-}
-
-std::string HostName() {
-  char buf[256] = {};
-  if (gethostname(buf, sizeof buf - 1) != 0) return "";
-  return buf;
-}
-
-std::string NowIso() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  const runtime::UtcTime t = runtime::UtcFromUnixSeconds(ts.tv_sec);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ",
-                static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second,
-                static_cast<int>(ts.tv_nsec / 1000000));
-  return buf;
-}
-
-// The sequence number a line starts with, as this file writes it; nothing
-// for a number that is no number of this journal's (0, or past kMaxSeq).
-std::optional<uint64_t> SeqOf(std::string_view line) {
-  constexpr std::string_view kHead = "{\"seq\":";
-  if (line.substr(0, kHead.size()) != kHead) return std::nullopt;
-  uint64_t v = 0;
-  std::size_t i = kHead.size(), digits = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9' && digits < 17; ++i, ++digits)
-    v = v * 10 + static_cast<uint64_t>(line[i] - '0');
-  if (digits == 0 || i >= line.size() || line[i] != ',') return std::nullopt;
-  if (v == 0 || v > kMaxSeq) return std::nullopt;
-  return v;
-}
-
-// The parts of [0, below) of `fd` that hold data, in order: a sparse
-// file's holes read as NUL bytes, which hold no line end. All of it where
-// the system cannot tell.
-std::vector<std::pair<uint64_t, uint64_t>> DataRanges(int fd, uint64_t below) {
-  std::vector<std::pair<uint64_t, uint64_t>> out;
-  uint64_t at = 0;
-  while (at < below) {
-    const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-    if (data < 0 && errno == ENXIO) break;
-    const off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
-    if (hole < 0) return {{0, below}};
-    const auto from = static_cast<uint64_t>(data), to = static_cast<uint64_t>(hole);
-    if (from >= below) break;
-    out.emplace_back(from, std::min(to, below));
-    at = to;
-  }
-  return out;
-}
-
-// Reads [at, at + n) of `fd`; what it cannot read counts as NUL bytes.
-void ReadAt(int fd, uint64_t at, std::size_t n, std::string& out) {
-  out.assign(n, '\0');
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = pread(fd, out.data() + got, n - got, static_cast<off_t>(at + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-}
-
-// Looks at a file from its end backwards, one window below the other, for
-// the last whole line that starts with a number of this journal's.
-class BackwardSearch {
- public:
-  // Window [a, b): each line that begins in it and ends in it or after it.
-  std::optional<uint64_t> Window(uint64_t a, const std::string& bytes) {
-    const uint64_t b = a + bytes.size();
-    // The start of the window above, when it lies right after this one: a
-    // line's start near the top of this window goes on there.
-    text_ = bytes;
-    if (head_at_ == b) text_ += head_;
-    std::optional<uint64_t> found;
-    for (std::size_t i = bytes.size(); i-- > 0 && !found;) {
-      if (bytes[i] != '\n') continue;
-      found = Line(a, i + 1);
-      line_end_ = a + i;
-    }
-    if (!found && a == 0) found = Line(a, 0);
-    head_ = text_.substr(0, kSeqHead);
-    head_at_ = a;
-    return found;
-  }
-
- private:
-  // The line that starts at text_[i] (a + i in the file), if it has its end.
-  std::optional<uint64_t> Line(uint64_t a, std::size_t i) const {
-    if (line_end_ == kNone) return std::nullopt;
-    const uint64_t length = line_end_ - (a + i);
-    return SeqOf(std::string_view(text_).substr(i, std::min<uint64_t>(length, kSeqHead)));
-  }
-
-  static constexpr uint64_t kNone = UINT64_MAX;
-  uint64_t line_end_ = kNone;  // the line end after what was looked at
-  std::string text_, head_;
-  uint64_t head_at_ = kNone;
-};
-
-// The number of the last whole line of `fd` (of `size` bytes) that starts
-// as this file writes a line, however far back it lies, and whether the
-// file ends inside a line. The last kTailBytes as a rule; past them only
-// where they hold no such line.
-std::optional<uint64_t> LastSeq(int fd, uint64_t size, bool* torn_end) {
-  if (torn_end != nullptr) *torn_end = false;
-  if (size == 0) return std::nullopt;
-  BackwardSearch search;
-  std::string bytes;
-  const uint64_t from = size > kTailBytes ? size - kTailBytes : 0;
-  ReadAt(fd, from, static_cast<std::size_t>(size - from), bytes);
-  if (torn_end != nullptr) *torn_end = bytes.back() != '\n';
-  if (auto seq = search.Window(from, bytes)) return seq;
-  const std::vector<std::pair<uint64_t, uint64_t>> ranges = DataRanges(fd, from);
-  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
-    for (uint64_t to = r->second; to > r->first;) {
-      const uint64_t at = to - r->first > kWindowBytes ? to - kWindowBytes : r->first;
-      ReadAt(fd, at, static_cast<std::size_t>(to - at), bytes);
-      if (auto seq = search.Window(at, bytes)) return seq;
-      to = at;
-    }
-  return std::nullopt;
 }
 
 bool WriteAll(int fd, std::string_view s, std::string& why) {
@@ -196,156 +51,6 @@ std::string JournalPartPath(const std::string& db_path, int part) {
 }
 std::string OldJournalPath(const std::string& db_path) {
   return JournalPartPath(db_path, 1);
-}
-
-std::string UserNameIn(const std::string& passwd, uint32_t uid) {
-  std::string name = std::to_string(uid);
-  std::FILE* f = std::fopen(passwd.c_str(), "re");
-  if (f == nullptr) return name;
-  const std::string want = ":" + name + ":";
-  // Whole lines however long, so that a piece of a long comment field is
-  // never taken for a line of its own.
-  char* line = nullptr;
-  std::size_t room = 0;
-  ssize_t got = 0;
-  while ((got = ::getline(&line, &room, f)) > 0) {
-    // name:password:uid:...
-    const std::string_view l(line, static_cast<std::size_t>(got));
-    const std::size_t c1 = l.find(':');
-    if (c1 == 0 || c1 == std::string_view::npos) continue;
-    const std::size_t c2 = l.find(':', c1 + 1);
-    if (c2 == std::string_view::npos || l.substr(c2, want.size()) != want) continue;
-    name = std::string(l.substr(0, c1));
-    break;
-  }
-  std::free(line);
-  std::fclose(f);
-  return name;
-}
-
-namespace {
-
-// A number's value and its bytes are one to one; a name is its characters.
-bool Differs(const FieldLayout& d, const Potions_Info& a, const Potions_Info& b) {
-  return d.kind == Kind::Str ? a.StrView(d.fld) != b.StrView(d.fld) : a.Num(d.fld) != b.Num(d.fld);
-}
-
-}  // namespace
-
-std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
-  std::vector<FieldChange> out;
-  for (const FieldLayout& d : kFields)
-    if (Differs(d, before, after)) out.push_back({&d, ValueOf(before, d), ValueOf(after, d)});
-  return out;
-}
-
-namespace {
-
-// What every line of one hold says between its sequence number and its
-// record: `,"time":…,"program":…,"user":…,"host":…,"record":`.
-std::string HeadJson(const LineHead& head) {
-  std::string out = ",\"time\":";
-  AppendJsonString(out, head.time);
-  out += ",\"program\":";
-  AppendJsonString(out, head.program);
-  out += ",\"user\":";
-  AppendJsonString(out, head.user);
-  out += ",\"host\":";
-  AppendJsonString(out, head.host);
-  out += ",\"record\":";
-  return out;
-}
-
-// Each field's key, `"Name":`, made once.
-const std::array<std::string, kFieldCount>& Keys() {
-  static const auto kKeys = [] {
-    std::array<std::string, kFieldCount> k;
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-      k[i] = std::string("\"") + kFields[i].name + "\":";
-    return k;
-  }();
-  return kKeys;
-}
-
-char* PutNumber(char* p, int64_t v) {
-  return std::to_chars(p, p + 20, v).ptr;
-}
-
-char* PutText(char* p, std::string_view s) {
-  std::memcpy(p, s.data(), s.size());
-  return p + s.size();
-}
-
-// What a change's line says after its sequence number, straight from the
-// record before and after it, into room made for its longest form: in a
-// batch's thousands of lines this is most of the journal's time. False,
-// with nothing written, when no value changed.
-bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
-                        const Potions_Info& before, const Potions_Info& after,
-                        std::optional<uint64_t> undoes) {
-  const std::array<std::string, kFieldCount>& keys = Keys();
-  FieldSet changed;
-  std::size_t room = 128 + head_json.size();
-  for (const FieldLayout& d : kFields) {
-    if (!Differs(d, before, after)) continue;
-    const auto i = static_cast<std::size_t>(d.fld);
-    changed.set(i);
-    room += 2 * (keys[i].size() + 1) + MostJsonBytes(d, before) + MostJsonBytes(d, after);
-  }
-  if (changed.none()) return false;
-  const std::size_t at = out.size();
-  out.resize(at + room);
-  char* p = out.data() + at;
-  p = PutText(p, head_json);
-  p = PutNumber(p, static_cast<int64_t>(record));
-  for (const Potions_Info* r : {&before, &after}) {
-    p = PutText(p, r == &before ? ",\"old\":{" : ",\"new\":{");
-    bool first = true;
-    for (const FieldLayout& d : kFields) {
-      const auto i = static_cast<std::size_t>(d.fld);
-      if (!changed.test(i)) continue;
-      if (!first) *p++ = ',';
-      first = false;
-      p = PutText(p, keys[i]);
-      p = PutJsonValue(p, d, *r);
-    }
-    *p++ = '}';
-  }
-  if (undoes) {
-    p = PutText(p, ",\"undoes\":");
-    p = PutNumber(p, static_cast<int64_t>(*undoes));
-  }
-  *p++ = '}';
-  out.resize(static_cast<std::size_t>(p - out.data()));
-  return true;
-}
-
-void AppendSeq(std::string& out, uint64_t seq) {
-  char buf[32];
-  char* p = PutText(buf, "{\"seq\":");
-  p = PutNumber(p, static_cast<int64_t>(seq));
-  out.append(buf, p);
-}
-
-// The whole line of a change; false, with nothing written, when no value
-// changed.
-bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
-                const Potions_Info& before, const Potions_Info& after,
-                std::optional<uint64_t> undoes) {
-  const std::size_t at = out.size();
-  AppendSeq(out, seq);
-  if (AppendLineAfterSeq(out, head_json, record, before, after, undoes)) return true;
-  out.resize(at);
-  return false;
-}
-
-}  // namespace
-
-std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
-                        const Potions_Info& after, std::optional<uint64_t> undoes) {
-  std::string out;
-  AppendLine(out, head.seq, HeadJson(head), record, before, after, undoes);
-  return out;
 }
 
 Journal::Journal(std::string program) : program_(std::move(program)) {}
@@ -570,8 +275,7 @@ void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& a
     if (fd_ < 0) {
       // Opened only for a change that makes a line.
       bool any = prep != nullptr && prep->end > prep->at;
-      if (prep == nullptr)
-        for (const FieldLayout& d : kFields) any = any || Differs(d, before, after);
+      if (prep == nullptr) any = AnyChange(before, after);
       if (!any) return;
       if (!Open(why)) return Trouble(why);
     }
@@ -689,66 +393,6 @@ void Journal::HoldEnd() {
   DropPrepared();
 }
 
-namespace {
-
-// The first entry of the journal's part open as `fd`, read from its start
-// a window at a time, and with `count`, how many entries it holds (all of
-// it read then).
-struct PartScan {
-  std::optional<Entry> first;
-  uint64_t entries = 0;
-};
-PartScan ScanPart(int fd, bool count) {
-  // A line longer than any entry is damage: only its start is kept, which
-  // tells that it is no entry.
-  constexpr std::size_t kLongestLine = 1u << 20;
-  PartScan out;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return out;
-  std::string bytes, line;
-  bool damaged = false;  // the line so far is no entry, whatever follows
-  uint64_t pos = 0;      // where the bytes looked at end
-  for (const auto& [from, to] : DataRanges(fd, static_cast<uint64_t>(st.st_size))) {
-    // A hole reads as NUL bytes: the line it lies in is no entry.
-    if (from != pos) damaged = true;
-    for (uint64_t at = from; at < to; at += bytes.size()) {
-      ReadAt(fd, at, static_cast<std::size_t>(std::min<uint64_t>(kWindowBytes, to - at)), bytes);
-      for (const char c : bytes) {
-        if (c != '\n') {
-          if (line.size() < kLongestLine)
-            line += c;
-          else
-            damaged = true;
-          continue;
-        }
-        if (!damaged && SeqOf(line)) {
-          if (std::optional<Entry> e = ParseEntry(line)) {
-            if (!out.first) out.first = std::move(e);
-            ++out.entries;
-            if (!count) return out;
-          }
-        }
-        line.clear();
-        damaged = false;
-      }
-    }
-    pos = to;
-  }
-  return out;
-}
-
-PartScan ScanPart(const std::string& path, bool count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
-  struct stat st {};
-  PartScan out;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out = ScanPart(fd, count);
-  ::close(fd);
-  return out;
-}
-
-}  // namespace
-
 // After the hold: what the part pushed out held, through the descriptor
 // taken in the hold, and the oldest entry kept, as the parts are now.
 void Journal::NoteDropped() {
@@ -789,155 +433,6 @@ void Journal::DropPrepared() {
   used_ = 0;
   used_lines_ = 0;
   in_order_ = true;
-}
-
-std::optional<int64_t> ParseTime(std::string_view t) {
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-  auto digits = [&](std::size_t at, std::size_t n, int& out) {
-    if (at + n > t.size()) return false;
-    out = 0;
-    for (std::size_t i = at; i < at + n; ++i) {
-      if (t[i] < '0' || t[i] > '9') return false;
-      out = out * 10 + (t[i] - '0');
-    }
-    return true;
-  };
-  if (!digits(0, 4, y) || t.size() < 10 || t[4] != '-' || !digits(5, 2, mo) || t[7] != '-' ||
-      !digits(8, 2, d))
-    return std::nullopt;
-  std::size_t at = 10;
-  if (at < t.size() && (t[at] == 'T' || t[at] == ' ')) {
-    if (!digits(at + 1, 2, h) || at + 3 >= t.size() || t[at + 3] != ':' || !digits(at + 4, 2, mi))
-      return std::nullopt;
-    at += 6;
-    if (at < t.size() && t[at] == ':') {
-      if (!digits(at + 1, 2, s)) return std::nullopt;
-      at += 3;
-      if (at < t.size() && t[at] == '.') {
-        if (!digits(at + 1, 3, ms)) return std::nullopt;
-        at += 4;
-      }
-    }
-  }
-  if (at < t.size() && t[at] == 'Z') ++at;
-  if (at != t.size() || mo < 1 || mo > 12 || h > 23 || mi > 59 || s > 60) return std::nullopt;
-  // A day the month has: 2026-02-30 is no date.
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (d < 1 || d > kDays[mo - 1] + (mo == 2 && leap)) return std::nullopt;
-  const int64_t seconds = runtime::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
-  return seconds * 1000 + ms;
-}
-
-std::optional<Entry> ParseEntry(std::string_view line) {
-  std::size_t pos = 0;
-  std::string why;
-  const std::optional<Json> j = ParseJson(line, pos, why);
-  if (!j || j->type != Json::Type::Object) return std::nullopt;
-  while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\r')) ++pos;
-  if (pos != line.size()) return std::nullopt;
-  Entry e;
-  e.line = std::string(line);
-  const Json* seq = j->Member("seq");
-  const Json* time = j->Member("time");
-  const Json* record = j->Member("record");
-  const Json* olds = j->Member("old");
-  const Json* news = j->Member("new");
-  if (seq == nullptr || seq->type != Json::Type::Number || seq->number < 1 ||
-      static_cast<uint64_t>(seq->number) > kMaxSeq)
-    return std::nullopt;
-  if (time == nullptr || time->type != Json::Type::String) return std::nullopt;
-  if (record == nullptr || record->type != Json::Type::Number || record->number < 1)
-    return std::nullopt;
-  if (olds == nullptr || news == nullptr || olds->type != Json::Type::Object ||
-      news->type != Json::Type::Object || olds->members.size() != news->members.size())
-    return std::nullopt;
-  const std::optional<int64_t> ms = ParseTime(time->text);
-  if (!ms) return std::nullopt;
-  e.seq = static_cast<uint64_t>(seq->number);
-  e.time = time->text;
-  e.time_ms = *ms;
-  e.record = static_cast<uint64_t>(record->number);
-  for (const auto& [key, out] :
-       {std::pair{"program", &e.program}, std::pair{"user", &e.user}, std::pair{"host", &e.host}}) {
-    const Json* v = j->Member(key);
-    if (v != nullptr && v->type == Json::Type::String) *out = v->text;
-  }
-  if (const Json* u = j->Member("undoes")) {
-    if (u->type != Json::Type::Number || u->number < 1 ||
-        static_cast<uint64_t>(u->number) > kMaxSeq)
-      return std::nullopt;
-    e.undoes = static_cast<uint64_t>(u->number);
-  }
-  for (const auto& [key, value] : olds->members) {
-    const FieldLayout* d = FieldByName(key);
-    const Json* nv = news->Member(key);
-    if (d == nullptr || nv == nullptr) return std::nullopt;
-    FieldChange c;
-    c.layout = d;
-    auto a = FieldValueFromJson(*d, value, why);
-    auto b = FieldValueFromJson(*d, *nv, why);
-    if (!a || !b) return std::nullopt;
-    c.old_value = std::move(*a);
-    c.new_value = std::move(*b);
-    e.changes.push_back(std::move(c));
-  }
-  return e;
-}
-
-namespace {
-
-// The lines of a part of the journal, opened as `path`; false with
-// `error` when it exists and cannot be read. Only the bytes it held when it
-// was opened: a line appended since belongs to a later read.
-bool ReadLines(const runtime::FileToRead& part, const std::string& path, JournalRead& out,
-               bool last_part) {
-  const runtime::WholeFile f = runtime::ReadOpened(part, part.size);
-  if (f.error == ENOENT) return true;
-  if (f.error != 0 || !f.regular) {
-    out.error = path + ": " + (f.error != 0 ? std::strerror(f.error) : "not a regular file");
-    return false;
-  }
-  const std::string& text = f.bytes;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    const bool whole = end != std::string::npos;
-    if (!whole) end = text.size();
-    const std::string_view line = std::string_view(text).substr(at, end - at);
-    if (!line.empty()) {
-      if (std::optional<Entry> e = ParseEntry(line); e && whole)
-        out.entries.push_back(std::move(*e));
-      else
-        ++out.skipped;
-      if (!whole && last_part) out.torn_end = true;
-    }
-    at = end + 1;
-  }
-  return true;
-}
-
-}  // namespace
-
-JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
-                        const std::function<void()>& taken) {
-  // Oldest first: .JN9 to .JN1, then the journal.
-  std::vector<std::string> paths;
-  for (int part = kJournalParts; part >= 1; --part) paths.push_back(JournalPartPath(db_path, part));
-  paths.push_back(JournalPath(db_path));
-  std::vector<runtime::FileToRead> parts;
-  {
-    // A writer rotates the parts, and appends, only in a hold of this lock:
-    // the opens in one hold see one moment's parts, whole lines each.
-    lordlock::ScopedLock lock(clock, db_path);
-    for (const std::string& path : paths) parts.push_back(runtime::OpenToRead(path, false));
-    lock.Release();
-  }
-  if (taken) taken();
-  JournalRead out;
-  for (std::size_t k = 0; k < parts.size(); ++k)
-    if (!ReadLines(parts[k], paths[k], out, k + 1 == parts.size())) break;
-  return out;
 }
 
 }  // namespace playerdb

@@ -54,8 +54,7 @@ std::vector<Potions_Info> Appended(uint64_t count) {
 class AppendTest : public testing::DatabaseFixture {
  protected:
   Database Db(Recorder& journal) {
-    Database db(clock_, DbPath());
-    db.SetBatchSizes({.reading = 2, .updating = 2});
+    Database db(clock_, DbPath(), OpenMode::ReadWrite, {.reading = 2, .updating = 2});
     db.SetJournal(&journal);
     return db;
   }

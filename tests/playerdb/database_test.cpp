@@ -152,8 +152,7 @@ TEST_F(DatabaseTest, WalkVisitsEveryRecordInOrderAcrossBatchesWithTheLockGivenBa
 // batch: the records stay as read, whatever the game writes meanwhile.
 TEST_F(DatabaseTest, WalkRecordsStayAsReadUntilTheNextBatch) {
   WriteRecords(10);
-  Database db(clock_, DbPath());
-  db.SetBatchSizes({4, kUpdateBatchRecords});
+  Database db(clock_, DbPath(), OpenMode::ReadWrite, {4, kUpdateBatchRecords});
   std::vector<std::pair<uint64_t, const Potions_Info*>> batch;
   uint64_t checked = 0;
   const auto check = [&] {

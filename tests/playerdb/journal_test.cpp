@@ -13,6 +13,8 @@
 #include <random>
 #include <regex>
 
+#include "playerdb/journal_identity.h"
+#include "playerdb/json.h"
 #include "playerdb_test.h"
 #include "runtime/files.h"
 #include "runtime/signals.h"
@@ -298,7 +300,7 @@ TEST_F(JournalTest, ARotationWhileTheJournalIsReadNeitherRepeatsNorLosesAPart) {
   for (const int writes : {1, 20}) {
     SCOPED_TRACE(std::to_string(writes) + " writes between the parts");
     int made = 0;
-    const JournalRead read = ReadJournal(clock_, DbPath(), [&] {
+    const JournalRead read = ReadJournalAfter(clock_, DbPath(), [&] {
       for (; made < writes; ++made) SetStrength(db, static_cast<uint64_t>(made), 7 + made);
     });
     ASSERT_EQ(made, writes);

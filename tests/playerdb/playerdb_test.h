@@ -8,10 +8,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "playerdb/database.h"
+#include "playerdb/journal_line.h"
+#include "playerdb/journal_reader.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
@@ -34,6 +38,24 @@ inline Potions_Info Numbered(uint64_t n) {
   r.SetNum(Fld::Strength, static_cast<int32_t>(n % 32000));
   r.SetNum(Fld::Elixirs, static_cast<int32_t>(n));
   return r;
+}
+
+// The line the journal writes for a change, made as its writer makes one,
+// without its line end; empty when no value changed.
+inline std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
+                               const Potions_Info& after, std::optional<uint64_t> undoes) {
+  std::string out;
+  AppendLine(out, head.seq, HeadJson(head), record, before, after, undoes);
+  return out;
+}
+
+// The journal read as ReadJournal reads it, with `taken` run between the
+// hold that takes its parts and the reading (a test rotates there).
+inline JournalRead ReadJournalAfter(runtime::Clock& clock, const std::string& db_path,
+                                    const std::function<void()>& taken) {
+  const TakenJournal parts = TakeJournal(clock, db_path);
+  taken();
+  return ReadTaken(parts);
 }
 
 class DatabaseFixture : public ::testing::Test {

@@ -43,8 +43,7 @@ class ReadAheadTest : public DatabaseFixture {
   Walked Walk(uint64_t at, const std::function<void()>& meanwhile) {
     Journal j("vaskdb");
     j.SetDatabase(DbPath());
-    Database db(clock_, DbPath());
-    db.SetBatchSizes({kBatchRecords, kBatch});
+    Database db(clock_, DbPath(), OpenMode::ReadWrite, {kBatchRecords, kBatch});
     db.SetJournal(&j);
     Walked out;
     uint64_t batches = 0;
@@ -284,8 +283,7 @@ TEST_F(ReadAheadTest, LinesMadeAheadAreTheLinesMadeInTheHold) {
     Journal j("vaskdb");
     j.SetDatabase(DbPath());
     j.SetUndoes(77);
-    Database db(clock_, DbPath());
-    db.SetBatchSizes({kBatchRecords, kBatch});
+    Database db(clock_, DbPath(), OpenMode::ReadWrite, {kBatchRecords, kBatch});
     db.SetJournal(&j);
     if (walk) {
       db.UpdateWalk(0, change);

@@ -83,8 +83,7 @@ class WriteAheadTest : public DatabaseFixture {
   WriteAheadTest() { WriteRecords(kRecords); }
   std::string Jnl() const { return Dir() + "EXPTRADE.JNL"; }
   Database Db(ChangeSink& sink, OpenMode mode = OpenMode::ReadWrite) {
-    Database db(clock_, DbPath(), mode);
-    db.SetBatchSizes({kBatchRecords, kBatch});
+    Database db(clock_, DbPath(), mode, {kBatchRecords, kBatch});
     db.SetJournal(&sink);
     return db;
   }

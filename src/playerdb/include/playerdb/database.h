@@ -128,7 +128,9 @@ struct UpdatedBatch {
   std::vector<Record> written;  // in record order
 };
 
-// Records a walk takes under one hold.
+// Records a walk takes under one hold. Other sizes are for the benchmarks
+// that choose them and for tests that walk a small file in many batches;
+// each is taken as at least 1.
 struct BatchSizes {
   uint64_t reading = kBatchRecords;
   uint64_t updating = kUpdateBatchRecords;
@@ -136,14 +138,11 @@ struct BatchSizes {
 
 class Database {
  public:
-  Database(runtime::Clock& clock, std::string path, OpenMode mode = OpenMode::ReadWrite)
-      : clock_(clock), path_(std::move(path)), mode_(mode) {}
+  Database(runtime::Clock& clock, std::string path, OpenMode mode = OpenMode::ReadWrite,
+           BatchSizes batches = {});
 
   const std::string& path() const { return path_; }
   void SetLockNotice(LockNotice notice) { notice_ = std::move(notice); }
-  // Other batch sizes, for the benchmarks that choose them and for tests
-  // that walk a small file in many batches. Each is at least 1.
-  void SetBatchSizes(BatchSizes sizes);
   void SetJournal(ChangeSink* journal) { journal_ = journal; }
 
   // Record `n` (0-based); RunError 100 when it is not in the file, with

@@ -1,14 +1,8 @@
-// The journal of changes: one JSON line per change of one record, appended
-// beside the database (EXPTRADE.JNL) in the same lock hold as the write it
-// tells of, ahead of that write, so its order is the file's; a write that
-// fails takes its line back.
+// The journal of changes: one line per change of one record (see
+// journal_line.h), appended beside the database (EXPTRADE.JNL) in the same
+// lock hold as the write it tells of, ahead of that write, so its order is
+// the file's; a write that fails takes its line back.
 //
-//   {"seq":12,"time":"2026-12-22T09:33:01.123Z","program":"vaskdb",
-//    "user":"sysop","host":"bbs","record":5,
-//    "old":{"Strength":10},"new":{"Strength":250},"undoes":7}
-//
-// "record" counts from 1; "old" and "new" hold the fields whose value
-// changed, in the export's names and values; "undoes" only on an undo.
 // Past kJournalLimit bytes the journal becomes EXPTRADE.JN1, each older part
 // moves one place back (.JN1 to .JN2 ... .JN8 to .JN9, the .JN9 before it
 // going out) and a new one starts; the sequence goes on, each number greater
@@ -26,47 +20,21 @@
 struct stat;
 
 #include "playerdb/database.h"
-#include "playerdb/json.h"
+#include "playerdb/journal_line.h"
+#include "playerdb/journal_reader.h"
 #include "playerdb/record.h"
-#include "runtime/clock.h"
 
 namespace playerdb {
 
 inline constexpr uint64_t kJournalLimit = 8u << 20;
 // The older parts kept beside the journal: some 80 MB of history in all.
 inline constexpr int kJournalParts = 9;
-// The greatest sequence number: a JSON reader that keeps numbers as doubles
-// (jq, a browser) reads every number up to it exactly. A line with a
-// greater one is damaged, and no base to number on from.
-inline constexpr uint64_t kMaxSeq = uint64_t{1} << 53;
 
 // The journal beside the database at `db_path`, and its older parts,
 // `part` 1 (the newest, EXPTRADE.JN1) to kJournalParts.
 std::string JournalPath(const std::string& db_path);
 std::string JournalPartPath(const std::string& db_path, int part);
 std::string OldJournalPath(const std::string& db_path);  // part 1
-
-// The name of user `uid` in a file laid out as /etc/passwd; its number when
-// the file has none.
-std::string UserNameIn(const std::string& passwd, uint32_t uid);
-
-struct FieldChange {
-  const FieldLayout* layout = nullptr;
-  Value old_value, new_value;
-};
-// The fields whose value differs between `before` and `after`, in record
-// order. Bytes past a name's length are no part of its value.
-std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after);
-
-// The line for a change, without its line end; empty when no value
-// changed.
-struct LineHead {
-  uint64_t seq = 0;
-  std::string time;  // ISO 8601, UTC
-  std::string program, user, host;
-};
-std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
-                        const Potions_Info& after, std::optional<uint64_t> undoes);
 
 // What rotations pushed out of the last part: entries numbered from
 // `first` on, `entries` of them, and the oldest entry kept after them
@@ -187,36 +155,5 @@ class Journal final : public ChangeSink {
   bool in_order_ = true;
   Known known_;
 };
-
-struct Entry {
-  uint64_t seq = 0;
-  std::string time;
-  int64_t time_ms = 0;  // since 1970, UTC
-  std::string program, user, host;
-  uint64_t record = 0;  // 1-based
-  std::vector<FieldChange> changes;
-  std::optional<uint64_t> undoes;
-  std::string line;  // as stored
-};
-// A line of the journal; nothing when it is no entry (torn, damaged).
-std::optional<Entry> ParseEntry(std::string_view line);
-// "2026-12-22T09:33:01.123Z", or a date, or a date and time with or
-// without seconds and "Z": milliseconds since 1970, UTC.
-std::optional<int64_t> ParseTime(std::string_view text);
-
-struct JournalRead {
-  // Oldest first: the oldest part (.JN9), each newer one, then the journal.
-  std::vector<Entry> entries;
-  uint64_t skipped = 0;   // lines that are no entry
-  bool torn_end = false;  // the journal's last line has no line end
-  std::string error;      // a journal that exists and cannot be read
-};
-// Every part is taken (opened, with the size each has then) in one hold of
-// the database's lock, as a writer that rotates the journal takes it, and
-// read after it: a rotation meanwhile neither repeats nor loses a part, and
-// lines appended after the hold are left for the next read. `taken`, when
-// set, runs between the hold and the reading (tests rotate there).
-JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
-                        const std::function<void()>& taken = {});
 
 }  // namespace playerdb

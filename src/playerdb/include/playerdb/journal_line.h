@@ -1,0 +1,81 @@
+// A line of the journal of changes: one JSON object, without its line end,
+// telling the change of one record.
+//
+//   {"seq":12,"time":"2026-12-22T09:33:01.123Z","program":"vaskdb",
+//    "user":"sysop","host":"bbs","record":5,
+//    "old":{"Strength":10},"new":{"Strength":250},"undoes":7}
+//
+// "record" counts from 1; "old" and "new" hold the fields whose value
+// changed, in the export's names and values; "undoes" only on an undo.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playerdb/json.h"
+#include "playerdb/record.h"
+
+namespace playerdb {
+
+// The greatest sequence number: a JSON reader that keeps numbers as doubles
+// (jq, a browser) reads every number up to it exactly. A line with a
+// greater one is damaged, and no base to number on from.
+inline constexpr uint64_t kMaxSeq = uint64_t{1} << 53;
+
+struct FieldChange {
+  const FieldLayout* layout = nullptr;
+  Value old_value, new_value;
+};
+// The fields whose value differs between `before` and `after`, in record
+// order. Bytes past a name's length are no part of its value.
+std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after);
+// Whether any value differs: whether the change makes a line.
+bool AnyChange(const Potions_Info& before, const Potions_Info& after);
+
+// Who made a line, and when: the same for every line of one hold.
+struct LineHead {
+  uint64_t seq = 0;
+  std::string time;  // ISO 8601, UTC
+  std::string program, user, host;
+};
+// What every line of one hold says between its sequence number and its
+// record: `,"time":…,"program":…,"user":…,"host":…,"record":` (the head's
+// seq is no part of it).
+std::string HeadJson(const LineHead& head);
+
+// A line is its number, `{"seq":N`, then what follows it, made apart so that
+// lines made before their number is known are numbered by putting the
+// number in front. Each appends to `out`, without a line end; false, with
+// nothing appended, when no value changed.
+void AppendSeq(std::string& out, uint64_t seq);
+bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
+                        const Potions_Info& before, const Potions_Info& after,
+                        std::optional<uint64_t> undoes);
+bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
+                const Potions_Info& before, const Potions_Info& after,
+                std::optional<uint64_t> undoes);
+
+// The sequence number a line starts with, as AppendLine writes it; nothing
+// for a number that is no number of a journal's (0, or past kMaxSeq).
+std::optional<uint64_t> SeqOf(std::string_view line);
+
+struct Entry {
+  uint64_t seq = 0;
+  std::string time;
+  int64_t time_ms = 0;  // since 1970, UTC
+  std::string program, user, host;
+  uint64_t record = 0;  // 1-based
+  std::vector<FieldChange> changes;
+  std::optional<uint64_t> undoes;
+  std::string line;  // as stored
+};
+// A line of the journal; nothing when it is no entry (torn, damaged).
+std::optional<Entry> ParseEntry(std::string_view line);
+// "2026-12-22T09:33:01.123Z", or a date, or a date and time with or
+// without seconds and "Z": milliseconds since 1970, UTC.
+std::optional<int64_t> ParseTime(std::string_view text);
+
+}  // namespace playerdb
