@@ -32,20 +32,18 @@ std::string MakeDatabase(const test_support::ScratchDir& dir, std::size_t n) {
 }
 
 // Argument 1 journals the benchmark's changes, 0 leaves the journal out.
-void JournalIfAsked(const benchmark::State& state, playerdb::Database& db,
-                    playerdb::Journal& journal, const std::string& path) {
-  if (state.range(0) == 0) return;
-  journal.SetDatabase(path);
-  db.SetJournal(&journal);
+playerdb::Database JournalIfAsked(const benchmark::State& state, runtime::Clock& clock,
+                                  playerdb::Journal& journal, const std::string& path) {
+  if (state.range(0) == 0) return playerdb::Database(clock, path);
+  return playerdb::Database(clock, path, journal);
 }
 
 void BM_Edit(benchmark::State& state) {
   const test_support::ScratchDir dir("korvalin_journal_bench");
   const std::string path = MakeDatabase(dir, 255);
   runtime::SystemClock clock;
-  playerdb::Database db(clock, path);
   playerdb::Journal journal("vaskdb");
-  JournalIfAsked(state, db, journal, path);
+  playerdb::Database db = JournalIfAsked(state, clock, journal, path);
   int32_t v = 0;
   for (auto _ : state) {
     v = v == 100 ? 200 : 100;
@@ -68,9 +66,8 @@ void BM_UpdatingBatch(benchmark::State& state) {
   const std::string path = MakeDatabase(dir, n);
   const std::vector<playerdb::Potions_Info> sample = playerdb::SampleRecords(n, 3);
   runtime::SystemClock clock;
-  playerdb::Database db(clock, path);
   playerdb::Journal journal("vaskdb");
-  JournalIfAsked(state, db, journal, path);
+  playerdb::Database db = JournalIfAsked(state, clock, journal, path);
   bool reset = false;
   for (auto _ : state) {
     reset = !reset;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "internal.h"
 #include "tolvware/tolvware.h"
@@ -47,8 +48,8 @@ void TellJournalTrouble(Editor& e) {
 // What the write's journal line pushed out of the journal's last part, and
 // the oldest entry it still holds.
 void TellDropped(Editor& e) {
-  const std::optional<playerdb::Dropped> d = e.journal.TakeDropped();
-  if (!d) return;
+  if (e.journal_dropped.entries == 0) return;
+  const std::optional<playerdb::Dropped> d = std::exchange(e.journal_dropped, {});
   std::string text = "  `0Journal full: its " + std::to_string(d->entries) + " oldest entries went";
   if (d->oldest_kept) text += "; oldest kept #" + std::to_string(*d->oldest_kept);
   text += ". 3-second delay.";
@@ -100,9 +101,10 @@ namespace {
 // The database with the journal beside it: only a write is journalled, so
 // reads, and a read-only session, never open the journal.
 playerdb::Database OpenForWrite(Editor& e) {
-  playerdb::Database db = OpenDatabase(e);
-  e.journal.SetDatabase(e.Vask_FN);
-  db.SetJournal(&e.journal);
+  if (e.read_only) return OpenDatabase(e);
+  e.Vask_FN = playerdb::DatabasePath(e.IGMDir, e.Vask_FN);
+  playerdb::Database db(e.clock, e.Vask_FN, e.journal);
+  db.SetLockNotice({[&e] { ShowLockedNotice(e); }, [&e] { HideLockedNotice(e); }});
   return db;
 }
 

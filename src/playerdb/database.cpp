@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lordlock/lordlock.h"
+#include "playerdb/journal.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/signals.h"
@@ -105,6 +106,19 @@ Database::Database(runtime::Clock& clock, std::string path, OpenMode mode, Batch
     : clock_(clock), path_(std::move(path)), mode_(mode) {
   batch_.reading = std::max<uint64_t>(batches.reading, 1);
   batch_.updating = std::max<uint64_t>(batches.updating, 1);
+}
+
+Database::Database(runtime::Clock& clock, std::string path, Journal& journal, BatchSizes batches)
+    : Database(clock, std::move(path), OpenMode::ReadWrite, batches) {
+  // Set here, with no lock held: the user's name is read from a file.
+  journal.SetDatabase(path_);
+  journal_ = &journal;
+}
+
+Database::Database(runtime::Clock& clock, std::string path, OpenMode mode, ChangeSink& sink,
+                   BatchSizes batches)
+    : Database(clock, std::move(path), mode, batches) {
+  journal_ = &sink;
 }
 
 Potions_Info Database::Read(uint64_t n) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "playerdb/journal_identity.h"
 #include "playerdb/journal_reader.h"
@@ -53,7 +54,15 @@ std::string OldJournalPath(const std::string& db_path) {
   return JournalPartPath(db_path, 1);
 }
 
-Journal::Journal(std::string program) : program_(std::move(program)) {}
+void AddDropped(Dropped& into, const Dropped& later) {
+  if (into.entries == 0 || later.first < into.first) into.first = later.first;
+  into.entries += later.entries;
+  into.oldest_kept = later.oldest_kept;
+  into.oldest_time = later.oldest_time;
+}
+
+Journal::Journal(std::string program, std::function<void(const JournalNotice&)> told)
+    : program_(std::move(program)), told_(std::move(told)) {}
 
 Journal::~Journal() {
   HoldEnd();
@@ -81,7 +90,7 @@ void Journal::Trouble(const std::string& why) {
   failed_this_hold_ = true;
   if (told_once_) return;
   told_once_ = true;
-  if (told_) told_(why);
+  if (told_) told_({why, std::nullopt});
 }
 
 // The journal, opened as the database is: a regular file, never through a
@@ -391,6 +400,13 @@ void Journal::HoldEnd() {
   failed_this_hold_ = false;
   pending_.clear();
   DropPrepared();
+  if (std::optional<Dropped> d = std::exchange(dropped_, std::nullopt); d && told_) {
+    try {
+      told_({"", std::move(d)});
+    } catch (...) {
+      // Out of memory: the hold's lines are out; only the notice is lost.
+    }
+  }
 }
 
 // After the hold: what the part pushed out held, through the descriptor

@@ -92,12 +92,8 @@ std::string DroppedNotice(const std::string& path, const playerdb::Dropped& d) {
 }  // namespace
 
 playerdb::Database ChangingDatabase(Context& ctx, const std::string& path) {
-  Database db(ctx.clock, path);
-  if (ctx.journal != nullptr) {
-    ctx.journal->SetDatabase(path);
-    db.SetJournal(ctx.journal);
-  }
-  return db;
+  if (ctx.journal == nullptr) return Database(ctx.clock, path);
+  return Database(ctx.clock, path, *ctx.journal);
 }
 
 int Run(const Invocation& inv, Context& ctx) {
@@ -115,23 +111,26 @@ int Run(const Invocation& inv, Context& ctx) {
   }
   const std::string path = DatabaseFor(inv);
   TellIfEmpty(inv, ctx, path);
-  // Told once, in the hold where it failed: noted only, written at the end.
-  playerdb::Journal journal("vaskdb");
-  journal.SetTrouble([&ctx](const std::string& why) {
-    ctx.err.buf() += "vaskdb: the change was made, but not journalled: " + why + "\n";
+  // Trouble is told once, in the hold where it failed: noted only, written
+  // at the end. What the command's lines pushed out of the journal's last
+  // part is summed up, and said after all else, whatever the command's end.
+  playerdb::Dropped dropped;
+  playerdb::Journal journal("vaskdb", [&](const playerdb::JournalNotice& told) {
+    if (!told.trouble.empty())
+      ctx.err.buf() += "vaskdb: the change was made, but not journalled: " + told.trouble + "\n";
+    if (told.dropped) playerdb::AddDropped(dropped, *told.dropped);
   });
   if (ctx.journal == nullptr) ctx.journal = &journal;
-  // Whatever the command's end, what its lines pushed out of the journal's
-  // last part is said after all else.
   struct Unset {
     Context& ctx;
     playerdb::Journal* mine;
+    const playerdb::Dropped& dropped;
     const std::string& path;
     ~Unset() {
-      if (const auto dropped = mine->TakeDropped()) ctx.err.buf() += DroppedNotice(path, *dropped);
+      if (dropped.entries > 0) ctx.err.buf() += DroppedNotice(path, dropped);
       if (ctx.journal == mine) ctx.journal = nullptr;
     }
-  } unset{ctx, &journal, path};
+  } unset{ctx, &journal, dropped, path};
   switch (inv.command) {
     case Command::List:
       return List(ctx, path, inv.format, inv.range, inv.sauce);

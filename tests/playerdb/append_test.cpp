@@ -54,9 +54,7 @@ std::vector<Potions_Info> Appended(uint64_t count) {
 class AppendTest : public testing::DatabaseFixture {
  protected:
   Database Db(Recorder& journal) {
-    Database db(clock_, DbPath(), OpenMode::ReadWrite, {.reading = 2, .updating = 2});
-    db.SetJournal(&journal);
-    return db;
+    return Database(clock_, DbPath(), OpenMode::ReadWrite, journal, {.reading = 2, .updating = 2});
   }
   std::string Expected(uint64_t kept, uint64_t first, const std::vector<Potions_Info>& added) {
     std::string out = Bytes().substr(0, kept * kRecordSize);

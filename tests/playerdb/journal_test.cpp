@@ -22,16 +22,24 @@
 namespace playerdb::testing {
 namespace {
 
+// The journal's notices: the trouble told, or what the holds pushed out,
+// summed up.
+std::function<void(const JournalNotice&)> Told(std::vector<std::string>& told) {
+  return [&told](const JournalNotice& n) {
+    if (!n.trouble.empty()) told.push_back(n.trouble);
+  };
+}
+std::function<void(const JournalNotice&)> Dropping(std::optional<Dropped>& dropped) {
+  return [&dropped](const JournalNotice& n) {
+    if (n.dropped) AddDropped(dropped ? *dropped : dropped.emplace(), *n.dropped);
+  };
+}
+
 class JournalTest : public DatabaseFixture {
  protected:
   JournalTest() { WriteRecords(300); }
 
-  Database Db(Journal& j) {
-    Database db(clock_, DbPath());
-    j.SetDatabase(DbPath());
-    db.SetJournal(&j);
-    return db;
-  }
+  Database Db(Journal& j) { return Database(clock_, DbPath(), j); }
   std::string Jnl() const { return Dir() + "EXPTRADE.JNL"; }
   std::string Jn1() const { return Dir() + "EXPTRADE.JN1"; }
   std::vector<std::string> Lines(const std::string& path) const {
@@ -238,7 +246,8 @@ TEST_F(JournalTest, EveryRecordOfAnUpdatingWalkInFileOrder) {
 }
 
 TEST_F(JournalTest, RotatesPastItsLimitKeepingNineOlderPartsAndTellsWhatLeft) {
-  Journal j("vaskdb");
+  std::optional<Dropped> dropped;
+  Journal j("vaskdb", Dropping(dropped));
   j.SetLimit(2000);
   Database db = Db(j);
   // Some 8 lines a part: 150 lines fill the journal and its nine parts and
@@ -263,20 +272,21 @@ TEST_F(JournalTest, RotatesPastItsLimitKeepingNineOlderPartsAndTellsWhatLeft) {
   EXPECT_EQ(read.entries.back().seq, 150u);
   const uint64_t oldest = read.entries.front().seq;
   ASSERT_GT(oldest, 1u);
-  ASSERT_TRUE(j.dropped());
-  EXPECT_EQ(j.dropped()->first, 1u);
-  EXPECT_EQ(j.dropped()->entries, oldest - 1);
-  EXPECT_EQ(j.dropped()->oldest_kept, oldest);
-  EXPECT_EQ(j.dropped()->oldest_time, read.entries.front().time);
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->first, 1u);
+  EXPECT_EQ(dropped->entries, oldest - 1);
+  EXPECT_EQ(dropped->oldest_kept, oldest);
+  EXPECT_EQ(dropped->oldest_time, read.entries.front().time);
 }
 
 TEST_F(JournalTest, ARotationThatPushesNothingOutTellsNothing) {
-  Journal j("vaskdb");
+  std::optional<Dropped> dropped;
+  Journal j("vaskdb", Dropping(dropped));
   j.SetLimit(2000);
   Database db = Db(j);
   for (int i = 0; i < 40; ++i) SetStrength(db, static_cast<uint64_t>(i), 1000 + i);
   ASSERT_TRUE(runtime::EntryExists(Jn1()));
-  EXPECT_FALSE(j.dropped());
+  EXPECT_FALSE(dropped);
   EXPECT_EQ(ReadJournal(clock_, DbPath()).entries.size(), 40u);
 }
 
@@ -382,9 +392,8 @@ TEST_P(NumberingTest, TheNextNumberIsGreaterThanAnyTheJournalHolds) {
   if (c.sparse_to > 0) {
     ASSERT_EQ(::truncate(Jnl().c_str(), static_cast<off_t>(c.sparse_to)), 0);
   }
-  Journal j("vaskdb");
   std::vector<std::string> told;
-  j.SetTrouble([&](const std::string& why) { told.push_back(why); });
+  Journal j("vaskdb", Told(told));
   Database db = Db(j);
   SetStrength(db, 0, 77);
   EXPECT_EQ(told, std::vector<std::string>{});
@@ -432,9 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JournalTest, NoNumberIsGivenPastTheGreatest) {
   test_support::WriteFile(Jnl(), EntryLine(kMaxSeq));
-  Journal j("vaskdb");
   std::vector<std::string> told;
-  j.SetTrouble([&](const std::string& why) { told.push_back(why); });
+  Journal j("vaskdb", Told(told));
   Database db = Db(j);
   SetStrength(db, 0, 77);
   EXPECT_EQ(At(0).Num(Fld::Strength), 77);
@@ -481,9 +489,8 @@ class UnwritableJournalTest : public JournalTest,
 TEST_P(UnwritableJournalTest, TheChangeIsMadeAndToldOnce) {
   GetParam().make(Jnl(), Dir());
   if (IsSkipped()) return;
-  Journal j("korvalin");
   std::vector<std::string> told;
-  j.SetTrouble([&](const std::string& why) { told.push_back(why); });
+  Journal j("korvalin", Told(told));
   Database db = Db(j);
   SetStrength(db, 5, 111);
   SetStrength(db, 6, 222);
@@ -551,9 +558,8 @@ TEST_F(JournalTest, AFullDiskStillMakesTheChange) {
     runtime::IgnoreFileSizeSignal();
     const struct rlimit lim = {kLimit, kLimit};
     if (setrlimit(RLIMIT_FSIZE, &lim) != 0) return 3;
-    Journal j("vaskdb");
     int told = 0;
-    j.SetTrouble([&](const std::string&) { ++told; });
+    Journal j("vaskdb", [&](const JournalNotice& n) { told += n.trouble.empty() ? 0 : 1; });
     Database db = Db(j);
     for (int i = 0; i < 60; ++i)
       db.Update(static_cast<uint64_t>(i), [&](Potions_Info& r) { r.SetNum(Fld::Charm, 500 + i); });

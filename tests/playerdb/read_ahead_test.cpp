@@ -42,9 +42,7 @@ class ReadAheadTest : public DatabaseFixture {
   // (0-based), after that batch was read ahead.
   Walked Walk(uint64_t at, const std::function<void()>& meanwhile) {
     Journal j("vaskdb");
-    j.SetDatabase(DbPath());
-    Database db(clock_, DbPath(), OpenMode::ReadWrite, {kBatchRecords, kBatch});
-    db.SetJournal(&j);
+    Database db(clock_, DbPath(), j, {kBatchRecords, kBatch});
     Walked out;
     uint64_t batches = 0;
     bool done_once = false;
@@ -217,9 +215,7 @@ TEST_F(ReadAheadTest, AnotherProcessesLineMeanwhileIsNumberedPast) {
   WriteRecords(30);
   Walk(1, [&] {
     Journal other("korvalin");
-    other.SetDatabase(DbPath());
-    Database db(clock_, DbPath());
-    db.SetJournal(&other);
+    Database db(clock_, DbPath(), other);
     ASSERT_TRUE(db.Update(25, [](Potions_Info& r) { r.SetNum(Fld::Strength, 77); }));
   });
   EXPECT_EQ(At(25).Num(Fld::Strength), 155);
@@ -281,10 +277,8 @@ TEST_F(ReadAheadTest, LinesMadeAheadAreTheLinesMadeInTheHold) {
     WriteRecords(40);
     std::remove(JournalPath(DbPath()).c_str());
     Journal j("vaskdb");
-    j.SetDatabase(DbPath());
     j.SetUndoes(77);
-    Database db(clock_, DbPath(), OpenMode::ReadWrite, {kBatchRecords, kBatch});
-    db.SetJournal(&j);
+    Database db(clock_, DbPath(), j, {kBatchRecords, kBatch});
     if (walk) {
       db.UpdateWalk(0, change);
     } else {

@@ -38,9 +38,7 @@ class ShortWriteTest : public testing::DatabaseFixture {
       const rlimit rl{limit, limit};
       if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
       Journal journal("vaskdb");
-      journal.SetDatabase(DbPath());
-      Database db(clock_, DbPath());
-      db.SetJournal(&journal);
+      Database db(clock_, DbPath(), journal);
       const int code = test_support::CodeOf([&] { write(db); });
       if (::testing::Test::HasFailure()) return kChildFailed;
       return code < 0 ? 0 : code;

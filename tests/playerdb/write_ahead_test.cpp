@@ -83,9 +83,7 @@ class WriteAheadTest : public DatabaseFixture {
   WriteAheadTest() { WriteRecords(kRecords); }
   std::string Jnl() const { return Dir() + "EXPTRADE.JNL"; }
   Database Db(ChangeSink& sink, OpenMode mode = OpenMode::ReadWrite) {
-    Database db(clock_, DbPath(), mode, {kBatchRecords, kBatch});
-    db.SetJournal(&sink);
-    return db;
+    return Database(clock_, DbPath(), mode, sink, {kBatchRecords, kBatch});
   }
 };
 
@@ -185,8 +183,7 @@ TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
   j.SetDatabase(DbPath());
   {
     // Lines before, so the cut has something to keep.
-    Database db(clock_, DbPath());
-    db.SetJournal(&j);
+    Database db(clock_, DbPath(), j);
     db.Update(50, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
     db.Update(51, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
   }
@@ -209,8 +206,7 @@ TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
     ASSERT_EQ(::unlink(other.c_str()), 0);
   }
   // The next line is numbered on from the last one kept.
-  Database db(clock_, DbPath());
-  db.SetJournal(&j);
+  Database db(clock_, DbPath(), j);
   db.Update(52, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
   EXPECT_EQ(j.last_seq(), 3u);
   const JournalRead read = ReadJournal(clock_, DbPath());

@@ -30,9 +30,7 @@ inline constexpr const char* Compile_Date = "January 23, 2006";
 
 struct Editor {
   Editor(ui::TextScreen& s, ui::Keyboard& k, runtime::Clock& c)
-      : scr(s), kbd(k), clock(c), tw(s, k), gold(s, k) {
-    journal.SetTrouble([this](const std::string& why) { journal_trouble = why; });
-  }
+      : scr(s), kbd(k), clock(c), tw(s, k), gold(s, k) {}
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
   ui::TextScreen& scr;
@@ -70,9 +68,15 @@ struct Editor {
   ui::TextScreen::Saved locked_notice;
 
   // Every write goes into the journal beside the database. The first time
-  // a line cannot be written, the reason waits here for row 25.
-  playerdb::Journal journal{"korvalin"};
+  // a line cannot be written, the reason waits here for row 25, and so does
+  // what the write's lines pushed out of the journal's last part.
+  playerdb::Journal journal{"korvalin", [this](const playerdb::JournalNotice& told) {
+                              if (!told.trouble.empty()) journal_trouble = told.trouble;
+                              if (told.dropped)
+                                playerdb::AddDropped(journal_dropped, *told.dropped);
+                            }};
   std::string journal_trouble;
+  playerdb::Dropped journal_dropped;
 
   // A read-only session: the database is opened for reading only, and the
   // keys that would change a record show a notice instead.

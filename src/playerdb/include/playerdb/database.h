@@ -136,14 +136,24 @@ struct BatchSizes {
   uint64_t updating = kUpdateBatchRecords;
 };
 
+class Journal;
+
 class Database {
  public:
+  // Opened as `mode`, with no journal: for reading, or for a writer that
+  // keeps none.
   Database(runtime::Clock& clock, std::string path, OpenMode mode = OpenMode::ReadWrite,
+           BatchSizes batches = {});
+  // Opened for writing, every change written into `journal`, the writing
+  // program's one journal, which it keeps from one open to the next.
+  Database(runtime::Clock& clock, std::string path, Journal& journal, BatchSizes batches = {});
+  // Opened as `mode`, every write told to `sink` first: the seam for a
+  // stand-in of the journal.
+  Database(runtime::Clock& clock, std::string path, OpenMode mode, ChangeSink& sink,
            BatchSizes batches = {});
 
   const std::string& path() const { return path_; }
   void SetLockNotice(LockNotice notice) { notice_ = std::move(notice); }
-  void SetJournal(ChangeSink* journal) { journal_ = journal; }
 
   // Record `n` (0-based); RunError 100 when it is not in the file, with
   // kEmptyDatabase as the reason when the file is empty.

@@ -46,11 +46,25 @@ struct Dropped {
   std::string oldest_time;  // its time, as the line gives it
 };
 
-// Appends the lines; Database calls it in its hold.
+// Adds what a later hold pushed out to what earlier ones did.
+void AddDropped(Dropped& into, const Dropped& later);
+
+// What the journal tells the program that writes, one at a time:
+// - `trouble`, once, on the first change that could not be journalled,
+//   with the reason. Told in the lock hold: it must only take note.
+// - `dropped`, what a hold's rotation pushed out of the last part, once the
+//   hold is over.
+struct JournalNotice {
+  std::string trouble;
+  std::optional<Dropped> dropped;
+};
+
+// Appends the lines; a Database opened with it calls it in its hold.
 class Journal final : public ChangeSink {
  public:
-  // `program`: the name that each line gives.
-  explicit Journal(std::string program);
+  // `program`: the name that each line gives; `told`: the program's one
+  // callback for the journal's notices.
+  explicit Journal(std::string program, std::function<void(const JournalNotice&)> told = {});
   ~Journal() override;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -60,23 +74,15 @@ class Journal final : public ChangeSink {
   // did before.
   void Identify();
   bool identified() const { return identified_; }
-  // The database whose journal this is; set before each access, with no
-  // lock held.
+  // The database whose journal this is; set with no lock held, by the
+  // Database opened with it.
   void SetDatabase(const std::string& db_path);
-  // Told once, on the first change that could not be journalled, with the
-  // reason. It runs in the lock hold: it must only take note.
-  void SetTrouble(std::function<void(const std::string&)> told) { told_ = std::move(told); }
   // The entry the next changes undo, if any.
   void SetUndoes(std::optional<uint64_t> seq) { undoes_ = seq; }
   // The size past which the journal is rotated.
   void SetLimit(uint64_t bytes) { limit_ = bytes; }
   // The sequence number of the last line this appended.
   std::optional<uint64_t> last_seq() const { return last_seq_; }
-  // What this journal's own rotations pushed out of the last part since
-  // the last take, found after each hold; nothing when they pushed out
-  // nothing.
-  const std::optional<Dropped>& dropped() const { return dropped_; }
-  std::optional<Dropped> TakeDropped() { return std::exchange(dropped_, std::nullopt); }
 
   void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
   void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
@@ -119,9 +125,10 @@ class Journal final : public ChangeSink {
   std::string aside_path_;
   bool remove_aside_ = false;
   int aside_fd_ = -1;
+  // What this hold's rotation pushed out, told once it is over.
   std::optional<Dropped> dropped_;
   void NoteDropped();
-  std::function<void(const std::string&)> told_;
+  std::function<void(const JournalNotice&)> told_;
   bool told_once_ = false;
   std::optional<uint64_t> undoes_;
   std::optional<uint64_t> last_seq_;
