@@ -203,9 +203,9 @@ Outcome RunOnce(const vaskdb::Invocation& inv, const vaskdb::Encoding& enc, bool
   runtime::TestClock clock;
   vaskdb::Output out(files.out), err(files.err, vaskdb::Output::Kind::Messages);
   vaskdb::Context ctx{clock, out, err, enc};
-  playerdb::Journal journal("vaskdb");
-  journal.SetTrouble([&err](const std::string& why) {
-    err.buf() += "vaskdb: the change was made, but not journalled: " + why + "\n";
+  playerdb::Journal journal("vaskdb", [&err](const playerdb::JournalNotice& told) {
+    if (!told.trouble.empty())
+      err.buf() += "vaskdb: the change was made, but not journalled: " + told.trouble + "\n";
   });
   if (small_limit) journal.SetLimit(kSmallLimit);
   ctx.journal = &journal;
