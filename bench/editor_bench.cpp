@@ -18,10 +18,10 @@
 #include "editor/editor.h"
 #include "editor/fields.h"
 #include "lordlock/lordlock.h"
-#include "playerdb/sample_db.h"
 #include "recordview/screen_map.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "sample_db/sample_db.h"
 #include "test_support/test_support.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
@@ -39,7 +39,7 @@ constexpr const char* kFooter = "to quit and save.";
 // in-memory screen that starts as the program does.
 class Rig {
  public:
-  explicit Rig(std::size_t records) : records_(playerdb::SampleRecords(records, 1)) {
+  explicit Rig(std::size_t records) : records_(sample_db::SampleRecords(records, 1)) {
     std::string bytes;
     for (const playerdb::Potions_Info& r : records_)
       bytes.append(reinterpret_cast<const char*>(r.raw.data()), r.raw.size());

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "built_program.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -279,8 +279,8 @@ int main(int argc, char** argv) {
     test_support::ScratchDir dir("korvalin_first_screen");
     std::filesystem::create_directory(dir.File("igm"));
     const std::string db = dir.File("igm/EXPTRADE.DAT");
-    const auto sample = playerdb::SampleRecords(records, 1);
-    test_support::WriteFile(db, playerdb::RecordBytes(sample));
+    const auto sample = sample_db::SampleRecords(records, 1);
+    test_support::WriteFile(db, sample_db::RecordBytes(sample));
     test_support::WriteFile(dir.File("KORVALIN.CFG"), dir.path() + "/igm/\r\n");
     std::string names;
     for (const auto& r : sample) names += r.Str(playerdb::Fld::RealName) + "\n";

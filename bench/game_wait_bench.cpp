@@ -54,8 +54,8 @@
 #include "editor/editor.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/database.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 #include "ui/keyboard.h"
@@ -203,7 +203,7 @@ int Measure(const Setup& set, const Node& kind) {
   const std::string dir = scratch.path();
   const std::string db = scratch.File("EXPTRADE.DAT");
   const std::string takes_file = scratch.File("takes.txt");
-  test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(set.records, 1)));
+  test_support::WriteFile(db, sample_db::RecordBytes(sample_db::SampleRecords(set.records, 1)));
   HoldWatcher watcher(dir, "EXPTRADE.DAX");
 
   // No node at all (poll_us < 0): the walks' own time alone.

@@ -18,8 +18,8 @@
 
 #include "playerdb/database.h"
 #include "playerdb/newday.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void Remove(const std::string& path) {
 
 void BM_ReadingBatchHold(benchmark::State& state) {
   const auto batch = static_cast<uint64_t>(state.range(0));
-  const std::string path = MakeDatabase(playerdb::SampleRecords(batch - 1, 3));
+  const std::string path = MakeDatabase(sample_db::SampleRecords(batch - 1, 3));
   runtime::SystemClock clock;
   playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly,
                         {batch, playerdb::kUpdateBatchRecords});
@@ -66,7 +66,7 @@ BENCHMARK(BM_ReadingBatchHold)
 // hold a batch of that size takes.
 void BM_UpdatingBatchHold(benchmark::State& state) {
   const auto batch = static_cast<uint64_t>(state.range(0));
-  const std::vector<playerdb::Potions_Info> played = playerdb::SampleRecords(batch - 1, 3);
+  const std::vector<playerdb::Potions_Info> played = sample_db::SampleRecords(batch - 1, 3);
   const std::string path = MakeDatabase(played);
   runtime::SystemClock clock;
   playerdb::Database db(clock, path, playerdb::OpenMode::ReadWrite,

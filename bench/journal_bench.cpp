@@ -19,15 +19,15 @@
 #include "playerdb/database.h"
 #include "playerdb/journal.h"
 #include "playerdb/newday.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 #include "test_support/test_support.h"
 
 namespace {
 
 std::string MakeDatabase(const test_support::ScratchDir& dir, std::size_t n) {
   const std::string path = dir.File("EXPTRADE.DAT");
-  test_support::WriteFile(path, playerdb::RecordBytes(playerdb::SampleRecords(n, 3)));
+  test_support::WriteFile(path, sample_db::RecordBytes(sample_db::SampleRecords(n, 3)));
   return path;
 }
 
@@ -64,7 +64,7 @@ void BM_UpdatingBatch(benchmark::State& state) {
   const test_support::ScratchDir dir("korvalin_journal_bench");
   const std::size_t n = playerdb::kUpdateBatchRecords - 1;
   const std::string path = MakeDatabase(dir, n);
-  const std::vector<playerdb::Potions_Info> sample = playerdb::SampleRecords(n, 3);
+  const std::vector<playerdb::Potions_Info> sample = sample_db::SampleRecords(n, 3);
   runtime::SystemClock clock;
   playerdb::Journal journal("vaskdb");
   playerdb::Database db = JournalIfAsked(state, clock, journal, path);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game_node.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const test_support::ScratchDir scratch("korvalin_safety_bench");
     const std::string dir = scratch.path();
     const std::string db = scratch.File("EXPTRADE.DAT");
-    test_support::WriteFile(db, playerdb::RecordBytes(playerdb::SampleRecords(records, 1)));
+    test_support::WriteFile(db, sample_db::RecordBytes(sample_db::SampleRecords(records, 1)));
     // Two edits of every record's Strength, taken in turn, so each import
     // writes every record.
     for (int v : {0, 1}) {

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "built_program.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -65,10 +65,10 @@ class Scratch {
  public:
   explicit Scratch(std::size_t records) {
     std::filesystem::create_directory(root() + "/igm");
-    const auto sample = playerdb::SampleRecords(records, 1);
+    const auto sample = sample_db::SampleRecords(records, 1);
     for (std::size_t n = 0; n < 2 && n < sample.size(); ++n)
       names_.push_back(AsciiPrefix(sample[n].Str(playerdb::Fld::RealName)));
-    test_support::WriteFile(Db(), playerdb::RecordBytes(sample));
+    test_support::WriteFile(Db(), sample_db::RecordBytes(sample));
     test_support::WriteFile(dir_.File("KORVALIN.CFG"), root() + "/igm/\r\n");
   }
 

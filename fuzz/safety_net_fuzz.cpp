@@ -62,16 +62,16 @@
 
 #include "fuzz_support.h"
 #include "lordlock/lordlock.h"
+#include "playerdb/field_rule.h"
 #include "playerdb/journal.h"
 #include "playerdb/json.h"
 #include "playerdb/record.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
+#include "sample_db/sample_db.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
-#include "vaskdb/field_rule.h"
 
 namespace {
 
@@ -476,7 +476,7 @@ void CheckFits(const Snapshot& before, const Snapshot& after, const char* comman
   const std::vector<Potions_Info> was = Records(before.db), now = Records(after.db);
   for (std::size_t i = 0; i < std::min(was.size(), now.size()); ++i)
     for (const playerdb::FieldChange& c : playerdb::Changes(was[i], now[i]))
-      FUZZ_CHECK(vaskdb::Fits(*c.layout, c.new_value),
+      FUZZ_CHECK(playerdb::Fits(*c.layout, c.new_value),
                  "%s wrote record %zu: %s, which it takes not", command, i + 1, c.layout->name);
 }
 
@@ -735,8 +735,8 @@ struct SeedMaker {
 
   void Make() {
     const fuzz::ScratchDir dir;
-    std::vector<Potions_Info> recs = playerdb::SampleRecords(12, 7);
-    const std::string original = playerdb::RecordBytes(recs);
+    std::vector<Potions_Info> recs = sample_db::SampleRecords(12, 7);
+    const std::string original = sample_db::RecordBytes(recs);
     test_support::WriteFile(dir.File(kDbName), original);
     const std::string csv = OwnRun(dir, {"export", "--format=csv"});
     const std::string json = OwnRun(dir, {"export", "--format=json"});
@@ -785,7 +785,7 @@ struct SeedMaker {
     // hand, a set and newday between the export and the import.
     const fuzz::ScratchDir small;
     test_support::WriteFile(small.File(kDbName),
-                            playerdb::RecordBytes({recs[0], recs[1], recs[2], recs[0]}));
+                            sample_db::RecordBytes({recs[0], recs[1], recs[2], recs[0]}));
     const std::string small_csv = OwnRun(small, {"export", "--format=csv"});
     const std::string small_json = OwnRun(small, {"export", "--format=json"});
     OwnRun(small, {"set", "1", "Strength=40"});

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "playerdb/sample_db.h"
+#include "sample_db/sample_db.h"
 
 namespace {
 
@@ -34,13 +34,13 @@ int main(int argc, char** argv) {
   if (!ParseCount(argv[2], 1000000, count)) return Usage();
   if (argc == 4 && !ParseCount(argv[3], 0xFFFFFFFFul, seed)) return Usage();
 
-  const auto records = playerdb::SampleRecords(count, static_cast<uint32_t>(seed));
+  const auto records = sample_db::SampleRecords(count, static_cast<uint32_t>(seed));
   std::FILE* f = std::fopen(argv[1], "wb");
   if (f == nullptr) {
     std::fprintf(stderr, "mkplayers: %s: %s\n", argv[1], std::strerror(errno));
     return 1;
   }
-  const std::string bytes = playerdb::RecordBytes(records);
+  const std::string bytes = sample_db::RecordBytes(records);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
   if (!ok) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "internal.h"
+#include "playerdb/field_rule.h"
 #include "recordview/record_view.h"
 
 namespace editor {
@@ -55,8 +56,9 @@ void EditField(Editor& e, char key) {
       if (e.gold.Accepted) e.forced.set(bit);
       break;
     case EditKind::Name: {
-      const std::string answer = ui::PromptStr(e.gold, 0, 0, layout.cap, d->prompt, d->title,
-                                               WithoutNuls(r.Str(d->fld)), false);
+      const std::string answer =
+          ui::PromptStr(e.gold, 0, 0, layout.cap, d->prompt, d->title, WithoutNuls(r.Str(d->fld)),
+                        false, playerdb::IsNameByte);
       // Escape leaves the bytes as they are, even a length byte beyond the
       // capacity in a damaged record.
       if (e.gold.Accepted) {

@@ -9,8 +9,13 @@ namespace {
 constexpr uint8_t kArrowLeft = 0x11, kArrowRight = 0x10;
 }  // namespace
 
-EditField::EditField(std::string text, std::size_t max_len, int width, bool upper, bool numeric)
-    : max_len_(max_len), width_(std::max(width, 1)), upper_(upper), numeric_(numeric) {
+EditField::EditField(std::string text, std::size_t max_len, int width, bool upper, bool numeric,
+                     bool (*takes)(uint8_t))
+    : max_len_(max_len),
+      width_(std::max(width, 1)),
+      upper_(upper),
+      numeric_(numeric),
+      takes_(takes) {
   SetText(std::move(text));
 }
 
@@ -29,7 +34,7 @@ void EditField::Select() {
 // A number field takes digits anywhere and a minus sign only in front.
 bool EditField::Accepts(uint8_t c, std::size_t at, bool replacing) const {
   if (c < 32) return false;
-  if (!numeric_) return true;
+  if (!numeric_) return takes_ == nullptr || takes_(c);
   if (c >= '0' && c <= '9') return at > 0 || text_.empty() || text_[0] != '-' || replacing;
   if (c == '-') return at == 0 && (text_.empty() || text_[0] != '-' || replacing);
   return false;

@@ -105,7 +105,10 @@ std::vector<std::string> SplitLines(std::string_view text, std::size_t max_lines
 // first typed character replaces it.
 class EditField {
  public:
-  EditField(std::string text, std::size_t max_len, int width, bool upper, bool numeric);
+  // A text field takes the typed bytes `takes` allows (nothing: all from
+  // 0x20 up); a numeric one digits and a leading minus sign.
+  EditField(std::string text, std::size_t max_len, int width, bool upper, bool numeric,
+            bool (*takes)(uint8_t) = nullptr);
 
   const std::string& Text() const { return text_; }
   // New text, cursor at its end, selected.
@@ -130,6 +133,7 @@ class EditField {
   int width_;
   bool upper_;
   bool numeric_;
+  bool (*takes_)(uint8_t);
   std::size_t cursor_ = 0;
   std::size_t first_ = 0;  // first character shown
   bool insert_ = true;

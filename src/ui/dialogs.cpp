@@ -46,6 +46,8 @@ struct FieldRules {
   bool upper = false;
   bool numeric = false;
   bool spin = false;
+  // The typed bytes a text field takes; nothing: every byte from 0x20 up.
+  bool (*takes)(uint8_t) = nullptr;
   // True when the text may be taken; may tell the operator why not.
   std::function<bool(Gold&, const std::string&)> accept;
   // The text after a spin step of +1 or -1, or nothing to refuse it.
@@ -63,7 +65,8 @@ std::optional<std::string> RunPrompt(Gold& g, uint8_t X, uint8_t Y, std::string_
   constexpr int kFocusField = -1;
   constexpr int kOKButton = 0, kCancelButton = 1, kHelpButton = 2;
 
-  dialog::EditField field(std::move(text), rules.max_len, rules.width, rules.upper, rules.numeric);
+  dialog::EditField field(std::move(text), rules.max_len, rules.width, rules.upper, rules.numeric,
+                          rules.takes);
   const int field_cells = field.Cells() + (rules.spin ? 1 + Cols(kSpinArrows) : 0);
   const int content =
       std::min(kContentMax, std::max({Cols(prompt), field_cells, dialog::ButtonRowWidth(labels),
@@ -223,11 +226,13 @@ std::optional<std::string> StepNumber(const std::string& text, int delta, const 
 }  // namespace
 
 std::string PromptStr(Gold& g, uint8_t X, uint8_t Y, uint8_t Len, const std::string& Prompt,
-                      const std::string& Title, const std::string& Default, bool Upper) {
+                      const std::string& Title, const std::string& Default, bool Upper,
+                      bool (*Takes)(uint8_t)) {
   FieldRules rules;
   rules.max_len = Len;
   rules.width = std::min<int>(Len, kMaxFieldWidth);
   rules.upper = Upper;
+  rules.takes = Takes;
   auto text = RunPrompt(g, X, Y, Prompt, Title, Default, rules);
   g.Accepted = text.has_value();
   return text ? *text : Default;

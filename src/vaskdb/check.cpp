@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "playerdb/field_rule.h"
 #include "playerdb/json.h"
-#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -13,7 +13,7 @@ namespace {
 // For a name, `v` is its length byte, whose limits are 0..capacity. A
 // display-only field has no editor, so no limits to keep.
 constexpr bool Sound(const playerdb::FieldLayout& d, int32_t v) {
-  return !d.editable || InLimits(d, v);
+  return !d.editable || playerdb::InLimits(d, v);
 }
 
 Problem FieldProblem(const playerdb::FieldLayout& d, int32_t v) {
@@ -28,7 +28,7 @@ Problem FieldProblem(const playerdb::FieldLayout& d, int32_t v) {
       p.what = "flag byte " + std::to_string(v) + " is not 0 or 1";
       break;
     default:
-      p.what = std::to_string(v) + " is outside its limits: it takes " + Takes(d);
+      p.what = std::to_string(v) + " is outside its limits: it takes " + playerdb::Takes(d);
   }
   return p;
 }

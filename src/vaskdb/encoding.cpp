@@ -9,9 +9,9 @@
 #include <cwchar>
 #include <string>
 
+#include "playerdb/field_rule.h"
 #include "runtime/cp437.h"
 #include "runtime/utf8.h"
-#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -85,7 +85,7 @@ std::optional<std::string> Encoding::ToCp437(std::string_view typed, std::string
   // and its byte must be one a name may hold. The first refused is told.
   const auto refused = std::find_if(chars->begin(), chars->end(), [](char32_t cp) {
     const std::optional<uint8_t> byte = runtime::UnicodeToCp437(cp);
-    return !byte || !IsNameByte(*byte);
+    return !byte || !playerdb::IsNameByte(*byte);
   });
   if (refused != chars->end()) {
     const char32_t cp = *refused;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "playerdb/field_rule.h"
 #include "playerdb/journal.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
-#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -104,14 +104,14 @@ std::vector<std::string> Refusals(const Encoding& enc, const Entry& e) {
     // A name goes back byte for byte, a NUL or a control byte the file held
     // included: only its length is the field's to refuse. A number or flag
     // must be one the field takes.
-    const bool fits =
-        d.kind == playerdb::Kind::Str ? c.old_value.str.size() <= d.cap : Fits(d, c.old_value);
+    const bool fits = d.kind == playerdb::Kind::Str ? c.old_value.str.size() <= d.cap
+                                                    : playerdb::Fits(d, c.old_value);
     if (!d.editable) {
       why += " is display-only";
     } else if (!fits) {
       why += ' ';
       AppendValue(why, enc, d, c.old_value);
-      why += std::string(" refused: ") + d.name + " takes " + Takes(d);
+      why += std::string(" refused: ") + d.name + " takes " + playerdb::Takes(d);
     } else {
       continue;
     }

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "playerdb/field_rule.h"
 #include "playerdb/json.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
-#include "vaskdb/field_rule.h"
 #include "vaskdb/formats.h"
 
 namespace vaskdb {
@@ -139,11 +139,12 @@ class Rows {
   void Refused(const std::string& where, const FieldLayout& d, const std::string& shown,
                const std::string& why) {
     Problem(where + ": " + d.name + "=" + shown + " refused: " + d.name +
-            (d.editable ? " takes " + Takes(d) : " is display-only") +
+            (d.editable ? " takes " + playerdb::Takes(d) : " is display-only") +
             (why.empty() ? "" : "; " + why));
   }
   void Refused(const std::string& where, const FieldLayout& d, const Value& v) {
-    Refused(where, d, Shown(enc_, d, v), d.kind == Kind::Str ? NameRefusal(d, v.str) : "");
+    Refused(where, d, Shown(enc_, d, v),
+            d.kind == Kind::Str ? playerdb::NameRefusal(d, v.str) : "");
   }
 
   void Take(uint64_t record, const std::string& where, const std::optional<Potions_Info>& base,
@@ -167,7 +168,7 @@ class Rows {
       if (base && playerdb::ValueOf(*base, d) == c.v) continue;  // as exported
       // Edited: the field's rule decides now. Without a base, a value
       // equal to the file's is taken as it is, so that waits for the file.
-      if (!Storable(d, c.v) || (base && !Fits(d, c.v))) {
+      if (!Storable(d, c.v) || (base && !playerdb::Fits(d, c.v))) {
         Refused(where, d, c.v);
         continue;
       }
@@ -201,7 +202,7 @@ class Rows {
 };
 
 std::string FlagTakes(const FieldLayout& d) {
-  return std::string(d.name) + " takes " + Takes(d);
+  return std::string(d.name) + " takes " + playerdb::Takes(d);
 }
 
 // The export's JSON: an array of objects, or objects one after the other.
@@ -259,7 +260,8 @@ void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
       v = Value{value.boolean ? 1 : 0, {}};
     } else if (d->kind == Kind::Flag && value.type == Json::Type::String) {
       // The spellings set takes: "yes", "no", "true", "false", digits.
-      if (const std::optional<int64_t> num = NumberFromText(*d, value.text)) v = Value{*num, {}};
+      if (const std::optional<int64_t> num = playerdb::NumberFromText(*d, value.text))
+        v = Value{*num, {}};
       if (!v) why = FlagTakes(*d);
     } else {
       v = playerdb::FieldValueFromJson(*d, value, why);
@@ -585,11 +587,11 @@ void ParseCsvRows(Source& src, Rows& rows) {
         if (!text_of_cell.empty() && text_of_cell[0] == '\'') text_of_cell.remove_prefix(1);
         if (std::optional<Value> v = rows.Name(where, *d, text_of_cell))
           cells.push_back({d, std::move(*v)});
-      } else if (const std::optional<int64_t> n = NumberFromText(*d, text_of_cell)) {
+      } else if (const std::optional<int64_t> n = playerdb::NumberFromText(*d, text_of_cell)) {
         cells.push_back({d, Value{*n, {}}});
       } else {
         rows.Problem(where + ": " + d->name + " takes " +
-                     (d->kind == Kind::Flag ? Takes(*d) : "a whole number"));
+                     (d->kind == Kind::Flag ? playerdb::Takes(*d) : "a whole number"));
       }
     }
     rows.Take(*rec, where, base, cells);
@@ -608,7 +610,7 @@ FieldSet Resolve(const Pending& p, const Potions_Info& now, Rows& rows) {
     const Value mine = playerdb::ValueOf(p.edited, d), theirs = playerdb::ValueOf(now, d);
     if (mine == theirs) continue;  // nothing to write
     if (!p.has_base) {
-      if (Fits(d, mine))
+      if (playerdb::Fits(d, mine))
         write.set(i);
       else
         rows.Refused(where, d, mine);

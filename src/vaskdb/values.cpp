@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "playerdb/field_rule.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/args.h"
-#include "vaskdb/field_rule.h"
 
 namespace vaskdb {
 
@@ -48,18 +48,18 @@ Parsed ParseAssignments(const std::vector<std::string>& args, const Encoding& en
     bool ok = false;
     if (layout->kind == Kind::Str) {
       if (auto bytes = enc.ToCp437(value, why)) {
-        ok = NameFits(*layout, *bytes);
+        ok = playerdb::NameFits(*layout, *bytes);
         if (ok) a.name = std::move(*bytes);
       }
     } else {
-      const std::optional<int64_t> v = NumberFromText(*layout, value);
-      ok = v && InLimits(*layout, *v);
+      const std::optional<int64_t> v = playerdb::NumberFromText(*layout, value);
+      ok = v && playerdb::InLimits(*layout, *v);
       a.num = static_cast<int32_t>(ok ? *v : 0);
     }
     if (ok) {
       out.accepted.push_back(std::move(a));
     } else {
-      out.refused.push_back(head + layout->name + " takes " + Takes(*layout) +
+      out.refused.push_back(head + layout->name + " takes " + playerdb::Takes(*layout) +
                             (why.empty() ? "" : "; " + why));
     }
   }

@@ -8,8 +8,8 @@
 
 #include "editor_support/editor_harness.h"
 #include "internal.h"
-#include "playerdb/sample_db.h"
 #include "runtime/errors.h"
+#include "sample_db/sample_db.h"
 #include "test_support/test_support.h"
 
 namespace editor {
@@ -37,7 +37,7 @@ class DatabaseTest : public ::testing::Test {
 
 TEST_F(DatabaseTest, ReadAndWriteBackLeaveEveryByteAsItWas) {
   // Sample records carry leftover bytes beyond their names' lengths.
-  const auto records = playerdb::SampleRecords(8, 7);
+  const auto records = sample_db::SampleRecords(8, 7);
   WriteDatabase(h.DatabaseFile(), records);
   const std::string before = ReadFileBytes(h.DatabaseFile());
 

@@ -251,6 +251,24 @@ TEST(FieldEditorsTest, TheSameNameConfirmedKeepsEveryByte) {
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
 
+// A name takes every byte that a name may hold, the space and the CP437
+// bytes above 0x7E included: the name rule vaskdb's set and import apply.
+TEST(FieldEditorsTest, ANameTakesEveryNameByte) {
+  EditorHarness h;
+  h.StartUnits();
+  h.LoadDatabase({RecordBuilder().Str(Fld::RealName, "Old Name")});
+  ShowMenu(h.e);
+  std::string bytes;
+  for (int b = 0x20; b <= 0xFF; ++b) bytes += static_cast<char>(b);
+  for (std::size_t at = 0; at < bytes.size(); at += 50) {
+    const std::string typed = bytes.substr(at, 50);
+    h.kbd.Type(typed + "\r");
+    EditField(h.e, keys::RealName);
+    EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Str(Fld::RealName), typed);
+  }
+  EXPECT_EQ(h.scr.Beeps(), 0);
+}
+
 TEST(FieldEditorsTest, LordNameEditor) {
   EditorHarness h;
   h.StartUnits();

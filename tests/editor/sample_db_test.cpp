@@ -1,4 +1,4 @@
-#include "playerdb/sample_db.h"
+#include "sample_db/sample_db.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace editor {
 namespace {
 
-using playerdb::SampleRecords;
+using sample_db::SampleRecords;
 
 TEST(SampleDbTest, SameSeedSameBytesAndLongerDatabasesStartWithTheShorter) {
   const auto a = SampleRecords(40, 1);

@@ -7,8 +7,8 @@
 
 #include "editor_support/editor_harness.h"
 #include "internal.h"
-#include "playerdb/sample_db.h"
 #include "runtime/errors.h"
+#include "sample_db/sample_db.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
@@ -231,7 +231,7 @@ TEST_F(StartupTest, ErrorScreenTellsOfACutLineOrOneWithoutItsSeparator) {
   // The directory as the operator meant it, with the database in it.
   const std::string meant = h.ModuleDir() + std::string(90, 'd') + "/";
   ASSERT_EQ(mkdir(meant.c_str(), 0755), 0);
-  testing::WriteDatabase(meant + VaskPlayer_FN, playerdb::SampleRecords(2, 1));
+  testing::WriteDatabase(meant + VaskPlayer_FN, sample_db::SampleRecords(2, 1));
   struct Case {
     std::string line;
     std::string dir;  // what the line gives
@@ -294,7 +294,7 @@ TEST_F(StartupTest, EmptyDatabaseIsToldAsSuchWithError100) {
 // The journal's user and host are learnt at start in a session that may
 // write, not in its first edit; a read-only session never reads them.
 TEST_F(StartupTest, OnlyASessionThatMayWriteLearnsTheJournalsUserAndHostAtStart) {
-  testing::WriteDatabase(h.DatabaseFile(), playerdb::SampleRecords(2, 1));
+  testing::WriteDatabase(h.DatabaseFile(), sample_db::SampleRecords(2, 1));
   WriteCfg(h.ModuleDir() + "\r\n");
   for (const bool read_only : {true, false}) {
     SCOPED_TRACE(read_only ? "read-only" : "read-write");
@@ -309,7 +309,7 @@ TEST_F(StartupTest, OnlyASessionThatMayWriteLearnsTheJournalsUserAndHostAtStart)
 // A NUL byte cuts a name short for every system call; the module directory
 // itself would then pass for the database and for its lock.
 TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
-  testing::WriteDatabase(h.DatabaseFile(), playerdb::SampleRecords(2, 1));
+  testing::WriteDatabase(h.DatabaseFile(), sample_db::SampleRecords(2, 1));
   for (const std::string& tail : {std::string("\0", 1), std::string("\0junk/", 6)}) {
     SCOPED_TRACE(tail.size());
     WriteCfg(h.ModuleDir() + tail + "\r\n");
@@ -329,7 +329,7 @@ TEST_F(StartupTest, NulByteInTheConfigurationIsAMissingDatabase) {
 TEST_F(StartupTest, Utf8DirectoryIsFoundAndShownInCp437) {
   const std::string sub = "Str\xC3\xB6m dir";
   ASSERT_EQ(mkdir(h.dir.File(sub).c_str(), 0755), 0);
-  const auto records = playerdb::SampleRecords(2, 1);
+  const auto records = sample_db::SampleRecords(2, 1);
   const std::string dir = h.dir.File(sub) + "/";
   testing::WriteDatabase(dir + VaskPlayer_FN, records);
   WriteCfg(dir + "\r\n");
@@ -346,7 +346,7 @@ TEST_F(StartupTest, Utf8DirectoryIsFoundAndShownInCp437) {
 }
 
 TEST_F(StartupTest, QuitShowsTheCreditsWithThePathAndRestoresTheStartUpMode) {
-  const auto records = playerdb::SampleRecords(3, 1);
+  const auto records = sample_db::SampleRecords(3, 1);
   testing::WriteDatabase(h.DatabaseFile(), records);
   WriteCfg(h.ModuleDir() + "\r\n");
   h.e.RecordNum = 2;

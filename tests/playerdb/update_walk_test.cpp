@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "playerdb/database.h"
-#include "playerdb/sample_db.h"
 #include "playerdb_test.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 
 namespace playerdb {
 namespace {
 
+using sample_db::SampleRecords;
 using test_support::ReadFile;
 using testing::WriteIn;
 

@@ -128,6 +128,27 @@ TEST(PromptStr, ReturnsTheEditedTextOrDefault) {
   }
 }
 
+// A caller's byte rule: the field takes what it allows and nothing else,
+// and a refused first character leaves the selected default in place.
+TEST(PromptStr, TakesOnlyTheBytesItsRuleAllows) {
+  const auto no_digits = [](uint8_t c) { return c < '0' || c > '9'; };
+  const struct {
+    const char* name;
+    const char* typed;
+    const char* want;
+  } cases[] = {
+      {"refused bytes left out", "a1b2 c\r", "ab c"},
+      {"a refused first byte keeps the default", "7\r", "Bob"},
+      {"CP437 bytes the rule allows", "\x82\xFF" "9\r", "\x82\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.kbd.Type(c.typed);
+    EXPECT_EQ(PromptStr(rig.gold, 0, 0, 20, "Prompt", " Title ", "Bob", false, no_digits), c.want);
+  }
+}
+
 TEST(PromptStr, FieldIsLenWideUpTo30Columns) {
   const struct {
     uint8_t len;

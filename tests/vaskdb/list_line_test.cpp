@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "playerdb/record.h"
-#include "playerdb/sample_db.h"
 #include "recordview/record_view.h"
+#include "sample_db/sample_db.h"
 #include "vaskdb/bulletin.h"
 #include "vaskdb/encoding.h"
 #include "vaskdb_support/ansi_bbs.h"
@@ -170,7 +170,7 @@ TEST(ListLineTest, ADamagedLengthShowsTheWholeCapacity) {
 }
 
 TEST(ListLineTest, TheSampleDatabase) {
-  ExpectSameLines(playerdb::SampleRecords(5000, 7), {1, 55555, 1000000});
+  ExpectSameLines(sample_db::SampleRecords(5000, 7), {1, 55555, 1000000});
 }
 
 // Names of bytes picked from the codes' own alphabet, and of any byte.

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "playerdb/sample_db.h"
 #include "runtime/files.h"
+#include "sample_db/sample_db.h"
 #include "tolvware/tolvware.h"
 #include "ui/dialogs.h"
 

@@ -31,9 +31,11 @@ struct Gold {
 };
 
 // X and Y of 0 centre the window. Enter or OK returns the text, Escape or
-// Cancel returns Default.
+// Cancel returns Default. Takes, when given, says which typed bytes the
+// field takes; without it, every byte from 0x20 up.
 std::string PromptStr(Gold& g, uint8_t X, uint8_t Y, uint8_t Len, const std::string& Prompt,
-                      const std::string& Title, const std::string& Default, bool Upper);
+                      const std::string& Title, const std::string& Default, bool Upper,
+                      bool (*Takes)(uint8_t) = nullptr);
 // Returns a value within Min..Max that the operator accepted, or Default on
 // Escape or Cancel.
 int32_t PromptNum(Gold& g, uint8_t X, uint8_t Y, const std::string& Prompt,

@@ -9,8 +9,8 @@
 
 #include "editor/fields.h"
 #include "internal.h"
-#include "playerdb/sample_db.h"
 #include "runtime/clock.h"
+#include "sample_db/sample_db.h"
 #include "test_support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -60,7 +60,7 @@ std::vector<Potions_Info> TestPlayers(uint32_t count);
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-using playerdb::RecordBytes;
+using sample_db::RecordBytes;
 void WriteDatabase(const std::string& path, const std::vector<Potions_Info>& records);
 // Record `n` of a database file, read directly (no lock).
 Potions_Info RecordAt(const std::string& path, uint32_t n);

@@ -1,4 +1,4 @@
-#include "vaskdb/field_rule.h"
+#include "playerdb/field_rule.h"
 
 #include <cstdio>
 
@@ -6,10 +6,7 @@
 #include "runtime/number.h"
 #include "runtime/pstring.h"
 
-namespace vaskdb {
-
-using playerdb::FieldLayout;
-using playerdb::Kind;
+namespace playerdb {
 
 bool NameFits(const FieldLayout& d, std::string_view cp437) {
   if (!InLimits(d, static_cast<int64_t>(cp437.size()))) return false;
@@ -43,7 +40,7 @@ std::string NameRefusal(const FieldLayout& d, std::string_view cp437) {
   return "";
 }
 
-bool Fits(const FieldLayout& d, const playerdb::Value& v) {
+bool Fits(const FieldLayout& d, const Value& v) {
   if (!d.editable) return false;
   return d.kind == Kind::Str ? NameFits(d, v.str) : InLimits(d, v.num);
 }
@@ -59,4 +56,4 @@ std::string Takes(const FieldLayout& d) {
   }
 }
 
-}  // namespace vaskdb
+}  // namespace playerdb

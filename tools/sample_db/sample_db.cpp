@@ -1,4 +1,4 @@
-#include "playerdb/sample_db.h"
+#include "sample_db/sample_db.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,17 @@
 #include <limits>
 #include <string>
 
-namespace playerdb {
+namespace sample_db {
 
 namespace {
+
+using playerdb::FieldLayout;
+using playerdb::FieldOf;
+using playerdb::Fld;
+using playerdb::kFields;
+using playerdb::Kind;
+using playerdb::kRecordSize;
+using playerdb::Potions_Info;
 
 bool IsNumber(const FieldLayout& d) {
   return d.editable && (d.kind == Kind::U8 || d.kind == Kind::S16 || d.kind == Kind::S32);
@@ -207,4 +215,4 @@ std::vector<Potions_Info> SampleRecords(std::size_t n, uint32_t seed) {
   return out;
 }
 
-}  // namespace playerdb
+}  // namespace sample_db

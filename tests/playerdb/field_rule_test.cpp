@@ -1,16 +1,14 @@
-// The one rule of what a field takes, which set, import and check call.
-#include "vaskdb/field_rule.h"
+// The one rule of what a field takes, which vaskdb's set, import and check
+// and the editor's name dialog call.
+#include "playerdb/field_rule.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-namespace vaskdb {
+namespace playerdb {
 namespace {
-
-using playerdb::FieldByName;
-using playerdb::FieldLayout;
 
 const FieldLayout& F(const char* name) {
   const FieldLayout* d = FieldByName(name);
@@ -124,7 +122,7 @@ TEST(FieldRuleTest, TakesANameWithinItsCapacityWithoutControlBytes) {
 }
 
 TEST(FieldRuleTest, FitsOnlyAnEditableFieldsValue) {
-  playerdb::Value v;
+  Value v;
   v.num = 3;
   EXPECT_FALSE(Fits(F("PlayNum"), v));  // display-only, whatever the value
   EXPECT_TRUE(Fits(F("Visits"), v));
@@ -146,4 +144,4 @@ TEST(FieldRuleTest, SaysWhatAFieldTakes) {
 }
 
 }  // namespace
-}  // namespace vaskdb
+}  // namespace playerdb
