@@ -22,6 +22,7 @@
 #include "runtime/clock.h"
 #include "runtime/files.h"
 #include "sample_db/sample_db.h"
+#include "test_support/scripted_keyboard.h"
 #include "test_support/test_support.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
@@ -75,7 +76,7 @@ class Rig {
   }
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   runtime::SystemClock clock;
   editor::Editor e{scr, kbd, clock};
 

@@ -57,6 +57,7 @@
 #include "runtime/clock.h"
 #include "sample_db/sample_db.h"
 #include "test_support/program.h"
+#include "test_support/scripted_keyboard.h"
 #include "test_support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -219,7 +220,7 @@ int Measure(const Setup& set, const Node& kind) {
   }
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   runtime::SystemClock clock;
   editor::Editor e(scr, kbd, clock);
   e.IGMDir = dir + "/";

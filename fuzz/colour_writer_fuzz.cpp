@@ -11,6 +11,7 @@
 
 #include "fuzz_support.h"
 #include "runtime/pstring.h"
+#include "test_support/scripted_keyboard.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -80,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const tw::Codes codes = (flags & 0x10) != 0 ? tw::Codes::Name : tw::Codes::All;
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   tw::TolvWare t(scr, kbd);
   t.UseLordColors = (flags & 1) != 0;
   for (int y = 1; y <= ui::TextScreen::kRows; ++y)

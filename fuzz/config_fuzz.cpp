@@ -14,6 +14,8 @@
 #include "editor/editor.h"
 #include "fuzz_support.h"
 #include "runtime/clock.h"
+#include "test_support/scripted_keyboard.h"
+#include "test_support/test_clock.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
@@ -85,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string rest = in.Rest();
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
-  runtime::TestClock clock;
+  test_support::ScriptedKeyboard kbd;
+  test_support::TestClock clock;
   editor::Editor e(scr, kbd, clock);
   editor::StartUpSettings(e);
   // Hiding the cursor is a change of the screen; from here on nothing may draw.

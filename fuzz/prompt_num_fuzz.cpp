@@ -16,6 +16,7 @@
 
 #include "editor/fields.h"
 #include "fuzz_support.h"
+#include "test_support/scripted_keyboard.h"
 #include "ui/dialogs.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -93,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   ui::Gold gold(scr, kbd);
   gold.WinNoClose = true;
   scr.SetCursorVisible(false);

@@ -19,6 +19,8 @@
 #include "recordview/fields.h"
 #include "recordview/record_view.h"
 #include "runtime/clock.h"
+#include "test_support/scripted_keyboard.h"
+#include "test_support/test_clock.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
 
@@ -205,8 +207,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   PutRecord(rec);
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
-  runtime::TestClock clock;
+  test_support::ScriptedKeyboard kbd;
+  test_support::TestClock clock;
   editor::Editor e(scr, kbd, clock);
   e.tw.UseLordColors = true;
   e.IGMDir = ModuleDir().path() + "/";

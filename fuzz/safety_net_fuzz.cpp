@@ -70,6 +70,7 @@
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "sample_db/sample_db.h"
+#include "test_support/test_clock.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
 
@@ -200,7 +201,7 @@ Outcome RunOnce(const vaskdb::Invocation& inv, const vaskdb::Encoding& enc, bool
   const Outputs& files = OutputFiles();
   Empty(files.out);
   Empty(files.err);
-  runtime::TestClock clock;
+  test_support::TestClock clock;
   vaskdb::Output out(files.out), err(files.err, vaskdb::Output::Kind::Messages);
   vaskdb::Context ctx{clock, out, err, enc};
   playerdb::Journal journal("vaskdb", [&err](const playerdb::JournalNotice& told) {
@@ -400,7 +401,7 @@ std::string OwnRun(const fuzz::ScratchDir& dir, std::vector<std::string> args) {
   const int fd = ::open(out_dir.File("out").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   const int err_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   FUZZ_CHECK(fd >= 0 && err_fd >= 0, "cannot open the outputs");
-  runtime::TestClock clock;
+  test_support::TestClock clock;
   vaskdb::Output out(fd), err(err_fd, vaskdb::Output::Kind::Messages);
   vaskdb::Context ctx{clock, out, err, enc};
   vaskdb::Run(inv, ctx);

@@ -46,6 +46,7 @@
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/utf8.h"
+#include "test_support/test_clock.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
 #include "vaskdb/formats.h"
@@ -485,7 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Out().Set("");
   Err().Set("");
   const std::vector<Potions_Info> recs = Records(db);
-  runtime::TestClock clock;
+  test_support::TestClock clock;
   vaskdb::Output out(Out().fd()), err(Err().fd());
   vaskdb::Context ctx{clock, out, err, enc};
   int rc = -1;

@@ -80,21 +80,4 @@ void SystemClock::SleepUs(uint32_t us) {
   SleepUntilUs(NowUs(CLOCK_MONOTONIC) + us);
 }
 
-int32_t TestClock::TicksSinceMidnight() {
-  return TicksForTimeOfDayUs(now_us_ - day_origin_us_);
-}
-
-void TestClock::Delay(uint32_t ms) {
-  ThrowIfSignalled();
-  now_us_ += static_cast<int64_t>(ms) * 1000;
-  delayed_ms_ += ms;
-  if (on_wait) on_wait();
-}
-
-void TestClock::SleepUs(uint32_t us) {
-  ThrowIfSignalled();
-  now_us_ += us;
-  if (on_wait) on_wait();
-}
-
 }  // namespace runtime

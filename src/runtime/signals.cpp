@@ -43,11 +43,8 @@ void ThrowIfSignalled() {
   if (s != 0) throw Signalled{s};
 }
 
-void RaisePendingForTest(int signo) {
+void SetPendingSignal(int signo) {
   g_pending = signo;
-}
-void ClearPendingSignal() {
-  g_pending = 0;
 }
 
 }  // namespace runtime

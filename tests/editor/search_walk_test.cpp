@@ -11,6 +11,7 @@
 #include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "runtime/signals.h"
+#include "test_support/signals.h"
 
 // Counts every allocation of this test program.
 namespace {
@@ -69,7 +70,7 @@ class SearchWalkTest : public ::testing::Test {
     h.LoadDatabase(testing::TestPlayers(kRecords));
     ShowMenu(h.e);
   }
-  void TearDown() override { runtime::ClearPendingSignal(); }
+  void TearDown() override { test_support::ClearPendingSignal(); }
   EditorHarness h;
 };
 
@@ -109,7 +110,7 @@ TEST_F(SearchWalkTest, ASignalDuringTheWalkEndsItWithNoLockLeft) {
   h.kbd.Type("zzzz\r");
   h.kbd.on_read = [&] {
     // The entry's last key: the signal arrives as the walk begins.
-    if (h.kbd.Pending() == 1) runtime::RaisePendingForTest(SIGTERM);
+    if (h.kbd.Pending() == 1) test_support::RaisePendingForTest(SIGTERM);
   };
   try {
     Do_PlayerSearch(h.e);

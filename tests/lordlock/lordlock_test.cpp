@@ -17,6 +17,7 @@
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "test_support/signals.h"
 
 namespace lordlock {
 namespace {
@@ -367,7 +368,7 @@ TEST_F(LockTest, SignalEndsTheWaitAndLeavesTheForeignLock) {
     Plant("dX");
     Scripted s(clock_);
     s.during = [&](int64_t elapsed) {
-      if (elapsed >= 500'000) runtime::RaisePendingForTest(SIGHUP);
+      if (elapsed >= 500'000) test_support::RaisePendingForTest(SIGHUP);
     };
     bool signalled = false;
     try {
@@ -380,7 +381,7 @@ TEST_F(LockTest, SignalEndsTheWaitAndLeavesTheForeignLock) {
     EXPECT_LT(s.Elapsed(), 600'000);
     ReleaseHeldLock();
     EXPECT_EQ(Get("dX"), "foreign");
-    runtime::ClearPendingSignal();
+    test_support::ClearPendingSignal();
   }
 }
 

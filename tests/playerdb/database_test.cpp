@@ -15,6 +15,7 @@
 #include "playerdb_test.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "test_support/signals.h"
 
 namespace playerdb {
 namespace {
@@ -299,7 +300,7 @@ TEST_F(DatabaseTest, WalkStopsWhenToldAndFromAGivenRecord) {
 TEST_F(DatabaseTest, APendingSignalEndsAWalkBeforeItsNextBatch) {
   WriteRecords(3);
   for (const bool updating : {false, true}) {
-    runtime::RaisePendingForTest(SIGTERM);
+    test_support::RaisePendingForTest(SIGTERM);
     uint64_t visits = 0;
     try {
       Database db(clock_, DbPath());
@@ -311,7 +312,7 @@ TEST_F(DatabaseTest, APendingSignalEndsAWalkBeforeItsNextBatch) {
     } catch (const runtime::Signalled& s) {
       EXPECT_EQ(s.signo, SIGTERM);
     }
-    runtime::ClearPendingSignal();
+    test_support::ClearPendingSignal();
     EXPECT_EQ(visits, 0u);
     EXPECT_FALSE(LockPresent());
   }

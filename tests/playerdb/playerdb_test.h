@@ -19,6 +19,7 @@
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "test_support/test_clock.h"
 #include "test_support/test_support.h"
 
 namespace playerdb::testing {
@@ -91,7 +92,7 @@ class DatabaseFixture : public ::testing::Test {
     f.write(reinterpret_cast<const char*>(r.raw.data()), kRecordSize);
   }
 
-  runtime::TestClock clock_;
+  test_support::TestClock clock_;
 
  private:
   test_support::ScratchDir scratch_;

@@ -8,6 +8,7 @@
 #include "playerdb_test.h"
 #include "runtime/clock.h"
 #include "sample_db/sample_db.h"
+#include "test_support/test_clock.h"
 
 namespace playerdb {
 namespace {
@@ -31,7 +32,7 @@ class UpdateWalkTest : public ::testing::Test {
   bool LockPresent() const { return std::filesystem::exists(tmp.File("EXPTRADE.DAX")); }
 
   test_support::ScratchDir tmp;
-  runtime::TestClock clock;
+  test_support::TestClock clock;
   std::vector<Potions_Info> records;
 };
 

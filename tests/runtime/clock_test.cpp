@@ -7,9 +7,15 @@
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "test_support/signals.h"
+#include "test_support/test_clock.h"
 
 namespace runtime {
 namespace {
+
+using test_support::ClearPendingSignal;
+using test_support::RaisePendingForTest;
+using test_support::TestClock;
 
 TEST(Clock, TicksFollowTheBiosRate) {
   EXPECT_EQ(TicksForTimeOfDayUs(0), 0);

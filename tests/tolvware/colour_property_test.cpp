@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "test_support/scripted_keyboard.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -42,7 +43,7 @@ TEST(ColourProperty, NoColorIsExactlyWhatTheScreenShows) {
     const std::string text = RandomText(rng, kNoMoves, sizeof kNoMoves - 1);
     for (const bool lord : {false, true}) {
       ui::TextScreen scr;
-      ui::ScriptedKeyboard kbd;
+      test_support::ScriptedKeyboard kbd;
       tolvware::TolvWare tw{scr, kbd};
       tw.UseLordColors = lord;
       const std::string visible = tolvware::NoColor(tw, text);
@@ -62,7 +63,7 @@ TEST(ColourProperty, NoColorIsExactlyWhatTheScreenShows) {
 TEST(ColourProperty, AnyTextKeepsWithinLimitsAndTheScreen) {
   std::mt19937 rng(77);
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   tolvware::TolvWare tw{scr, kbd};
   for (int round = 0; round < 4000; ++round) {
     const std::string text = RandomText(rng, kEverything, sizeof kEverything - 1);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "test_support/scripted_keyboard.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -28,7 +29,7 @@ class ColourWriter : public ::testing::Test {
   void ExpectRowBlank(int y) const { EXPECT_EQ(scr.RowText(y), std::string(80, ' ')); }
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   tolvware::TolvWare tw{scr, kbd};
 };
 
@@ -298,7 +299,7 @@ TEST(Lord2KDC, GrowingTextLosesItsEndAt255Characters) {
 
   // What is cut off leaves "~C0" at the very end, which changes nothing.
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   tolvware::TolvWare tw{scr, kbd};
   tw.UseLordColors = true;
   scr.SetAttr(MakeAttr(2, 5));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "test_support/scripted_keyboard.h"
 #include "tolvware/tolvware.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -18,7 +19,7 @@ constexpr char kCommandKeys[] = "1234567890ABCDEFGHIJKLMNOPQRSX][*";
 class AInputTest : public ::testing::Test {
  protected:
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   tolvware::TolvWare tw{scr, kbd};
 };
 
@@ -58,7 +59,7 @@ TEST_F(AInputTest, EachHalfOfAKeyWithoutACharacterIsTestedOnItsOwn) {
 TEST_F(AInputTest, SaysWhetherTheKeyArrivedAsAScanCode) {
   struct Case {
     const char* name;
-    void (*keys)(ui::ScriptedKeyboard&);
+    void (*keys)(test_support::ScriptedKeyboard&);
     char want;
     bool scan;
   };
@@ -76,7 +77,7 @@ TEST_F(AInputTest, SaysWhetherTheKeyArrivedAsAScanCode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ui::TextScreen s;
-    ui::ScriptedKeyboard k;
+    test_support::ScriptedKeyboard k;
     tolvware::TolvWare t{s, k};
     c.keys(k);
     EXPECT_EQ(AInput(t, kCommandKeys), c.want);
@@ -103,7 +104,7 @@ TEST_F(AInputTest, LastKeyIsZeroWhileWaiting) {
 
 TEST_F(AInputTest, LowerCaseInTheSetNeverMatchesALetterKey) {
   kbd.Type("yY");
-  EXPECT_THROW(AInput(tw, "y"), ui::ScriptExhausted);
+  EXPECT_THROW(AInput(tw, "y"), test_support::ScriptExhausted);
 }
 
 TEST_F(AInputTest, CharactersAbove127AreNotUpperCased) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/errors.h"
+#include "test_support/scripted_keyboard.h"
 #include "tolvware/tolvware.h"
 #include "tolvware_support/temp_dir.h"
 #include "ui/keyboard.h"
@@ -52,7 +53,7 @@ class StartUp : public ::testing::Test {
 
   TempDir dir;
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   tolvware::TolvWare tw{scr, kbd};
 };
 

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support/scripted_keyboard.h"
 #include "ui_support/dialog_rig.h"
 
 namespace ui {
 namespace {
 
+using test_support::ScriptedKeyboard;
+using test_support::ScriptExhausted;
 using testing::Rig;
 using testing::Shot;
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "test_support/scripted_keyboard.h"
 #include "ui/dialogs.h"
 #include "ui_support/dialog_rig.h"
 
 namespace ui {
 namespace {
 
+using test_support::ScriptedKeyboard;
 using testing::Rig;
 using testing::Shot;
 using Keys = std::function<void(ScriptedKeyboard&)>;
@@ -139,7 +141,10 @@ TEST(PromptStr, TakesOnlyTheBytesItsRuleAllows) {
   } cases[] = {
       {"refused bytes left out", "a1b2 c\r", "ab c"},
       {"a refused first byte keeps the default", "7\r", "Bob"},
-      {"CP437 bytes the rule allows", "\x82\xFF" "9\r", "\x82\xFF"},
+      {"CP437 bytes the rule allows",
+       "\x82\xFF"
+       "9\r",
+       "\x82\xFF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

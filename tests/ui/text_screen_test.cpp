@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support/scripted_keyboard.h"
 #include "ui/keyboard.h"
 
 namespace ui {
 namespace {
+
+using test_support::ScriptedKeyboard;
+using test_support::ScriptExhausted;
 
 TEST(TextScreen, WritesAtCursorInCurrentAttributeAndWrapsAfterColumn80) {
   TextScreen s;

@@ -10,6 +10,7 @@
 
 #include "playerdb/record.h"
 #include "runtime/clock.h"
+#include "test_support/test_clock.h"
 #include "test_support/test_support.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
@@ -115,7 +116,7 @@ TEST(RequestTest, ARefusedRequestEndsBeforeTheDatabaseIsLookedFor) {
   int rc = -1;
   {
     Output out(out_fd), err(err_fd, Output::Kind::Messages);
-    runtime::TestClock clock;
+    test_support::TestClock clock;
     Context ctx{clock, out, err, Utf8()};
     const Invocation inv = Set({"Strength=40000", "Love=1"});
     try {

@@ -29,8 +29,8 @@ void IgnoreFileSizeSignal();
 int PendingSignal();
 // Throws Signalled if a signal is pending.
 void ThrowIfSignalled();
-// For tests: pretend a signal arrived / forget it.
-void RaisePendingForTest(int signo);
-void ClearPendingSignal();
+// Sets what PendingSignal returns, as the handler does (0: none): the seam
+// where a test's stand-in for a signal plugs in.
+void SetPendingSignal(int signo);
 
 }  // namespace runtime

@@ -11,6 +11,8 @@
 #include "internal.h"
 #include "runtime/clock.h"
 #include "sample_db/sample_db.h"
+#include "test_support/scripted_keyboard.h"
+#include "test_support/test_clock.h"
 #include "test_support/test_support.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -74,8 +76,8 @@ struct EditorHarness {
   ~EditorHarness();
 
   ui::TextScreen scr;
-  ui::ScriptedKeyboard kbd;
-  runtime::TestClock clock;
+  test_support::ScriptedKeyboard kbd;
+  test_support::TestClock clock;
   Editor e{scr, kbd, clock};
   TempDir dir;
 

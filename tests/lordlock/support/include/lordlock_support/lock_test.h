@@ -8,8 +8,8 @@
 #include <string>
 
 #include "lordlock_support/lock_dir.h"
-#include "runtime/clock.h"
-#include "runtime/signals.h"
+#include "test_support/signals.h"
+#include "test_support/test_clock.h"
 
 namespace lordlock::testing {
 
@@ -20,7 +20,7 @@ inline constexpr int64_t kStaleUs = 3'020'899;  // 55 ticks
 // every poll's sleep.
 class Scripted {
  public:
-  explicit Scripted(runtime::TestClock& clock) : clock_(clock), start_(clock.MonotonicUs()) {
+  explicit Scripted(test_support::TestClock& clock) : clock_(clock), start_(clock.MonotonicUs()) {
     clock_.on_wait = [this] {
       if (during) during(clock_.MonotonicUs() - start_);
     };
@@ -30,14 +30,14 @@ class Scripted {
   std::function<void(int64_t)> during;
 
  private:
-  runtime::TestClock& clock_;
+  test_support::TestClock& clock_;
   int64_t start_;
 };
 
 class LockTest : public LockDirTest {
  protected:
   void TearDown() override {
-    runtime::ClearPendingSignal();
+    test_support::ClearPendingSignal();
     LockDirTest::TearDown();
   }
   // Another holder's lock. Its contents are never read by the convention;
@@ -45,7 +45,7 @@ class LockTest : public LockDirTest {
   // would not).
   void Plant(const std::string& name) { Put(name, "foreign"); }
   bool Ours(const std::string& name) const { return RegularFile(name) && Get(name).empty(); }
-  runtime::TestClock clock_;
+  test_support::TestClock clock_;
 };
 
 }  // namespace lordlock::testing

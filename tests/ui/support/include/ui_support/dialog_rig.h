@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "test_support/scripted_keyboard.h"
 #include "ui/dialogs.h"
 #include "ui/keyboard.h"
 #include "ui/text_screen.h"
@@ -133,7 +134,7 @@ class Rig {
   }
 
   TextScreen scr;
-  ScriptedKeyboard kbd;
+  test_support::ScriptedKeyboard kbd;
   Gold gold;
   std::vector<Shot> shots;
 };
