@@ -18,8 +18,8 @@
 #include "runtime/errors.h"
 #include "runtime/signals.h"
 #include "tolvware/tolvware.h"
-#include "ui/terminal.h"
 #include "ui/text_screen.h"
+#include "ui_terminal/terminal.h"
 
 namespace {
 

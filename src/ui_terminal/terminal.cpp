@@ -1,4 +1,4 @@
-#include "ui/terminal.h"
+#include "ui_terminal/terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>

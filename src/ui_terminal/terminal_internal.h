@@ -11,8 +11,8 @@
 #include "ui/frame_writer.h"
 #include "ui/key_decoder.h"
 #include "ui/keyboard.h"
-#include "ui/terminal.h"
 #include "ui/text_screen.h"
+#include "ui_terminal/terminal.h"
 
 namespace ui {
 
