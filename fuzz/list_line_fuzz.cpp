@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "bulletin.h"
 #include "fuzz_support.h"
+#include "list_line.h"
 #include "playerdb/record.h"
-#include "vaskdb/bulletin.h"
 #include "vaskdb/encoding.h"
-#include "vaskdb/list_line.h"
 #include "vaskdb_support/ansi_bbs.h"
 #include "vaskdb_support/drawn_list_line.h"
 

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "format_checks.h"
+#include "formats.h"
 #include "fuzz_support.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/newday.h"
@@ -46,11 +47,10 @@
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/utf8.h"
+#include "screen_text.h"
 #include "test_support/test_clock.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
-#include "vaskdb/formats.h"
-#include "vaskdb/screen_text.h"
 #include "vaskdb/values.h"
 
 namespace {

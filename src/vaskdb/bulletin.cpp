@@ -1,4 +1,4 @@
-#include "vaskdb/bulletin.h"
+#include "bulletin.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "vaskdb/check.h"
+#include "check.h"
 
 #include <string>
 #include <utility>

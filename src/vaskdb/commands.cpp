@@ -4,15 +4,15 @@
 #include <ctime>
 #include <functional>
 
+#include "bulletin.h"
+#include "check.h"
+#include "formats.h"
+#include "list_line.h"
 #include "playerdb/config.h"
 #include "runtime/cp437.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
-#include "vaskdb/bulletin.h"
-#include "vaskdb/check.h"
-#include "vaskdb/formats.h"
-#include "vaskdb/list_line.h"
 #include "vaskdb/values.h"
 
 namespace vaskdb {

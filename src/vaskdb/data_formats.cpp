@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "formats.h"
 #include "playerdb/json.h"
 #include "playerdb/json_value.h"
 #include "runtime/utf8.h"
-#include "vaskdb/formats.h"
 
 namespace vaskdb {
 

@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "formats.h"
 #include "playerdb/field_rule.h"
 #include "playerdb/json.h"
 #include "runtime/files.h"
 #include "runtime/number.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
-#include "vaskdb/formats.h"
 
 namespace vaskdb {
 

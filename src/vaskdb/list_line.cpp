@@ -1,12 +1,12 @@
-#include "vaskdb/list_line.h"
+#include "list_line.h"
 
 #include <algorithm>
 #include <charconv>
 
+#include "bulletin.h"
 #include "recordview/record_view.h"
 #include "runtime/pstring.h"
 #include "tolvware/colour_writer.h"
-#include "vaskdb/bulletin.h"
 
 namespace vaskdb {
 

@@ -2,10 +2,10 @@
 #include <array>
 #include <string>
 
+#include "formats.h"
 #include "recordview/fields.h"
 #include "recordview/record_view.h"
-#include "vaskdb/formats.h"
-#include "vaskdb/screen_text.h"
+#include "screen_text.h"
 
 namespace vaskdb {
 

@@ -1,4 +1,4 @@
-#include "vaskdb/screen_text.h"
+#include "screen_text.h"
 
 namespace vaskdb {
 

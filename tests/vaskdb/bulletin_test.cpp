@@ -2,7 +2,7 @@
 // knows only ANSI.SYS's codes, it shows each record's names in the cells and
 // colours of the record screen; each code is the least a change needs; the
 // SAUCE record at its end describes it.
-#include "vaskdb/bulletin.h"
+#include "bulletin.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "playerdb/record.h"
 #include "recordview/fields.h"
 #include "recordview/record_view.h"
-#include "vaskdb/screen_text.h"
+#include "screen_text.h"
 #include "vaskdb_support/ansi_bbs.h"
 #include "vaskdb_support/fixture.h"
 

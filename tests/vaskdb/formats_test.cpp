@@ -1,7 +1,7 @@
 // The JSON and CSV of a record, in process: read back, every field is what
 // the record holds, whatever its bytes, and a record whose every field takes
 // its longest form fits.
-#include "vaskdb/formats.h"
+#include "formats.h"
 
 #include <gtest/gtest.h>
 

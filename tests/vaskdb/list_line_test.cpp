@@ -1,7 +1,7 @@
 // The list line against the one drawn on a text screen through the colour
 // writer: the same bytes for hostile and colour-coded names, in text and
 // ANSI, in UTF-8 and in an ASCII locale.
-#include "vaskdb/list_line.h"
+#include "list_line.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "bulletin.h"
 #include "playerdb/record.h"
 #include "recordview/record_view.h"
 #include "sample_db/sample_db.h"
-#include "vaskdb/bulletin.h"
 #include "vaskdb/encoding.h"
 #include "vaskdb_support/ansi_bbs.h"
 #include "vaskdb_support/drawn_list_line.h"

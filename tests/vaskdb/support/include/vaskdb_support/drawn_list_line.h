@@ -11,10 +11,10 @@
 
 #include "playerdb/record.h"
 #include "recordview/record_view.h"
+#include "screen_text.h"
 #include "tolvware/colour_writer.h"
 #include "ui/text_screen.h"
 #include "vaskdb/encoding.h"
-#include "vaskdb/screen_text.h"
 
 namespace vaskdb_reference {
 

@@ -45,7 +45,7 @@ class NameCells {
   std::array<ui::Cell, 2 * 256> cells_;
 };
 
-// `ansi` writes a bulletin's lines (vaskdb/bulletin.h): CP437 with the
+// `ansi` writes a bulletin's lines (bulletin.h): CP437 with the
 // colours as ANSI-BBS codes, each code only where the colour changes, from
 // line to line too, lines cut before column 80, CR LF line ends; otherwise
 // plain text in `enc`.
