@@ -1,0 +1,180 @@
+// The import's JSON: an export's array of objects, or objects one after
+// the other, each parsed on its own and taken as a row.
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "formats.h"
+#include "import_reader.h"
+#include "playerdb/field_rule.h"
+#include "playerdb/json.h"
+
+namespace vaskdb::importing {
+
+namespace {
+
+std::string FlagTakes(const FieldLayout& d) {
+  return std::string(d.name) + " takes " + playerdb::Takes(d);
+}
+
+// The export's JSON: an array of objects, or objects one after the other.
+void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
+  using playerdb::Json;
+  std::string where = "object " + std::to_string(index);
+  if (o.type != Json::Type::Object) {
+    rows.Problem(where + ": not an object");
+    return;
+  }
+  // A key given twice is read as the last by some tools and as the first
+  // by others: which was meant cannot be told.
+  for (const std::string_view key : {std::string_view("record"), kBaseKey}) {
+    if (std::count_if(o.members.begin(), o.members.end(),
+                      [&](const playerdb::JsonMember& m) { return m.key == key; }) > 1) {
+      rows.Problem(where + ": \"" + std::string(key) + "\" given twice");
+      return;
+    }
+  }
+  const Json* rec = o.Member("record");
+  std::optional<uint64_t> n;
+  if (rec != nullptr && rec->type == Json::Type::Number) n = RecordNumber(rec->number);
+  if (!n) {
+    rows.Problem(where + ": no \"record\" number of 1 or more");
+    return;
+  }
+  where = "record " + std::to_string(*n);
+  std::optional<Potions_Info> base;
+  if (const Json* b = o.Member(kBaseKey)) {
+    if (b->type == Json::Type::String) base = BaseFromText(b->text);
+    if (!base) {
+      rows.Problem(where + ": \"base\" is not the base an export gives");
+      return;
+    }
+  }
+  FieldSet given;
+  std::vector<Cell> cells;
+  for (const auto& [key, value] : o.members) {
+    if (key == "record" || key == kBaseKey) continue;
+    const FieldLayout* d = playerdb::FieldByName(key);
+    if (d == nullptr) {
+      rows.Problem(where + ": no field named '" + Quoted(key) + "'");
+      continue;
+    }
+    if (GivenBefore(given, *d)) {
+      rows.Problem(where + ": " + d->name + " given twice");
+      continue;
+    }
+    std::optional<Value> v;
+    std::string why;
+    if (d->kind == Kind::Str && value.type == Json::Type::String) {
+      v = rows.Name(where, *d, value.text);
+      if (!v) continue;
+    } else if (d->kind == Kind::Flag && value.type == Json::Type::Bool) {
+      v = Value{value.boolean ? 1 : 0, {}};
+    } else if (d->kind == Kind::Flag && value.type == Json::Type::String) {
+      // The spellings set takes: "yes", "no", "true", "false", digits.
+      if (const std::optional<int64_t> num = playerdb::NumberFromText(*d, value.text))
+        v = Value{*num, {}};
+      if (!v) why = FlagTakes(*d);
+    } else {
+      v = playerdb::FieldValueFromJson(*d, value, why);
+      if (!v && d->kind == Kind::Flag) why = FlagTakes(*d);
+    }
+    if (!v) {
+      rows.Problem(where + ": " + why);
+      continue;
+    }
+    cells.push_back({d, std::move(*v)});
+  }
+  rows.Take(*n, where, base, cells);
+}
+
+// The length of the JSON value at the start of `text` (an object, an array
+// or a string to its closing bracket or quote, anything else to the next
+// white space, comma or bracket) found without parsing it; npos when it
+// may go on past `text`.
+std::size_t ValueEnd(std::string_view text, bool at_end) {
+  const std::size_t more = at_end ? text.size() : std::string_view::npos;
+  if (text.empty()) return more;
+  const char first = text[0];
+  if (first != '{' && first != '[' && first != '"') {
+    const std::size_t end = text.find_first_of(" \t\r\n,]}");
+    return end == std::string_view::npos ? more : end;
+  }
+  int64_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+    if (!in_string && depth <= 0) return i + 1;
+  }
+  return more;
+}
+
+}  // namespace
+
+void ParseJsonRows(Source& src, Rows& rows) {
+  enum class At : uint8_t { Top, ArrayStart, ArrayItem, AfterItem } at = At::Top;
+  std::string why;
+  std::size_t index = 0;
+  auto no_json = [&](const std::string& w) { rows.Problem("the file is no JSON: " + w); };
+  for (;;) {
+    src.SkipSpace();
+    if (!src.Holds(0)) {
+      if (at != At::Top) no_json("the text ends inside an array");
+      return;
+    }
+    const char c = src.text()[0];
+    if (at == At::AfterItem || (at == At::ArrayStart && c == ']')) {
+      if (c != ',' && c != ']')
+        return no_json("',' or ']' expected at byte " + std::to_string(src.byte()));
+      src.Take(1);
+      at = c == ']' ? At::Top : At::ArrayItem;
+      continue;
+    }
+    if (at == At::Top && c == '[') {
+      src.Take(1);
+      at = At::ArrayStart;
+      continue;
+    }
+    std::size_t end;
+    while ((end = ValueEnd(src.text(), src.at_end())) == std::string_view::npos) src.More();
+    std::size_t pos = 0;
+    const std::optional<playerdb::Json> j =
+        playerdb::ParseJson(src.text().substr(0, end), pos, why);
+    if (!j) return no_json(why + " of the value at byte " + std::to_string(src.byte()));
+    src.Take(pos);
+    TakeJsonObject(*j, ++index, rows);
+    if (at != At::Top) at = At::AfterItem;
+  }
+}
+
+void JsonObjects::Count(std::string_view text) {
+  for (const char c : text) {
+    if (escaped_) {
+      escaped_ = false;
+    } else if (in_string_) {
+      escaped_ = c == '\\';
+      in_string_ = c != '"';
+    } else if (c == '"') {
+      in_string_ = true;
+    } else if (c == '{' || c == '[') {
+      if (c == '{' && (open_.empty() || (open_.size() == 1 && open_[0] == '['))) ++objects_;
+      open_.push_back(c);
+    } else if ((c == '}' || c == ']') && !open_.empty()) {
+      open_.pop_back();
+    }
+  }
+}
+
+}  // namespace vaskdb::importing

@@ -1,0 +1,124 @@
+#include "import_rows.h"
+
+#include "playerdb/field_rule.h"
+#include "runtime/shown_text.h"
+#include "vaskdb/commands.h"
+
+namespace vaskdb::importing {
+
+std::string Plural(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Text from the file in a message: at most kQuotedChars characters, none
+// that would act on the terminal.
+std::string Quoted(std::string_view text) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; end < text.size() && chars < kQuotedChars; ++chars) {
+    ++end;
+    while (end < text.size() && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  std::string out = runtime::ShownText(text.substr(0, end), runtime::Controls::Marks);
+  if (end < text.size()) out += "...";
+  return out;
+}
+
+// A value as a message shows it: a name in the terminal's encoding.
+std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v) {
+  if (d.kind != Kind::Str) return std::to_string(v.num);
+  std::string out;
+  enc.Append(out, v.str);
+  return Quoted(out);
+}
+
+// Whether the field's bytes can hold `v` as it is: a name within its
+// capacity, a number within its width. A value they cannot hold differs
+// from every value a record has.
+bool Storable(const FieldLayout& d, const Value& v) {
+  switch (d.kind) {
+    case Kind::Str:
+      return v.str.size() <= d.cap;
+    case Kind::U8:
+    case Kind::Flag:
+      return v.num >= 0 && v.num <= UINT8_MAX;
+    case Kind::S16:
+      return v.num >= INT16_MIN && v.num <= INT16_MAX;
+    case Kind::S32:
+      return v.num >= INT32_MIN && v.num <= INT32_MAX;
+  }
+  return false;
+}
+
+std::optional<uint64_t> RecordNumber(int64_t v) {
+  if (v < 1 || static_cast<uint64_t>(v) > static_cast<uint64_t>(INT64_MAX) / playerdb::kRecordSize)
+    return std::nullopt;
+  return static_cast<uint64_t>(v);
+}
+
+// A field named twice for one record, as set refuses it: which value was
+// meant cannot be told.
+bool GivenBefore(FieldSet& given, const FieldLayout& d) {
+  const std::size_t i = static_cast<std::size_t>(d.fld);
+  if (given.test(i)) return true;
+  given.set(i);
+  return false;
+}
+
+// "record 3: Strength=40000 refused: Strength takes ...", as set says it.
+void Rows::Refused(const std::string& where, const FieldLayout& d, const std::string& shown,
+                   const std::string& why) {
+  Problem(where + ": " + d.name + "=" + shown + " refused: " + d.name +
+          (d.editable ? " takes " + playerdb::Takes(d) : " is display-only") +
+          (why.empty() ? "" : "; " + why));
+}
+
+void Rows::Refused(const std::string& where, const FieldLayout& d, const Value& v) {
+  Refused(where, d, Shown(enc_, d, v), d.kind == Kind::Str ? playerdb::NameRefusal(d, v.str) : "");
+}
+
+void Rows::Take(uint64_t record, const std::string& where, const std::optional<Potions_Info>& base,
+                std::vector<Cell>& cells) {
+  if (record > records_) {
+    Problem(where + ": " + NoRecord(record));
+    return;
+  }
+  if (seen_[record - 1]) {
+    Problem(where + ": given twice");
+    return;
+  }
+  seen_[record - 1] = true;
+  Pending p;
+  p.n = record - 1;
+  p.has_base = base.has_value();
+  if (base) p.base = *base;
+  if (!base) ++without_base_;
+  for (Cell& c : cells) {
+    const FieldLayout& d = *c.d;
+    if (base && playerdb::ValueOf(*base, d) == c.v) continue;  // as exported
+    // Edited: the field's rule decides now. Without a base, a value
+    // equal to the file's is taken as it is, so that waits for the file.
+    if (!Storable(d, c.v) || (base && !playerdb::Fits(d, c.v))) {
+      Refused(where, d, c.v);
+      continue;
+    }
+    playerdb::SetValue(p.edited, d, c.v);
+    p.fields.set(static_cast<std::size_t>(d.fld));
+  }
+  if (p.fields.any()) pending_.push_back(p);
+}
+
+// A name's text from the file as its bytes; a refusal says why.
+std::optional<Value> Rows::Name(const std::string& where, const FieldLayout& d,
+                                std::string_view text) {
+  std::string why;
+  std::optional<std::string> bytes = playerdb::NameFromText(text, why);
+  if (!bytes) {
+    Refused(where, d, Quoted(text), why);
+    return std::nullopt;
+  }
+  Value v;
+  v.str = std::move(*bytes);
+  return v;
+}
+
+}  // namespace vaskdb::importing

@@ -1,0 +1,114 @@
+// The import's rows: what each row of the file asks, checked against its
+// base as it is read, and the checks that need the file as it is now.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playerdb/json.h"
+#include "vaskdb/encoding.h"
+
+namespace vaskdb::importing {
+
+using playerdb::FieldLayout;
+using playerdb::FieldSet;
+using playerdb::Kind;
+using playerdb::Potions_Info;
+using playerdb::Value;
+
+// The most problems listed; the rest are counted.
+inline constexpr std::size_t kListedProblems = 20;
+// The most characters of a name or value from the file that a message quotes.
+inline constexpr std::size_t kQuotedChars = 80;
+
+std::string Plural(uint64_t n, const char* one, const char* many);
+
+// Text from the file in a message: at most kQuotedChars characters, none
+// that would act on the terminal.
+std::string Quoted(std::string_view text);
+
+// A value as a message shows it: a name in the terminal's encoding.
+std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v);
+
+// Whether the field's bytes can hold `v` as it is: a name within its
+// capacity, a number within its width. A value they cannot hold differs
+// from every value a record has.
+bool Storable(const FieldLayout& d, const Value& v);
+
+std::optional<uint64_t> RecordNumber(int64_t v);
+
+// A field named twice for one record, as set refuses it: which value was
+// meant cannot be told.
+bool GivenBefore(FieldSet& given, const FieldLayout& d);
+
+struct Cell {
+  const FieldLayout* d;
+  Value v;
+};
+
+// A record that the import may change. Once checked against the file, the
+// same entry says what it becomes, in place: a million of them take no
+// second copy.
+struct Pending {
+  uint64_t n = 0;  // 0-based
+  bool has_base = false;
+  // As exported, with has_base; once checked, as the check found it.
+  Potions_Info base;
+  Potions_Info edited;  // the given values of `fields`
+  // With a base, the cells edited; without, every cell given; once
+  // checked, the fields to write.
+  FieldSet fields;
+};
+// A checked entry.
+using Edit = Pending;
+
+// The rows as they are read, one at a time: each is checked against its
+// base at once and kept only if it may change its record.
+class Rows {
+ public:
+  Rows(const Encoding& enc, uint64_t records) : enc_(enc), records_(records), seen_(records) {}
+
+  void Problem(std::string p) {
+    if (shown_.size() < kListedProblems) shown_.push_back(std::move(p));
+    ++problems_;
+  }
+  uint64_t problems() const { return problems_; }
+  const std::vector<std::string>& listed() const { return shown_; }
+  uint64_t without_base() const { return without_base_; }
+  std::vector<Pending>& pending() { return pending_; }
+  const Encoding& enc() const { return enc_; }
+
+  // "record 3: Strength=40000 refused: Strength takes ...", as set says it.
+  void Refused(const std::string& where, const FieldLayout& d, const std::string& shown,
+               const std::string& why);
+  void Refused(const std::string& where, const FieldLayout& d, const Value& v);
+
+  // Row `record`'s cells, checked against its base: kept when they may
+  // change the record.
+  void Take(uint64_t record, const std::string& where, const std::optional<Potions_Info>& base,
+            std::vector<Cell>& cells);
+
+  // A name's text from the file as its bytes; a refusal says why.
+  std::optional<Value> Name(const std::string& where, const FieldLayout& d, std::string_view text);
+
+ private:
+  const Encoding& enc_;
+  uint64_t records_;
+  std::vector<bool> seen_;
+  std::vector<Pending> pending_;
+  std::vector<std::string> shown_;
+  uint64_t problems_ = 0;
+  uint64_t without_base_ = 0;
+};
+
+// The fields of `p` to write, by the file's record now; conflicts and
+// refusals go to `rows`.
+FieldSet Resolve(const Pending& p, const Potions_Info& now, Rows& rows);
+// Each field of `fields` whose value is still as the check found it: one
+// the game changed since is not written over.
+FieldSet StillAsChecked(const Potions_Info& r, const Edit& e);
+
+}  // namespace vaskdb::importing
