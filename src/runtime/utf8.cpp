@@ -23,34 +23,56 @@ void AppendUtf8(std::string& out, char32_t ch) {
   }
 }
 
+namespace {
+
+// The UTF-8 character at text[i]: its length, 0 when none starts there.
+std::size_t DecodeAt(std::string_view text, std::size_t i, char32_t& ch) {
+  const auto lead = static_cast<uint8_t>(text[i]);
+  int more = 0;
+  ch = lead;
+  char32_t least = 0;  // below this the form is overlong
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    more = 3, ch = lead & 0x07, least = 0x10000;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    more = 2, ch = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    more = 1, ch = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0x80) {
+    return 0;  // a continuation byte, C0, C1 or F5-FF
+  }
+  if (text.size() - i <= static_cast<std::size_t>(more)) return 0;
+  for (int k = 1; k <= more; ++k) {
+    const auto b = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
+    if ((b & 0xC0) != 0x80) return 0;
+    ch = (ch << 6) | (b & 0x3F);
+  }
+  if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return 0;
+  return 1 + static_cast<std::size_t>(more);
+}
+
+}  // namespace
+
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    int more = 0;
-    char32_t ch = lead;
-    char32_t least = 0;  // below this the form is overlong
-    if (lead >= 0xF0 && lead <= 0xF4) {
-      more = 3, ch = lead & 0x07, least = 0x10000;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      more = 2, ch = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      more = 1, ch = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0x80) {
-      return std::nullopt;  // a continuation byte, C0, C1 or F5-FF
-    }
-    if (text.size() - i <= static_cast<std::size_t>(more)) return std::nullopt;
-    for (int k = 1; k <= more; ++k) {
-      const auto b = static_cast<uint8_t>(text[i + static_cast<std::size_t>(k)]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      ch = (ch << 6) | (b & 0x3F);
-    }
-    if (ch < least || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return std::nullopt;
+    char32_t ch = 0;
+    const std::size_t n = DecodeAt(text, i, ch);
+    if (n == 0) return std::nullopt;
     out += ch;
-    i += 1 + static_cast<std::size_t>(more);
+    i += n;
   }
   return out;
+}
+
+std::size_t Utf8Prefix(std::string_view text) {
+  std::size_t i = 0;
+  for (char32_t ch = 0; i < text.size();) {
+    const std::size_t n = DecodeAt(text, i, ch);
+    if (n == 0) break;
+    i += n;
+  }
+  return i;
 }
 
 std::string CapCharacters(const std::string& text, std::size_t cap) {

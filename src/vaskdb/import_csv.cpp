@@ -1,5 +1,6 @@
 // The import's CSV, as the export writes it: a header naming the fields,
 // then one row a record.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "import_reader.h"
 #include "playerdb/field_rule.h"
 #include "runtime/number.h"
+#include "runtime/utf8.h"
 
 namespace vaskdb::importing {
 
@@ -17,7 +19,7 @@ namespace {
 // line ends; rows end in CR LF or LF. Reads the row at the start of `text`
 // into `row`: its length, or 0 when `text` holds no more rows, npos when the
 // row may go on past `text` (and `at_end` is false). An empty line is no
-// row. On a quote left open, `why` says so.
+// row. On a quote left open, `why` says so, as a problem of the file.
 std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::string>& row,
                        std::string& why) {
   constexpr std::size_t kMore = std::string_view::npos;
@@ -31,7 +33,7 @@ std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::stri
       if (pos >= text.size()) {
         if (!at_end) return kMore;
         if (quoted) {
-          why = "a quoted field without its closing quote";
+          why = "the file is no CSV: a quoted field without its closing quote";
           return 0;
         }
         row.push_back(std::move(field));
@@ -68,15 +70,29 @@ std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::stri
   }
 }
 
-// The next row from `src`, taken; false at the end or on a quote left open.
-bool NextCsvRow(Source& src, std::vector<std::string>& row, std::string& why) {
+// The next row from `src`, taken; false at the end, or with `why` set on a
+// quote left open or on text that is not UTF-8 (a spreadsheet may save in
+// its own code page). `line` is the file's line at which the row starts.
+bool NextCsvRow(Source& src, std::vector<std::string>& row, std::string& why, uint64_t& line) {
   for (;;) {
     const std::size_t n = NextCsvRow(src.text(), src.at_end(), row, why);
-    if (n != std::string_view::npos) {
-      src.Take(n);
-      return n != 0 && why.empty();
+    if (n == std::string_view::npos) {
+      src.More();
+      continue;
     }
-    src.More();
+    const std::string_view taken = src.text().substr(0, n);
+    const std::size_t whole = runtime::Utf8Prefix(taken);
+    const auto lines_in = [&](std::size_t end) {
+      return static_cast<uint64_t>(
+          std::count(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
+    };
+    if (whole < taken.size()) {
+      why = "the file is not UTF-8 (line " + std::to_string(line + lines_in(whole)) + ")";
+      return false;
+    }
+    line += lines_in(n);
+    src.Take(n);
+    return n != 0 && why.empty();
   }
 }
 
@@ -97,8 +113,9 @@ void CsvRows::Count(std::string_view text) {
 void ParseCsvRows(Source& src, Rows& rows) {
   std::string why;
   std::vector<std::string> header, cell;
-  if (!NextCsvRow(src, header, why)) {
-    rows.Problem(why.empty() ? "the file holds no header row" : "the file is no CSV: " + why);
+  uint64_t at_line = 1;
+  if (!NextCsvRow(src, header, why, at_line)) {
+    rows.Problem(why.empty() ? "the file holds no header row" : why);
     return;
   }
   std::vector<const FieldLayout*> columns;
@@ -124,7 +141,7 @@ void ParseCsvRows(Source& src, Rows& rows) {
     return;
   }
   std::vector<Cell> cells;
-  for (uint64_t line = 2; NextCsvRow(src, cell, why); ++line) {
+  for (uint64_t line = 2; NextCsvRow(src, cell, why, at_line); ++line) {
     std::string where = "row " + std::to_string(line);
     if (cell.size() != header.size()) {
       rows.Problem(where + ": " + std::to_string(cell.size()) + " cells, the header has " +
@@ -167,7 +184,7 @@ void ParseCsvRows(Source& src, Rows& rows) {
     }
     rows.Take(*rec, where, base, cells);
   }
-  if (!why.empty()) rows.Problem("the file is no CSV: " + why);
+  if (!why.empty()) rows.Problem(why);
 }
 
 }  // namespace vaskdb::importing

@@ -26,5 +26,18 @@ TEST(Utf8, DecodeTakesOnlyValidUtf8) {
     EXPECT_FALSE(DecodeUtf8(bad)) << ::testing::PrintToString(bad);
 }
 
+TEST(Utf8, PrefixEndsAtTheFirstByteNoCharacterTakes) {
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"", 0},
+      {"Str\xC3\xB6m", 6},
+      {"Str\x94m", 3},
+      {"ab\xE2\x82", 2},                // cut short at the end
+      {"\xF0\x9F\x98\x80\xC0\xAF", 4},  // an overlong form after an emoji
+      {"a\xC2\x9B\x9B", 3},             // U+009B is a character; its byte alone is none
+  };
+  for (const auto& [text, prefix] : cases)
+    EXPECT_EQ(Utf8Prefix(text), prefix) << ::testing::PrintToString(text);
+}
+
 }  // namespace
 }  // namespace runtime

@@ -289,7 +289,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LongFieldNameCut", "record," + std::string(100, 'F') + "\r\n1,2\r\n",
                     "header: no field named '" + std::string(80, 'F') + "...'\n"},
         RefusedCase{"RecordTwiceInAnObject", R"([{"record":1,"Strength":7,"record":2}])",
-                    "object 1: \"record\" given twice\n"}),
+                    "object 1: \"record\" given twice\n"},
+        // A spreadsheet may save a CSV in its own code page: told once, at
+        // the first line that is not UTF-8, however the rows run.
+        RefusedCase{"CsvNotUtf8", "record,RealName\r\n1,Caf\xE9\r\n2,Caf\xE9\r\n",
+                    "import: the file is not UTF-8 (line 2)\nvaskdb: import: nothing written: 1 "
+                    "problem\n"},
+        RefusedCase{"CsvHeaderNotUtf8", "record,Real\x9BName\r\n1,A\r\n",
+                    "import: the file is not UTF-8 (line 1)\nvaskdb: import: nothing written"},
+        RefusedCase{"CsvNotUtf8AfterALineEndInQuotes",
+                    "record,RealName,LordName\n1,\"a\nb\",x\n\n2,B,\"\xE4\"\n",
+                    "import: the file is not UTF-8 (line 5)\n"},
+        RefusedCase{"CsvQuoteLeftOpen", "record,RealName\r\n1,\"Ann\r\n",
+                    "import: the file is no CSV: a quoted field without its closing quote\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // At most 20 problems are listed, then how many more there are.

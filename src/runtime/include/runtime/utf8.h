@@ -14,6 +14,9 @@ void AppendUtf8(std::string& out, char32_t ch);
 // (a stray or missing continuation byte, an overlong form, a surrogate, a
 // code point above U+10FFFF).
 std::optional<std::u32string> DecodeUtf8(std::string_view text);
+// How many bytes at the start of `text` are whole UTF-8 characters, as
+// DecodeUtf8 takes them: all of it when it is UTF-8.
+std::size_t Utf8Prefix(std::string_view text);
 // At most `cap` characters of `text`: valid UTF-8 is cut between
 // characters, never inside one; any other text at `cap` bytes.
 std::string CapCharacters(const std::string& text, std::size_t cap);
