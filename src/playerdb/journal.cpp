@@ -12,6 +12,7 @@
 
 #include "playerdb/journal_identity.h"
 #include "playerdb/journal_reader.h"
+#include "runtime/files.h"
 #include "runtime/paths.h"
 
 namespace playerdb {
@@ -111,7 +112,7 @@ bool Journal::Open(std::string& why) {
       fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
       created = fd_ >= 0;
     }
-    if (fd_ < 0) return fail(std::strerror(errno));
+    if (fd_ < 0) return fail(runtime::OpenFailure(errno, false));
     struct stat st {};
     if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
     // Another name of the same file may be anyone's file, linked here where

@@ -10,6 +10,7 @@
 
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
+#include "runtime/files.h"
 
 namespace playerdb {
 
@@ -176,7 +177,8 @@ bool ReadLines(const runtime::FileToRead& part, const std::string& path, Journal
   const runtime::WholeFile f = runtime::ReadOpened(part, part.size);
   if (f.error == ENOENT) return true;
   if (f.error != 0 || !f.regular) {
-    out.error = path + ": " + (f.error != 0 ? std::strerror(f.error) : "not a regular file");
+    out.error =
+        path + ": " + (f.error != 0 ? runtime::OpenFailure(f.error, false) : "not a regular file");
     return false;
   }
   const std::string& text = f.bytes;

@@ -89,6 +89,11 @@ FileToRead& FileToRead::operator=(FileToRead&& other) noexcept {
   return *this;
 }
 
+std::string OpenFailure(int err, bool follow_links) {
+  if (err == ELOOP && !follow_links) return "a symbolic link, not followed";
+  return std::strerror(err);
+}
+
 FileToRead OpenToRead(const std::string& path, bool follow_links) {
   FileToRead f;
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);

@@ -111,7 +111,8 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
 std::vector<Potions_Info> ReadBackup(const std::string& file) {
   const runtime::WholeFile f = runtime::ReadWholeFile(file, true);
   if (f.error != 0)
-    throw UsageError("restore: " + runtime::ShownPath(file) + ": " + std::strerror(f.error));
+    throw UsageError("restore: " + runtime::ShownPath(file) + ": " +
+                     runtime::OpenFailure(f.error, true));
   if (!f.regular) throw UsageError("restore: " + runtime::ShownPath(file) + " is no regular file");
   const std::string nothing = "; nothing written";
   if (f.bytes.empty())

@@ -52,7 +52,8 @@ constexpr uint64_t kBytesAllowance = 1u << 20;
 int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   const runtime::FileToRead file = runtime::OpenToRead(inv.file, true);
   if (file.error != 0)
-    throw UsageError("import: " + runtime::ShownPath(inv.file) + ": " + std::strerror(file.error));
+    throw UsageError("import: " + runtime::ShownPath(inv.file) + ": " +
+                     runtime::OpenFailure(file.error, true));
   if (!file.regular)
     throw UsageError("import: " + runtime::ShownPath(inv.file) + " is no regular file");
   uint64_t records = 0;

@@ -519,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    ASSERT_EQ(::symlink((dir + "elsewhere").c_str(), jnl.c_str()),
                                              0);
                                  },
-                                 "symbolic links"},
+                                 "EXPTRADE.JNL: a symbolic link, not followed"},
                       // Another name of some other file, which appending
                       // would write into: refused by its link count, whether
                       // or not the kernel protects hard links.

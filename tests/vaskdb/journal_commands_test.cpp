@@ -82,6 +82,22 @@ TEST_F(SafetyTest, HistoryQuotesANameWithAQuoteUnambiguously) {
       << r.out;
 }
 
+// A journal that is a symbolic link is neither written nor read through,
+// and what stops it is told as such.
+TEST_F(SafetyTest, AJournalThatIsASymbolicLinkIsToldAsOneNotFollowed) {
+  box.WriteDb(Three());
+  e2e::Sandbox::WriteFile(File("elsewhere"), "keep");
+  ASSERT_EQ(::symlink(File("elsewhere").c_str(), Jnl().c_str()), 0);
+  const std::string told = Jnl() + ": a symbolic link, not followed\n";
+  const Result set = V({"set", "1", "Strength=250"});
+  EXPECT_EQ(set.code, 0) << set.err;
+  EXPECT_NE(set.err.find("not journalled: " + told), std::string::npos) << set.err;
+  const Result history = V({"history"});
+  EXPECT_EQ(history.code, 2);
+  EXPECT_EQ(history.err, "vaskdb: the journal cannot be read: " + told);
+  EXPECT_EQ(test_support::ReadFile(File("elsewhere")), "keep");
+}
+
 TEST_F(SafetyTest, HistorySkipsATornLastLineAndSaysSo) {
   box.WriteDb(Three());
   Ok({"set", "1", "Strength=250"});

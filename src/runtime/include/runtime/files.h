@@ -44,6 +44,12 @@ struct WholeFile {
 };
 WholeFile ReadWholeFile(const std::string& path, bool follow_links);
 
+// Why an open failed, for a message: the system's words for `err`, but an
+// open that follows no final symbolic link fails on one with ELOOP, which
+// the system words as "Too many levels of symbolic links": that is told as
+// "a symbolic link, not followed".
+std::string OpenFailure(int err, bool follow_links);
+
 // ReadWholeFile in two steps: the open, with the file's size then, and the
 // read later from the descriptor, whatever has been renamed since. The
 // journal's reader opens its two parts in one lock hold and reads them after.
