@@ -7,10 +7,6 @@ namespace runtime {
 
 namespace {
 
-bool C0OrDel(uint8_t b) {
-  return b < 0x20 || b == 0x7F;
-}
-
 // The length of the UTF-8 character that starts at text[i], a byte of 0x80
 // or more; 0 when no whole character starts there.
 std::size_t WholeCharacter(std::string_view text, std::size_t i) {
@@ -40,7 +36,7 @@ std::string ShownText(std::string_view text, Controls how) {
   for (std::size_t i = 0; i < text.size();) {
     const auto b = static_cast<uint8_t>(text[i]);
     if (b < 0x80) {
-      out += C0OrDel(b) ? '?' : text[i];
+      out += IsControlByte(b) ? '?' : text[i];
       ++i;
       continue;
     }
@@ -60,7 +56,7 @@ void AppendShownMessage(std::string& out, std::string_view message) {
   for (std::size_t i = 0; i < message.size(); ++i) {
     const auto b = static_cast<uint8_t>(message[i]);
     if (b < 0x80) {
-      if (C0OrDel(b) && b != '\n')
+      if (IsControlByte(b) && b != '\n')
         AppendUtf8(out, Cp437ToUnicode(b));
       else
         out += message[i];
@@ -88,11 +84,11 @@ std::string ShownJson(std::string_view json) {
     const auto b = static_cast<uint8_t>(c);
     if (!in_string) {
       in_string = c == '"';
-      out += C0OrDel(b) || b >= 0x80 ? ' ' : c;  // no JSON text has a byte of 0x80 there
+      out += IsControlByte(b) || b >= 0x80 ? ' ' : c;  // no JSON text has a byte of 0x80 there
     } else if (c == '\\' && i + 1 < json.size() && json[i + 1] > 0x20 && json[i + 1] < 0x7F) {
       out += c;
       out += json[++i];
-    } else if (C0OrDel(b)) {
+    } else if (IsControlByte(b)) {
       AppendHexEscape(out, b);
     } else if (b >= 0x80) {
       const std::size_t n = WholeCharacter(json, i);

@@ -6,6 +6,7 @@
 #include "bulletin.h"
 #include "recordview/record_view.h"
 #include "runtime/pstring.h"
+#include "runtime/shown_text.h"
 #include "tolvware/colour_writer.h"
 
 namespace vaskdb {
@@ -34,7 +35,7 @@ uint8_t Foreground(uint8_t attr, char h) {
 // NUL shows as the PC shows it, a blank; the rest, DEL included, as "?".
 char AnsiSafe(uint8_t ch) {
   if (ch == 0) return ' ';
-  if (ch < 0x20 || ch == 0x7F) return '?';
+  if (runtime::IsControlByte(ch)) return '?';
   return static_cast<char>(ch);
 }
 

@@ -22,6 +22,11 @@ enum class Controls : uint8_t {
   Marks,
 };
 
+// Whether a terminal acts on the byte alone: a C0 control or DEL.
+constexpr bool IsControlByte(uint8_t b) {
+  return b < 0x20 || b == 0x7F;
+}
+
 std::string ShownText(std::string_view text, Controls how);
 // A file's name in a message, shown as a run-time error report shows it.
 inline std::string ShownPath(std::string_view path) {
