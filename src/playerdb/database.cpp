@@ -308,6 +308,8 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
 
 namespace {
 
+using UpdateChange = std::function<bool(uint64_t n, Potions_Info&)>;
+
 // An updating walk's buffers, for up to `room` records each: the batch read
 // ahead with no lock held and its records as changed, and the batch read in
 // the hold and its span to write. Made, and their pages touched, with no
@@ -332,6 +334,69 @@ struct UpdateBuffers {
     for (std::vector<uint8_t>* v : {&ahead_changed, &changed, &as_prepared})
       v->resize(static_cast<std::size_t>(records));
     room = records;
+  }
+
+  // With no lock held: `got` records read ahead from record `next`, each
+  // changed into ahead_now (unchanged records too, as they are), and the
+  // journal told each change it may expect of the hold.
+  void ChangeAhead(uint64_t next, uint64_t got, const UpdateChange& change, ChangeSink* journal) {
+    std::memcpy(ahead_now.get(), ahead.get(), static_cast<std::size_t>(got * kRecordSize));
+    Potions_Info r;
+    for (uint64_t i = 0; i < got; ++i) {
+      uint8_t* o = ahead_now.get() + i * kRecordSize;
+      std::memcpy(r.raw.data(), o, kRecordSize);
+      ahead_changed[i] = change(next + i, r) ? 1 : 0;
+      if (!ahead_changed[i]) continue;
+      std::memcpy(o, r.raw.data(), kRecordSize);
+      if (journal) journal->Prepare(next + i, RecordAt(ahead.get(), i), r);
+    }
+  }
+
+  // The span a hold writes: records [lo, hi] of the batch, from `from`;
+  // lo == the batch's size when nothing changed.
+  struct Span {
+    uint64_t lo, hi;
+    const uint8_t* from;
+  };
+  // In the hold: `was` holds the `got` records of the batch as the file
+  // holds them now, its first `ahead` read ahead too. A record whose bytes
+  // are those read ahead keeps the change made of them; any other is
+  // changed afresh from what the file holds. The span from the first
+  // changed record to the last, unchanged ones in between as they are, is
+  // ahead_now when every record was as read ahead, else `now`, put
+  // together here.
+  Span Merge(uint64_t next, uint64_t got, uint64_t ahead_got, const UpdateChange& change) {
+    uint64_t lo = got, hi = 0;
+    bool all_ahead = true;
+    Potions_Info r;
+    for (uint64_t i = 0; i < got; ++i) {
+      const uint8_t* w = was.get() + i * kRecordSize;
+      as_prepared[i] =
+          i < ahead_got && std::memcmp(w, ahead.get() + i * kRecordSize, kRecordSize) == 0;
+      if (as_prepared[i]) {
+        changed[i] = ahead_changed[i];
+      } else {
+        all_ahead = false;
+        std::memcpy(r.raw.data(), w, kRecordSize);
+        changed[i] = change(next + i, r) ? 1 : 0;
+        if (changed[i]) std::memcpy(now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
+      }
+      if (!changed[i]) continue;
+      lo = std::min(lo, i);
+      hi = i;
+    }
+    const uint8_t* from = all_ahead ? ahead_now.get() : now.get();
+    if (lo == got || all_ahead) return {lo, hi, from};
+    for (uint64_t i = lo; i < hi; ++i) {
+      uint8_t* o = now.get() + i * kRecordSize;
+      if (as_prepared[i])
+        std::memcpy(o, ahead_now.get() + i * kRecordSize, kRecordSize);
+      else if (!changed[i])
+        std::memcpy(o, was.get() + i * kRecordSize, kRecordSize);
+    }
+    if (as_prepared[hi])
+      std::memcpy(now.get() + hi * kRecordSize, ahead_now.get() + hi * kRecordSize, kRecordSize);
+    return {lo, hi, from};
   }
 };
 
@@ -372,63 +437,19 @@ bool Database::UpdateWalk(uint64_t first,
       ahead_got = 0;  // the hold reads and changes everything itself
       return;
     }
-    // ahead_now: the batch as it is to be written, unchanged records too.
-    std::memcpy(buf.ahead_now.get(), buf.ahead.get(),
-                static_cast<std::size_t>(ahead_got * kRecordSize));
-    Potions_Info r;
-    for (uint64_t i = 0; i < ahead_got; ++i) {
-      uint8_t* o = buf.ahead_now.get() + i * kRecordSize;
-      std::memcpy(r.raw.data(), o, kRecordSize);
-      buf.ahead_changed[i] = change(next + i, r) ? 1 : 0;
-      if (!buf.ahead_changed[i]) continue;
-      std::memcpy(o, r.raw.data(), kRecordSize);
-      if (journal_) journal_->Prepare(next + i, RecordAt(buf.ahead.get(), i), r);
-    }
+    buf.ChangeAhead(next, ahead_got, change, journal_);
   };
 
-  // In the hold: `was` holds the batch as the file holds it now. A record
-  // whose bytes are those read ahead keeps the change made of them; any
-  // other is changed afresh from what the file holds. The span from the
-  // first changed record to the last, unchanged ones in between as they
-  // are, goes in one system call: from ahead_now when every record was as
-  // read ahead, else from `now`, put together here.
+  // In the hold: the batch as the file holds it now, merged with what was
+  // read ahead, and its span written in one system call.
   const uint8_t* wrote = nullptr;  // the buffer the hold wrote from
   const auto hold = [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
     buf.Grow(want);
     const uint64_t got = f.ReadRecords(next, want, buf.was.get());
-    const uint64_t ahead = next == ahead_first ? std::min(got, ahead_got) : 0;
-    uint64_t lo = got, hi = 0;
-    bool all_ahead = true;
-    Potions_Info r;
-    for (uint64_t i = 0; i < got; ++i) {
-      const uint8_t* w = buf.was.get() + i * kRecordSize;
-      buf.as_prepared[i] =
-          i < ahead && std::memcmp(w, buf.ahead.get() + i * kRecordSize, kRecordSize) == 0;
-      if (buf.as_prepared[i]) {
-        buf.changed[i] = buf.ahead_changed[i];
-      } else {
-        all_ahead = false;
-        std::memcpy(r.raw.data(), w, kRecordSize);
-        buf.changed[i] = change(next + i, r) ? 1 : 0;
-        if (buf.changed[i]) std::memcpy(buf.now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
-      }
-      if (!buf.changed[i]) continue;
-      lo = std::min(lo, i);
-      hi = i;
-    }
-    wrote = all_ahead ? buf.ahead_now.get() : buf.now.get();
+    const auto [lo, hi, from] =
+        buf.Merge(next, got, next == ahead_first ? std::min(got, ahead_got) : 0, change);
+    wrote = from;
     if (lo == got) return got;  // nothing changed: nothing written
-    if (!all_ahead)
-      for (uint64_t i = lo; i < hi; ++i) {
-        uint8_t* o = buf.now.get() + i * kRecordSize;
-        if (buf.as_prepared[i])
-          std::memcpy(o, buf.ahead_now.get() + i * kRecordSize, kRecordSize);
-        else if (!buf.changed[i])
-          std::memcpy(o, buf.was.get() + i * kRecordSize, kRecordSize);
-      }
-    if (!all_ahead && buf.as_prepared[hi])
-      std::memcpy(buf.now.get() + hi * kRecordSize, buf.ahead_now.get() + hi * kRecordSize,
-                  kRecordSize);
     // The batch's lines first, in one write of the journal, then the batch
     // in one write of the file.
     if (journal_) {

@@ -85,6 +85,21 @@ class ReadAheadTest : public DatabaseFixture {
   }
 };
 
+// One record in the middle of the batch changed by another node: the
+// records after it, up to the batch's last, keep the changes made of them
+// when read ahead.
+TEST_F(ReadAheadTest, AWriteInTheMiddleKeepsTheChangesReadAheadAroundIt) {
+  WriteRecords(30);
+  std::vector<Potions_Info> held;
+  for (uint64_t n = 0; n < 30; ++n) held.push_back(At(n));
+  Walk(1, [&] {
+    held[12] = WithStrength(12, 500);
+    Put(12, held[12]);
+  });
+  for (uint64_t n = 0; n < 30; ++n)
+    EXPECT_EQ(At(n), Doubled(held[n]).value_or(held[n])) << "record " << n;
+}
+
 // Another node writes records of the second batch after it was read ahead
 // and before its hold: each in its own way.
 TEST_F(ReadAheadTest, TheHoldWritesAndJournalsWhatTheFileHoldsThen) {
