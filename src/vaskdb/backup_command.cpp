@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
 #include "runtime/errors.h"

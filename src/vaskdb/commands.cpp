@@ -7,6 +7,7 @@
 #include "bulletin.h"
 #include "check.h"
 #include "formats.h"
+#include "internal.h"
 #include "list_line.h"
 #include "playerdb/config.h"
 #include "runtime/cp437.h"

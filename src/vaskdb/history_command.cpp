@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "playerdb/field_rule.h"
 #include "playerdb/journal.h"
 #include "runtime/shown_text.h"

@@ -12,6 +12,7 @@
 
 #include "import_reader.h"
 #include "import_rows.h"
+#include "internal.h"
 #include "runtime/files.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"

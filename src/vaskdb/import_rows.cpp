@@ -1,8 +1,8 @@
 #include "import_rows.h"
 
+#include "internal.h"
 #include "playerdb/field_rule.h"
 #include "runtime/shown_text.h"
-#include "vaskdb/commands.h"
 
 namespace vaskdb::importing {
 

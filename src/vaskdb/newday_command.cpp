@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "internal.h"
 #include "playerdb/newday.h"
 #include "runtime/signals.h"
 #include "vaskdb/commands.h"

@@ -25,16 +25,6 @@ struct Context {
   playerdb::Journal* journal = nullptr;
 };
 
-// The database at `path` for a changing command, journalled.
-playerdb::Database ChangingDatabase(Context& ctx, const std::string& path);
-
-// The database's path: in --dir, or in the directory KORVALIN.CFG names,
-// found as the editor finds it. Throws UsageError when there is no
-// configuration or no database.
-std::string DatabaseFor(const Invocation& inv);
-// "no record N in the database", N 1-based.
-std::string NoRecord(uint64_t number);
-
 // Runs the command and returns its exit code. A set with a refused value
 // says why and returns kRefused before the database is looked for. Throws UsageError,
 // runtime::RunError, runtime::Signalled and ClosedPipe. A changing command
@@ -58,9 +48,5 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv);
 int Backup(Context& ctx, const std::string& path, const std::string& file);
 int Restore(Context& ctx, const std::string& path, const Invocation& inv);
 int Import(Context& ctx, const std::string& path, const Invocation& inv);
-
-// One change as history shows it: "record N: Field: old -> new, ...".
-std::string DescribeChanges(const Encoding& enc, uint64_t record,
-                            const std::vector<playerdb::FieldChange>& changes);
 
 }  // namespace vaskdb
