@@ -661,7 +661,8 @@ void RunInput(Input in) {
   const bool repeated = CheckJournalled(before, after);
   if (inv.command == Command::Import || inv.command == Command::Undo)
     CheckFits(before, after, in.command->name);
-  if (in.own_export && before.db) {
+  // A database that is a hard link is written by no command.
+  if (in.own_export && before.db && !in.link_db) {
     const Expected want = AfterEdits(in.files[0], *before.db, in.edit_strength, in.edit_visits);
     if (want.conflict && !want.unclear) {
       FUZZ_CHECK(o.rc == vaskdb::kRefused, "an edit the game overtook imported: exit %d", o.rc);
