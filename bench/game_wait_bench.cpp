@@ -253,9 +253,10 @@ int Measure(const Setup& set, const Node& kind) {
       "%s beside %d %s walks of %zu records%s (walk median %.1f ms [%.1f .. %.1f])\n",
       node ? (std::string("game node (gamenode, ") + kind.name + ")").c_str() : "no game node",
       set.runs, set.mode.c_str(), set.records,
-      set.together    ? " run by vaskdb, all at once"
-      : set.processes ? " run by vaskdb"
-                      : " in process",
+      set.mode == "none" ? ""
+      : set.together     ? " run by vaskdb, all at once"
+      : set.processes    ? " run by vaskdb"
+                         : " in process",
       ms[ms.size() / 2], ms.front(), ms.back());
   if (!node) return 0;
   node->Signal(SIGTERM);
