@@ -446,9 +446,11 @@ bool Database::UpdateWalk(uint64_t first,
   const auto hold = [&](runtime::RecordFile& f, uint64_t next, uint64_t want) {
     buf.Grow(want);
     const uint64_t got = f.ReadRecords(next, want, buf.was.get());
-    const auto [lo, hi, from] =
+    // Not a structured binding: clang before 16 cannot capture one.
+    const auto span =
         buf.Merge(next, got, next == ahead_first ? std::min(got, ahead_got) : 0, change);
-    wrote = from;
+    const uint64_t lo = span.lo, hi = span.hi;
+    wrote = span.from;
     if (lo == got) return got;  // nothing changed: nothing written
     // The batch's lines first, in one write of the journal, then the batch
     // in one write of the file.
