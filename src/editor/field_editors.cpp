@@ -53,7 +53,7 @@ void EditField(Editor& e, char key) {
                                      layout.hi, true));
       // Enter means this value in the file, even where the game changed the
       // field since and the value equals the copy shown.
-      if (e.gold.Accepted) e.forced.set(bit);
+      if (e.gold.accepted) e.forced.set(bit);
       break;
     case EditKind::Name: {
       const std::string answer =
@@ -61,7 +61,7 @@ void EditField(Editor& e, char key) {
                         false, playerdb::IsNameByte);
       // Escape leaves the bytes as they are, even a length byte beyond the
       // capacity in a damaged record.
-      if (e.gold.Accepted) {
+      if (e.gold.accepted) {
         r.SetStr(d->fld, answer);
         e.forced.set(bit);
       }

@@ -83,7 +83,7 @@ Counted GoToRecord(Editor& e) {
   const int32_t n =
       ui::PromptNum(e.gold, 0, 0, "Enter Record Number (1-" + std::to_string(last) + ")?",
                     " Go To Record ", shown, 1, last, true);
-  if (!e.gold.Accepted) return std::nullopt;
+  if (!e.gold.accepted) return std::nullopt;
   e.RecordNum = static_cast<uint32_t>(n - 1);
   READ_SHOP_FILE(e);
   ShowMenu(e, count);
@@ -237,9 +237,9 @@ void RunEditor(Editor& e) {
   for (;;) {
     const char Ch = tolvware::AInput(e.tw, LoopKeySet());
     // End (79, O) and Insert (82, R) would flip a flag.
-    if (e.tw.LastKeyScan && ChangesUnasked(Ch)) continue;
+    if (e.tw.last_key_scan && ChangesUnasked(Ch)) continue;
     const Command* c = CommandOf(Ch);
-    if (!ArrivedAsMeant(c, e.tw.LastKeyScan)) continue;
+    if (!ArrivedAsMeant(c, e.tw.last_key_scan)) continue;
     // Nothing is read, asked or written: the file is open for reading only.
     // The next key ends the notice and is taken as the next command.
     if (e.read_only && Changes(Ch)) {

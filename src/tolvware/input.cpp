@@ -18,7 +18,7 @@ char GetKey(TolvWare& tw) {
 
 char AInput(TolvWare& tw, const std::string& s) {
   tw.LastKey = 0;
-  tw.LastKeyScan = false;
+  tw.last_key_scan = false;
   // Each character is tested on its own, as it always was; what is kept is
   // whether it follows the 0 that starts a key without a character.
   bool scan = false;
@@ -28,7 +28,7 @@ char AInput(TolvWare& tw, const std::string& s) {
     const bool after_zero = scan;
     scan = !after_zero && c == 0;
     if (s.find(c) != std::string::npos) {
-      tw.LastKeyScan = after_zero;
+      tw.last_key_scan = after_zero;
       break;
     }
   }

@@ -234,7 +234,7 @@ std::string PromptStr(Gold& g, uint8_t X, uint8_t Y, uint8_t Len, const std::str
   rules.upper = Upper;
   rules.takes = Takes;
   auto text = RunPrompt(g, X, Y, Prompt, Title, Default, rules);
-  g.Accepted = text.has_value();
+  g.accepted = text.has_value();
   return text ? *text : Default;
 }
 
@@ -258,7 +258,7 @@ int32_t PromptNum(Gold& g, uint8_t X, uint8_t Y, const std::string& Prompt,
     return StepNumber(text, delta, range);
   };
   auto text = RunPrompt(g, X, Y, Prompt, Title, shown, rules);
-  g.Accepted = text.has_value();
+  g.accepted = text.has_value();
   if (!text) return Default;
   return static_cast<int32_t>(ParseNumber(*text).value_or(Default));
 }

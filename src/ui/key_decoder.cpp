@@ -147,32 +147,32 @@ void KeyDecoder::Plain(char32_t ch) {
 
 void KeyDecoder::FeedChar(char32_t ch) {
   switch (state_) {
-    case State::kIdle:
+    case State::Idle:
       if (ch == kEscChar) {
-        state_ = State::kEsc;
+        state_ = State::Esc;
       } else {
         Plain(ch);
       }
       return;
-    case State::kEsc:
+    case State::Esc:
       if (ch == kEscChar) {
         out_.push_back(kEsc);  // the first was a lone Escape
       } else if (ch == '[') {
-        state_ = State::kCsi;
+        state_ = State::Csi;
         params_.clear();
       } else if (ch == 'O') {
-        state_ = State::kSs3;
+        state_ = State::Ss3;
       } else if (IsAsciiLetter(ch)) {
-        state_ = State::kIdle;
+        state_ = State::Idle;
         Key(scan::AltScan(static_cast<char>(ch)));  // either case
       } else {
-        state_ = State::kIdle;
+        state_ = State::Idle;
         out_.push_back(kEsc);
         Plain(ch);
       }
       return;
-    case State::kSs3:
-      state_ = State::kIdle;
+    case State::Ss3:
+      state_ = State::Idle;
       if (IsFinalByte(ch)) {
         Ss3(static_cast<char>(ch));
       } else {
@@ -180,14 +180,14 @@ void KeyDecoder::FeedChar(char32_t ch) {
         FeedChar(ch);
       }
       return;
-    case State::kCsi:
+    case State::Csi:
       if (IsParamByte(ch)) {
         if (params_.size() <= kMaxParams) params_ += static_cast<char>(ch);
       } else if (IsFinalByte(ch)) {
-        state_ = State::kIdle;
+        state_ = State::Idle;
         Csi(static_cast<char>(ch));
       } else {  // not a sequence after all: drop what was read
-        state_ = State::kIdle;
+        state_ = State::Idle;
         FeedChar(ch);
       }
       return;
@@ -201,22 +201,22 @@ void KeyDecoder::FeedScan(uint8_t scan_code) {
 
 void KeyDecoder::Flush() {
   switch (state_) {
-    case State::kIdle:
+    case State::Idle:
       break;
-    case State::kEsc:
+    case State::Esc:
       out_.push_back(kEsc);
       break;
-    case State::kSs3:
+    case State::Ss3:
       Key(scan::AltScan('O'));
       break;
-    case State::kCsi:
+    case State::Csi:
       if (params_.empty()) {  // ESC then '[' typed
         out_.push_back(kEsc);
         out_.push_back('[');
       }
       break;
   }
-  state_ = State::kIdle;
+  state_ = State::Idle;
 }
 
 void KeyDecoder::Ss3(char final_byte) {
@@ -278,7 +278,7 @@ int KeyDecoder::TakeRefused() {
 
 void KeyDecoder::Clear() {
   out_.clear();
-  state_ = State::kIdle;
+  state_ = State::Idle;
   params_.clear();
   refused_ = 0;
 }

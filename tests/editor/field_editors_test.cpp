@@ -247,7 +247,7 @@ TEST(FieldEditorsTest, TheSameNameConfirmedKeepsEveryByte) {
   const std::string before = testing::ReadFileBytes(h.DatabaseFile());
   h.kbd.Type("\r");
   EditField(h.e, keys::RealName);
-  EXPECT_TRUE(h.e.gold.Accepted);
+  EXPECT_TRUE(h.e.gold.accepted);
   EXPECT_EQ(testing::ReadFileBytes(h.DatabaseFile()), before);
 }
 

@@ -81,15 +81,15 @@ TEST_F(AInputTest, SaysWhetherTheKeyArrivedAsAScanCode) {
     tolvware::TolvWare t{s, k};
     c.keys(k);
     EXPECT_EQ(AInput(t, kCommandKeys), c.want);
-    EXPECT_EQ(t.LastKeyScan, c.scan);
+    EXPECT_EQ(t.last_key_scan, c.scan);
     EXPECT_EQ(k.Pending(), 0u);
   }
   // Each call starts afresh: a typed key after a scan code is typed.
   kbd.Key(ui::scan::kEnd).Type("O");
   EXPECT_EQ(AInput(tw, kCommandKeys), 'O');
-  EXPECT_TRUE(tw.LastKeyScan);
+  EXPECT_TRUE(tw.last_key_scan);
   EXPECT_EQ(AInput(tw, kCommandKeys), 'O');
-  EXPECT_FALSE(tw.LastKeyScan);
+  EXPECT_FALSE(tw.last_key_scan);
 }
 
 TEST_F(AInputTest, LastKeyIsZeroWhileWaiting) {

@@ -30,10 +30,9 @@ namespace playerdb {
 // it EXPTRADE.DAT; on a case-sensitive file system any letter case is found.
 inline constexpr const char* VaskPlayer_FN = "ExpTrade.dat";
 
-// Records a walk reads under one hold: 32,768 records (3.9 MB) take about
-// 0.23 ms here, well under the 1 ms a game node should wait at most. Fewer
-// would make a walk mostly the pauses between its batches (8,192 records:
-// 122 pauses, a search of a million records 3.3 times as long).
+// Records a walk reads under one hold: a hold well under the 1 ms a game
+// node should wait at most, and few enough pauses that a walk is not mostly
+// its pauses (doc/performance.md, "The walks' batches and gaps").
 inline constexpr uint64_t kBatchRecords = 32768;
 // The least time the lock stays free between two batches of a walk: more
 // than one poll interval of a waiting node, with a fifth to spare for the
@@ -41,16 +40,13 @@ inline constexpr uint64_t kBatchRecords = 32768;
 inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5;
 // Records an updating walk reads, changes and writes under one hold: one
 // read, New Day or the like on each record, and one write from the first
-// changed record to the last. 2,048 records (244 KB) hold the lock about as
-// long as a reading batch; fewer would make newday --all mostly its pauses
-// (128 records: 7,813 of them, 9.4 s of a million records' 12.5 s).
+// changed record to the last. It holds the lock about as long as a reading
+// batch; fewer would make newday --all mostly its pauses.
 inline constexpr uint64_t kUpdateBatchRecords = 2048;
 // The least time the lock stays free between two batches of an updating
-// walk: two polls and a fifth. Beside newday --all a waiting node's 1 ms
-// sleep overran the reading walks' gap often on a busy machine, and the node
-// then met the next batch too (with the reading gap, 51 to 98 of some 1,750
-// takes waited for two holds in a row; with this one, 0 to 13 of 2,900). The
-// pauses cost a million records about 1 s of newday --all's time.
+// walk: two polls and a fifth, since beside newday --all a waiting node's
+// sleep often overran the reading walks' gap on a busy machine and met the
+// next batch too.
 inline constexpr int64_t kUpdateGapUs = 2 * lordlock::kPollUs + lordlock::kPollUs / 5;
 
 // What an empty database file is: a new install that no player has used.

@@ -50,7 +50,7 @@ struct TolvWare : ColourWriter {
   // LastKey arrived as a PC scan code, the second character of a key
   // without one (End is 0, 79: an O): the caller may refuse what only a
   // typed key should do.
-  bool LastKeyScan = false;
+  bool last_key_scan = false;
   DateSet DateVars{};
   FastSet FastVars{};
 };
@@ -69,7 +69,7 @@ void ScreenDefaults(TolvWare& tw);
 void ReadBadWords(TolvWare& tw, const std::string& path);
 
 // --- Key helper ----------------------------------------------------------
-// Waits for a key (upper-cased a-z) that occurs in `s`; LastKeyScan says
+// Waits for a key (upper-cased a-z) that occurs in `s`; last_key_scan says
 // whether it came as a scan code.
 char AInput(TolvWare& tw, const std::string& s);
 

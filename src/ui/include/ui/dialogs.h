@@ -27,7 +27,7 @@ struct Gold {
   ReadVarsRec ReadVars;
   // Whether the last PromptStr or PromptNum was closed with Enter or OK
   // (false: Escape or Cancel, and the Default came back).
-  bool Accepted = false;
+  bool accepted = false;
 };
 
 // X and Y of 0 centre the window. Enter or OK returns the text, Escape or

@@ -20,7 +20,7 @@ class KeyDecoder {
   // Escape key, ESC O is Alt+O, an unfinished sequence is dropped.
   void Flush();
   // An ESC or an unfinished escape sequence waits for what follows.
-  bool Pending() const { return state_ != State::kIdle; }
+  bool Pending() const { return state_ != State::Idle; }
 
   bool HasKey() const { return out_.empty() == false; }
   // The next character of the PC key stream; HasKey() must be true.
@@ -34,13 +34,13 @@ class KeyDecoder {
   void Clear();
 
  private:
-  enum class State { kIdle, kEsc, kSs3, kCsi };
+  enum class State { Idle, Esc, Ss3, Csi };
   void Plain(char32_t ch);
   void Key(uint8_t scan_code);
   void Csi(char final_byte);
   void Ss3(char final_byte);
 
-  State state_ = State::kIdle;
+  State state_ = State::Idle;
   std::string params_;  // parameter and intermediate bytes of ESC [ ...
   std::deque<uint8_t> out_;
   int refused_ = 0;
