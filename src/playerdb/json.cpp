@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "runtime/cp437.h"
+#include "runtime/number.h"
 #include "runtime/utf8.h"
 
 namespace playerdb {
@@ -221,16 +222,9 @@ class Parser {
     if (pos_ + 4 > s_.size()) return false;
     out = 0;
     for (int k = 0; k < 4; ++k) {
-      const char c = s_[pos_++];
-      out <<= 4;
-      if (c >= '0' && c <= '9')
-        out |= static_cast<uint32_t>(c - '0');
-      else if (c >= 'a' && c <= 'f')
-        out |= static_cast<uint32_t>(c - 'a' + 10);
-      else if (c >= 'A' && c <= 'F')
-        out |= static_cast<uint32_t>(c - 'A' + 10);
-      else
-        return false;
+      const int d = runtime::HexDigit(s_[pos_++]);
+      if (d < 0) return false;
+      out = out << 4 | static_cast<uint32_t>(d);
     }
     return true;
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/number.h"
 #include "runtime/pstring.h"
 #include "tolvware/text.h"
 
@@ -116,10 +117,8 @@ char ForegroundFor(char code) {
 }  // namespace
 
 uint8_t H2N(char Hex) {
-  const char c = UpCase(Hex);
-  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
-  return 0;
+  const int d = runtime::HexDigit(Hex);
+  return static_cast<uint8_t>(d < 0 ? 0 : d);
 }
 
 // A code shorter than two characters is never written by this program; it

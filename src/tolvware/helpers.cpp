@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "runtime/number.h"
 #include "runtime/pstring.h"
 #include "tolvware/text.h"
 
@@ -19,13 +20,6 @@ struct Conversion {
   int32_t value;
   std::size_t fail_pos;  // 1-based position of the first unusable character
 };
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 
 Conversion Val(const std::string& s) {
   const std::size_t n = s.size();
@@ -45,7 +39,7 @@ Conversion Val(const std::string& s) {
     if (i >= n) return fail(n);
     uint32_t v = 0;
     for (; i < n; ++i) {
-      const int d = HexDigit(s[i]);
+      const int d = runtime::HexDigit(s[i]);
       if (d < 0 || v > 0x0FFFFFFFu) return fail(i);
       v = v * 16 + static_cast<uint32_t>(d);
     }

@@ -8,6 +8,7 @@
 #include "formats.h"
 #include "playerdb/json.h"
 #include "playerdb/json_value.h"
+#include "runtime/number.h"
 #include "runtime/utf8.h"
 
 namespace vaskdb {
@@ -147,15 +148,9 @@ void AppendBase(std::string& out, const playerdb::Potions_Info& r) {
 std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text) {
   if (text.size() != 1 + 2 * playerdb::kRecordSize || (text[0] != 'x' && text[0] != 'X'))
     return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   playerdb::Potions_Info r;
   for (std::size_t i = 0; i < playerdb::kRecordSize; ++i) {
-    const int hi = digit(text[1 + 2 * i]), lo = digit(text[2 + 2 * i]);
+    const int hi = runtime::HexDigit(text[1 + 2 * i]), lo = runtime::HexDigit(text[2 + 2 * i]);
     if (hi < 0 || lo < 0) return std::nullopt;
     r.raw[i] = static_cast<uint8_t>(hi << 4 | lo);
   }

@@ -39,5 +39,13 @@ TEST(TypedNumber, DigitsWithAMinusInFrontAndNothingElse) {
   for (const auto& c : cases) EXPECT_CASE(TypedNumber(c.input), c);
 }
 
+TEST(HexDigit, EitherCaseAndNothingElse) {
+  const test_support::TestCase<char, int> cases[] = {
+      {'0', 0},  {'9', 9},  {'a', 10}, {'A', 10}, {'f', 15}, {'F', 15},  {'g', -1},
+      {'G', -1}, {'/', -1}, {':', -1}, {'@', -1}, {'`', -1}, {'\0', -1}, {'\xC1', -1},
+  };
+  for (const auto& c : cases) EXPECT_CASE(HexDigit(c.input), c);
+}
+
 }  // namespace
 }  // namespace runtime

@@ -15,4 +15,13 @@ namespace runtime {
 // an empty text is none either.
 std::optional<int64_t> TypedNumber(std::string_view text);
 
+// The value of a hexadecimal digit, in either letter case; -1 for any other
+// character.
+constexpr int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
 }  // namespace runtime
