@@ -32,24 +32,14 @@
 #include <string_view>
 #include <vector>
 
-#include "built_program.h"
 #include "runtime/clock.h"
 #include "sample_db/sample_db.h"
+#include "spread.h"
+#include "terminal_session.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
-#ifndef KORVALIN_BINARY
-#define KORVALIN_BINARY ""
-#endif
-
 namespace {
-
-constexpr int kQuietMs = 40;
-constexpr int kDeadlineMs = 10000;
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what);
-}
 
 std::string Which(const std::string& name) {
   const char* path = std::getenv("PATH");
@@ -78,15 +68,9 @@ struct Sample {
   double rss_kib = 0;
 };
 
+// less reads its options from LESS*.
 std::vector<std::string> Environment() {
-  std::vector<std::string> env{"TERM=xterm-256color"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view v(*e);
-    if (v.rfind("TERM=", 0) != 0 && v.rfind("LINES=", 0) != 0 && v.rfind("COLUMNS=", 0) != 0 &&
-        v.rfind("LESS", 0) != 0)
-      env.emplace_back(v);
-  }
-  return env;
+  return ProgramEnvironment({"LESS"});
 }
 
 Sample RunOnce(const Contender& c, const std::string& cwd) {
@@ -237,16 +221,14 @@ std::optional<std::pair<EditCost, EditCost>> EditSyscalls(const std::string& kor
   Fail("strace session: the two edits were not found in the log");
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+double Median(const std::vector<double>& v) {
+  return SpreadOf(v).median;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string korvalin = BuiltProgram("korvalin", KORVALIN_BINARY);
+  std::string korvalin = BuiltKorvalin();
   int runs = 21;
   std::size_t records = 255;
   bool write_calls = false;

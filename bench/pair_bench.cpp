@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "runtime/clock.h"
+#include "spread.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ double TimeOnce(const std::vector<char*>& argv) {
   const double t = NowMs() - t0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
   return t;
-}
-
-struct Spread {
-  double median, min, max;
-};
-Spread Of(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return {v[v.size() / 2], v.front(), v.back()};
 }
 
 }  // namespace
@@ -86,7 +79,7 @@ int main(int argc, char** argv) {
     tb.push_back(y);
     ratio.push_back(x / y);
   }
-  const Spread sa = Of(ta), sb = Of(tb), sr = Of(ratio);
+  const Spread sa = SpreadOf(ta), sb = SpreadOf(tb), sr = SpreadOf(ratio);
   std::printf(
       "command %.1f ms [%.1f .. %.1f]  floor %.1f ms [%.1f .. %.1f]  ratio %.2f [%.2f .. %.2f]  "
       "(%d runs each)\n",

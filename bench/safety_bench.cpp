@@ -16,6 +16,7 @@
 #include "game_node.h"
 #include "runtime/clock.h"
 #include "sample_db/sample_db.h"
+#include "spread.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
@@ -41,10 +42,10 @@ struct Figures {
   int64_t takes = 0, median_wait_us = 0, longest_wait_us = 0;
 };
 
-std::string Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
+std::string Median(const std::vector<double>& v) {
+  const Spread s = SpreadOf(v);
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%.1f ms [%.1f .. %.1f]", v[v.size() / 2], v.front(), v.back());
+  std::snprintf(buf, sizeof buf, "%.1f ms [%.1f .. %.1f]", s.median, s.min, s.max);
   return buf;
 }
 

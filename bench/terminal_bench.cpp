@@ -29,29 +29,17 @@
 #include <string_view>
 #include <vector>
 
-#include "built_program.h"
 #include "runtime/clock.h"
 #include "sample_db/sample_db.h"
+#include "terminal_session.h"
 #include "test_support/program.h"
 #include "test_support/test_support.h"
 
-#ifndef KORVALIN_BINARY
-#define KORVALIN_BINARY ""
-#endif
-
 namespace {
 
-// A screen update is one curses refresh, written back to back; a gap this
-// long means it is complete. The gap itself is not part of any figure.
-constexpr int kQuietMs = 40;
-constexpr int kDeadlineMs = 10000;
 constexpr long kStrengthOffset = 93;  // record 0
 constexpr const char* kFooter = "to quit and save.";
 constexpr const char* kStrengthTitle = " Strength Points Change ";
-
-[[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error(what);
-}
 
 std::string AsciiPrefix(const std::string& s) {
   const auto end = std::find_if(
@@ -95,18 +83,6 @@ struct Burst {
   std::string bytes;
   int64_t last_byte_us = 0;
 };
-
-// Our environment for the program, with the terminal's type and without a
-// screen size that would override the pty's.
-std::vector<std::string> ProgramEnvironment() {
-  std::vector<std::string> env{"TERM=xterm-256color"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view v(*e);
-    if (v.rfind("TERM=", 0) != 0 && v.rfind("LINES=", 0) != 0 && v.rfind("COLUMNS=", 0) != 0)
-      env.emplace_back(v);
-  }
-  return env;
-}
 
 test_support::ProgramStart StartOf(const std::string& program, const std::string& cwd) {
   test_support::ProgramStart start;
@@ -351,7 +327,7 @@ std::vector<std::size_t> ParseSizes(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string program = BuiltProgram("korvalin", KORVALIN_BINARY);
+  std::string program = BuiltKorvalin();
   int runs = 21;
   std::vector<std::size_t> sizes = {40, 10000};
   for (int i = 1; i < argc; ++i) {

@@ -18,6 +18,7 @@ namespace {
 
 using testing::AgeFile;
 using testing::EditorHarness;
+using testing::Heading;
 using testing::OnScreen;
 using testing::Row;
 using testing::WrittenSinceAged;
@@ -26,11 +27,6 @@ using ui::testing::Shot;
 class AddedKeysTest : public ::testing::Test {
  protected:
   void SetUp() override { h.StartUnits(); }
-  std::string Heading(const ui::TextScreen& s) {
-    const std::string r = Row(s, 2);
-    const std::size_t at = r.find("Record Number: ");
-    return at == std::string::npos ? r : r.substr(at + 15);
-  }
   EditorHarness h;
 };
 

@@ -16,6 +16,7 @@ namespace editor {
 namespace {
 
 using testing::EditorHarness;
+using testing::Heading;
 using testing::OnScreen;
 using testing::RecordBuilder;
 using testing::Row;
@@ -26,12 +27,6 @@ using testing::WrittenSinceAged;
 class LoopTest : public ::testing::Test {
  protected:
   void SetUp() override { h.StartUnits(); }
-  // "n of m" as the heading shows it.
-  std::string Heading(const ui::TextScreen& s) {
-    const std::string r = Row(s, 2);
-    const std::size_t at = r.find("Record Number: ");
-    return at == std::string::npos ? r : r.substr(at + 15);
-  }
   EditorHarness h;
 };
 

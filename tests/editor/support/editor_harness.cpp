@@ -181,6 +181,12 @@ std::string ScreenText(const ui::TextScreen& s) {
   return out;
 }
 
+std::string Heading(const ui::TextScreen& s) {
+  const std::string r = Row(s, 2);
+  const std::size_t at = r.find("Record Number: ");
+  return at == std::string::npos ? r : r.substr(at + 15);
+}
+
 bool OnScreen(const ui::TextScreen& s, const std::string& text) {
   for (int y = 1; y <= ui::TextScreen::kRows; ++y)
     if (s.RowText(y).find(text) != std::string::npos) return true;

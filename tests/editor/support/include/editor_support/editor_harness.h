@@ -106,6 +106,8 @@ struct EditorHarness {
 std::string Row(const ui::TextScreen& s, int y);
 // All rows, trailing blanks removed, joined with '\n'.
 std::string ScreenText(const ui::TextScreen& s);
+// The record screen's heading, "n of m", or row 2 when it holds none.
+std::string Heading(const ui::TextScreen& s);
 // True when `text` occurs on some row.
 bool OnScreen(const ui::TextScreen& s, const std::string& text);
 // The 1-based column where `text` starts on row `y`, or 0.
