@@ -1,6 +1,4 @@
 // Finding the database file in the module directory.
-#include <dirent.h>
-
 #include <string_view>
 
 #include "playerdb/database.h"
@@ -29,16 +27,10 @@ std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
   if (runtime::Resolves(exact)) return exact;
 
   // The prefix is kept verbatim, so the lock file lands beside the file.
-  DIR* d = opendir(igm_dir.empty() ? "." : igm_dir.c_str());
-  if (d == nullptr) return exact;
   std::string found;
-  while (const dirent* ent = readdir(d)) {
-    const std::string_view entry = ent->d_name;
-    // Of several spellings, the first in byte order: upper case first.
-    if (SameIgnoringCase(entry, name) && (found.empty() || entry < found))
-      found = std::string(entry);
-  }
-  closedir(d);
+  // Of several spellings, the first in byte order: upper case first.
+  for (const std::string& entry : runtime::EntriesInAnyCase(igm_dir, name))
+    if (found.empty() || entry < found) found = entry;
   return found.empty() ? exact : igm_dir + found;
 }
 

@@ -7,6 +7,7 @@
 
 #include "runtime/files.h"
 #include "runtime/paths.h"
+#include "runtime/pstring.h"
 
 namespace runtime {
 
@@ -60,6 +61,16 @@ bool MatchingEntryExists(const std::string& pattern) {
   const std::string last = LastComponent(pattern);
   if (last.empty()) return false;
   return AnyEntryMatches(DirectoryOf(pattern), last);
+}
+
+std::vector<std::string> EntriesInAnyCase(const std::string& dir, std::string_view name) {
+  std::vector<std::string> found;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return found;
+  while (const dirent* e = readdir(d))
+    if (SameIgnoringCase(e->d_name, name)) found.emplace_back(e->d_name);
+  closedir(d);
+  return found;
 }
 
 }  // namespace runtime

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -165,6 +166,18 @@ TEST_F(FilesTest, MatchingEntryExistsIsTheOldDirectorySearch) {
   };
   for (const auto& c : cases) EXPECT_EQ(MatchingEntryExists(Path(c.pattern)), c.found) << c.pattern;
   EXPECT_FALSE(MatchingEntryExists(Path("*") + std::string("\0", 1)));
+}
+
+// Every entry that is the name in another letter case, and only a-z and
+// A-Z count as one letter.
+TEST_F(FilesTest, EntriesInAnyCaseAreTheNameWithAnotherCase) {
+  for (const char* name :
+       {"ExpTrade.dat", "EXPTRADE.DAT", "exptrade.dat", "exptrade.da", "\x82xptrade.dat"})
+    Put(name, "");
+  std::vector<std::string> found = EntriesInAnyCase(Path(""), "EXPTRADE.dat");
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{"EXPTRADE.DAT", "ExpTrade.dat", "exptrade.dat"}));
+  EXPECT_TRUE(EntriesInAnyCase(Path("nosuchdir"), "EXPTRADE.DAT").empty());
 }
 
 // ---- TextFile ----------------------------------------------------------------

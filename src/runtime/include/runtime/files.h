@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/errors.h"
 
@@ -31,6 +33,12 @@ bool Resolves(const std::string& path);
 // hidden ones too, that matches it ('*' any run of characters, '?' any one;
 // '[' and a backslash are themselves). Wildcards elsewhere match nothing.
 bool MatchingEntryExists(const std::string& pattern);
+// The names of the entries of directory `dir` (empty: the current one) that
+// are `name` when a-z and A-Z count as the same, as DOS names had one letter
+// case; in the order the directory gives them, none when it cannot be read.
+// The lock's OtherSpelling reads the directory itself, in one getdents64
+// buffer, as its fast path.
+std::vector<std::string> EntriesInAnyCase(const std::string& dir, std::string_view name);
 
 // The whole of a regular file read at once, for the files an operator names
 // (an import, a backup) and the journal: the open never blocks on a named
