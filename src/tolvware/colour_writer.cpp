@@ -35,20 +35,16 @@ struct TildeCode {
   bool colour;  // only colours: allowed in a name
 };
 
-// Background := h mod 8; foreground and blink stay.
 void DoBackground(ColourWriter& tw, const std::string& args) {
-  const uint8_t a = tw.scr.Attr();
-  tw.scr.SetAttr(static_cast<uint8_t>((a & 0x8F) | ((H2N(args[0]) & 7) << 4)));
+  tw.scr.SetAttr(WithBackground(tw.scr.Attr(), args[0]));
 }
 
 void DoColour(ColourWriter& tw, const std::string& args) {
   SetColor(tw, args);
 }
 
-// Foreground := h, blink off; background stays.
 void DoForeground(ColourWriter& tw, const std::string& args) {
-  const uint8_t a = tw.scr.Attr();
-  tw.scr.SetAttr(static_cast<uint8_t>((a & 0x70) | H2N(args[0])));
+  tw.scr.SetAttr(WithForeground(tw.scr.Attr(), args[0]));
 }
 
 void DoClearScreen(ColourWriter& tw, const std::string&) {
@@ -125,13 +121,20 @@ uint8_t H2N(char Hex) {
 // leaves the colour as it is.
 void SetColor(ColourWriter& tw, const std::string& Color) {
   if (Color.size() < 2) return;
-  const uint8_t b = H2N(Color[0]);
-  const uint8_t f = H2N(Color[1]);
-  if (b >= 8) {
-    tw.scr.SetAttr(ui::MakeAttr(f, b - 8, true));
-  } else {
-    tw.scr.SetAttr(ui::MakeAttr(f, b, false));
-  }
+  tw.scr.SetAttr(ColourAttr(Color[0], Color[1]));
+}
+
+uint8_t WithBackground(uint8_t attr, char h) {
+  return static_cast<uint8_t>((attr & 0x8F) | ((H2N(h) & 7) << 4));
+}
+
+uint8_t ColourAttr(char b, char f) {
+  const uint8_t bg = H2N(b), fg = H2N(f);
+  return bg >= 8 ? ui::MakeAttr(fg, bg - 8, true) : ui::MakeAttr(fg, bg, false);
+}
+
+uint8_t WithForeground(uint8_t attr, char h) {
+  return static_cast<uint8_t>((attr & 0x70) | H2N(h));
 }
 
 std::string Lord2KDC(std::string S) {

@@ -19,18 +19,6 @@ constexpr uint8_t kPlain = ui::MakeAttr(7, 0);
 constexpr std::size_t kNumberWidth = 5;
 constexpr std::size_t kRealNameWidth = 50;  // the field's capacity
 
-// The colour codes a name may use, as the colour writer applies them.
-uint8_t Background(uint8_t attr, char h) {
-  return static_cast<uint8_t>((attr & 0x8F) | ((tolvware::H2N(h) & 7) << 4));
-}
-uint8_t Colour(char b, char f) {
-  const uint8_t bg = tolvware::H2N(b), fg = tolvware::H2N(f);
-  return bg >= 8 ? ui::MakeAttr(fg, bg - 8, true) : ui::MakeAttr(fg, bg, false);
-}
-uint8_t Foreground(uint8_t attr, char h) {
-  return static_cast<uint8_t>((attr & 0x70) | tolvware::H2N(h));
-}
-
 // A byte that a terminal acts on cannot stand in an ANSI file as a glyph:
 // NUL shows as the PC shows it, a blank; the rest, DEL included, as "?".
 char AnsiSafe(uint8_t ch) {
@@ -119,11 +107,11 @@ std::size_t NameCells::Decode(std::string_view text, uint8_t& attr) {
     // A code cut short by the end of the text changes nothing.
     if (m - i >= length) {
       if (letter == 'B')
-        attr = Background(attr, s[i + 2]);
+        attr = tolvware::WithBackground(attr, s[i + 2]);
       else if (letter == 'C')
-        attr = Colour(s[i + 2], s[i + 3]);
+        attr = tolvware::ColourAttr(s[i + 2], s[i + 3]);
       else
-        attr = Foreground(attr, s[i + 2]);
+        attr = tolvware::WithForeground(attr, s[i + 2]);
     }
     i += std::min(length, m - i);
   }

@@ -48,4 +48,12 @@ bool HasColorCodes(const ColourWriter& tw, std::string_view S);
 void SetColor(ColourWriter& tw, const std::string& Color);
 uint8_t H2N(char Hex);
 
+// What a colour code makes of the attribute `attr`, for a writer of its own
+// (the bulletin): ~Bh the background h mod 8, foreground and blink kept;
+// ~Cbf background b (blinking from 8 on) and foreground f; ~Fh foreground
+// h, blink off, background kept.
+uint8_t WithBackground(uint8_t attr, char h);
+uint8_t ColourAttr(char b, char f);
+uint8_t WithForeground(uint8_t attr, char h);
+
 }  // namespace tolvware
