@@ -40,17 +40,6 @@ constexpr auto JsonKey() {
   return k;
 }
 
-// A number field's digits, by code made for the field: most are one byte.
-template <std::size_t I>
-char* PutNumber(char* p, const playerdb::Potions_Info& r) {
-  constexpr FieldLayout d = kFields[I];
-  if constexpr (d.kind == Kind::U8 || d.kind == Kind::Flag) {
-    return playerdb::PutByteDigits(p, r.raw[d.offset]);
-  } else {
-    return std::to_chars(p, p + 12, r.Num(d.fld)).ptr;
-  }
-}
-
 template <std::size_t I>
 char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
   static constexpr auto kKey = JsonKey<I>();
@@ -59,7 +48,7 @@ char* PutJsonField(char* p, const playerdb::Potions_Info& r) {
   if constexpr (d.kind == Kind::Str)
     return playerdb::PutJsonName(p, r.StrView(d.fld));
   else
-    return PutNumber<I>(p, r);
+    return playerdb::PutFieldNumber<I>(p, r);
 }
 
 // The first N fields, each written by code made for it from the table.
@@ -119,7 +108,7 @@ char* PutCsvField(char* p, const playerdb::Potions_Info& r) {
     if (quoted) *p++ = '"';
     return p;
   } else {
-    return PutNumber<I>(p, r);
+    return playerdb::PutFieldNumber<I>(p, r);
   }
 }
 

@@ -72,9 +72,20 @@ inline char* PutFieldNumber(char* p, const FieldLayout& d, const Potions_Info& r
   return std::to_chars(p, p + 20, r.Num(d.fld)).ptr;
 }
 
+// The same for the field kFields[I], known when the program is compiled: the
+// code is made for the field, and most are one byte.
+template <std::size_t I>
+char* PutFieldNumber(char* p, const Potions_Info& r) {
+  constexpr FieldLayout d = kFields[I];
+  if constexpr (d.kind == Kind::U8 || d.kind == Kind::Flag)
+    return PutByteDigits(p, r.raw[d.offset]);
+  else
+    return std::to_chars(p, p + 20, r.Num(d.fld)).ptr;
+}
+
 // The field's value at `p`, which has room for MostJsonBytes; returns the
 // end. A caller that knows the field when it is compiled may call the two
-// pieces itself, PutJsonName or PutFieldNumber's own two.
+// pieces itself, PutJsonName or PutFieldNumber<I>.
 inline char* PutJsonValue(char* p, const FieldLayout& d, const Potions_Info& r) {
   if (d.kind == Kind::Str) return PutJsonName(p, r.StrView(d.fld));
   return PutFieldNumber(p, d, r);
