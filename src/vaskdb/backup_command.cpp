@@ -197,6 +197,16 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
     if (have > seen && !partial_end) back = have - seen;
   } else {
     playerdb::Database db = ChangingDatabase(ctx, path);
+    // All or nothing: records the file cannot take back, behind a partial
+    // record at its end, refuse the restore before anything is written.
+    const uint64_t bytes = db.Bytes();
+    if (bytes % kRecordSize != 0 && have > bytes / kRecordSize) {
+      out += "restore: nothing written: " + Records(bytes / kRecordSize + 1, have) +
+             " of the backup past the database's end cannot be written back, the database "
+             "ends in a partial record\n";
+      ctx.out.Written();
+      return kRefused;
+    }
     db.UpdateWalk(
         0,
         [&](uint64_t n, Potions_Info& r) {

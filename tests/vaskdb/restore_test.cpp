@@ -150,9 +150,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "the database ends in a partial record",
                      "restore: 0 records would change"},
                     1,
-                    "records 2-3 of the backup past the database's end cannot be written back: "
-                    "the database ends in a partial record",
+                    "restore: nothing written: records 2-3 of the backup past the database's end "
+                    "cannot be written back, the database ends in a partial record",
                     First(1),
+                    0},
+        // All or nothing: the records the file cannot take back refuse the
+        // restore before the changed record before them is written.
+        RestoreCase{"ChangedAndCutToAPartialRecord",
+                    Three(),
+                    {Record("Ada", "Zed").S16(off::Strength, 5).U8(off::Visits, 3)},
+                    10,
+                    1,
+                    {"records 2-3 of the backup past the database's end cannot be written back: "
+                     "the database ends in a partial record",
+                     "restore: 1 record would change; give --yes to write them"},
+                    1,
+                    "restore: nothing written: records 2-3 of the backup past the database's end "
+                    "cannot be written back, the database ends in a partial record",
+                    {Record("Ada", "Zed").S16(off::Strength, 5).U8(off::Visits, 3)},
                     0},
         RestoreCase{"APartialRecordPastTheBackupsEnd",
                     First(2),
