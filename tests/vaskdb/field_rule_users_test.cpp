@@ -10,8 +10,6 @@ namespace {
 
 class FieldRuleUsersTest : public VaskdbTest {
  protected:
-  std::string File(const std::string& name) const { return box.root() + "/" + name; }
-
   // A record holding `v` in the named number or flag field, or a name's
   // length byte of `v`.
   static Record Holding(const playerdb::FieldLayout& d, int64_t v) {

@@ -18,15 +18,6 @@ namespace {
 
 class ImportTest : public VaskdbTest {
  protected:
-  std::string File(const std::string& name) const { return box.root() + "/" + name; }
-  std::vector<std::string> JournalLines() const {
-    std::vector<std::string> out;
-    const std::string jnl = box.igm() + "/EXPTRADE.JNL";
-    if (!e2e::Sandbox::Exists(jnl)) return out;
-    std::ifstream f(jnl);
-    for (std::string line; std::getline(f, line);) out.push_back(line);
-    return out;
-  }
   // The export in `format`, written to FILE.
   std::string Export(const std::string& format, const std::string& name,
                      const std::vector<std::string>& more = {}) {

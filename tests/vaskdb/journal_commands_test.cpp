@@ -16,15 +16,6 @@ namespace {
 
 class SafetyTest : public VaskdbTest {
  protected:
-  std::string Jnl() const { return box.igm() + "/EXPTRADE.JNL"; }
-  std::vector<std::string> JournalLines() const {
-    std::vector<std::string> out;
-    if (!e2e::Sandbox::Exists(Jnl())) return out;
-    std::ifstream f(Jnl());
-    for (std::string line; std::getline(f, line);) out.push_back(line);
-    return out;
-  }
-  std::string File(const std::string& name) const { return box.root() + "/" + name; }
   void Ok(const std::vector<std::string>& args) {
     const Result r = V(args);
     ASSERT_EQ(r.code, 0) << r.err;

@@ -23,18 +23,7 @@ std::vector<Record> First(std::size_t n) {
   return r;
 }
 
-class RestoreTest : public VaskdbTest {
- protected:
-  std::string Jnl() const { return box.igm() + "/EXPTRADE.JNL"; }
-  std::vector<std::string> JournalLines() const {
-    std::vector<std::string> out;
-    if (!e2e::Sandbox::Exists(Jnl())) return out;
-    std::ifstream f(Jnl());
-    for (std::string line; std::getline(f, line);) out.push_back(line);
-    return out;
-  }
-  std::string File(const std::string& name) const { return box.root() + "/" + name; }
-};
+class RestoreTest : public VaskdbTest {};
 
 // The database as the backup finds it: its whole records, and the bytes of
 // a partial record after them.

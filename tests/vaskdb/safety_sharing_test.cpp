@@ -25,7 +25,6 @@ class SafetySharingTest : public VaskdbTest {
         box.root() + "/game.txt");
   }
   static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-  std::string File(const std::string& name) const { return box.root() + "/" + name; }
   static std::vector<Record> Players(int n) {
     std::vector<Record> out;
     for (int i = 0; i < n; ++i)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,17 @@ class VaskdbTest : public ::testing::Test {
   Result V(const std::vector<std::string>& args, RunOptions opt = {}) {
     if (opt.cwd.empty()) opt.cwd = box.run();
     return vaskdb_test::Run(args, opt);
+  }
+  // A file of the sandbox, beside the module directory.
+  std::string File(const std::string& name) const { return box.root() + "/" + name; }
+  std::string Jnl() const { return box.igm() + "/EXPTRADE.JNL"; }
+  // The journal's lines, none when there is no journal.
+  std::vector<std::string> JournalLines() const {
+    std::vector<std::string> out;
+    if (!e2e::Sandbox::Exists(Jnl())) return out;
+    std::ifstream f(Jnl());
+    for (std::string line; std::getline(f, line);) out.push_back(line);
+    return out;
   }
   e2e::Sandbox box;
 };
