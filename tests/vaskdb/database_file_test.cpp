@@ -33,7 +33,32 @@ void PrintTo(const EntryCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class EntryTest : public VaskdbTest, public ::testing::WithParamInterface<EntryCase> {};
+// Every command of kCommands refused with exit `code` and exactly `err`,
+// nothing on standard output and no lock left. A command that hangs (a
+// named pipe used to block the open for ever) fails at its deadline.
+class RefusalTest : public VaskdbTest {
+ protected:
+  void ExpectEveryCommandRefused(int code, const std::string& err) {
+    RunOptions opt;
+    opt.timeout_s = 10;
+    for (const auto& args : kCommands) {
+      SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+      Result r;
+      try {
+        r = V(args, opt);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();  // it hung
+        continue;
+      }
+      EXPECT_EQ(r.code, code) << r.err;
+      EXPECT_EQ(r.err, err);
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(box.LockFiles().empty());
+    }
+  }
+};
+
+class EntryTest : public RefusalTest, public ::testing::WithParamInterface<EntryCase> {};
 
 // Refused at once with the path and what it is, the run-time error's number,
 // one line, nothing on standard output, no lock left, nothing changed.
@@ -42,23 +67,8 @@ TEST_P(EntryTest, IsRefusedWithWhatItIs) {
   box.WriteDb({Record("Real", "Real")}, "real.dat");
   const e2e::Bytes real = box.ReadDb("real.dat");
   ASSERT_TRUE(c.make(box));
-  RunOptions opt;
-  opt.timeout_s = 10;  // a named pipe used to block the open for ever
-  for (const auto& args : kCommands) {
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-    Result r;
-    try {
-      r = V(args, opt);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-      continue;
-    }
-    EXPECT_EQ(r.code, c.code) << r.err;
-    EXPECT_EQ(r.err, "vaskdb: Runtime error " + std::to_string(c.code) + " at open: " + box.Db() +
-                         ": " + c.says + "\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(box.LockFiles().empty());
-  }
+  ExpectEveryCommandRefused(c.code, "vaskdb: Runtime error " + std::to_string(c.code) +
+                                        " at open: " + box.Db() + ": " + c.says + "\n");
   EXPECT_EQ(box.ReadDb("real.dat"), real);
 }
 
@@ -200,7 +210,7 @@ void PrintTo(const CfgCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ConfigEntryTest : public VaskdbTest, public ::testing::WithParamInterface<CfgCase> {};
+class ConfigEntryTest : public RefusalTest, public ::testing::WithParamInterface<CfgCase> {};
 
 // KORVALIN.CFG is opened as the database is: a named pipe used to hang
 // every command, and another user's link to a file only root may read put
@@ -217,22 +227,7 @@ TEST_P(ConfigEntryTest, IsRefusedWithWhatItIs) {
   const std::string cfg = box.run() + "/KORVALIN.CFG";
   fs::remove(cfg);
   ASSERT_TRUE(c.make(box, cfg));
-  RunOptions opt;
-  opt.timeout_s = 10;
-  for (const auto& args : kCommands) {
-    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-    Result r;
-    try {
-      r = V(args, opt);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();  // it hung
-      continue;
-    }
-    EXPECT_EQ(r.code, 5) << r.err;
-    EXPECT_EQ(r.err, "vaskdb: Runtime error 5 at open: KORVALIN.CFG: " + c.says + "\n");
-    EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(box.LockFiles().empty());
-  }
+  ExpectEveryCommandRefused(5, "vaskdb: Runtime error 5 at open: KORVALIN.CFG: " + c.says + "\n");
   EXPECT_EQ(box.ReadDb(), db);
 }
 
