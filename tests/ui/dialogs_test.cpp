@@ -435,39 +435,48 @@ TEST(PromptOK, ClosesOnEnterEscapeSpaceAndItsHotLetter) {
   }
 }
 
-TEST(PromptYesNo, AnswersByFocusAndHotKeys) {
-  struct Case {
-    const char* name;
-    std::function<void(ScriptedKeyboard&)> keys;
-    uint8_t want;
-  };
-  const Case cases[] = {
-      {"Enter takes Yes, focused first", [](auto& k) { k.Type("\r"); }, 1},
-      {"Escape", [](auto& k) { k.Char(kEsc); }, 2},
-      {"Tab to No", [](auto& k) { k.Type("\t\r"); }, 2},
-      {"Tab twice wraps", [](auto& k) { k.Type("\t\t\r"); }, 1},
-      {"Shift+Tab", [](auto& k) { k.Key(scan::kShiftTab).Type("\r"); }, 2},
-      {"Right", [](auto& k) { k.Key(scan::kRight).Type("\r"); }, 2},
-      {"Left wraps", [](auto& k) { k.Key(scan::kLeft).Type("\r"); }, 2},
-      {"Down", [](auto& k) { k.Key(scan::kDown).Type("\r"); }, 2},
-      {"Up", [](auto& k) { k.Key(scan::kUp).Type("\r"); }, 2},
-      {"Right Left", [](auto& k) { k.Key(scan::kRight).Key(scan::kLeft).Type("\r"); }, 1},
-      {"Space on No", [](auto& k) { k.Type("\t "); }, 2},
-      {"Alt+Y", [](auto& k) { k.Type("\t").Alt('Y'); }, 1},
-      {"Alt+N", [](auto& k) { k.Alt('N'); }, 2},
-      {"y", [](auto& k) { k.Type("\ty"); }, 1},
-      {"N", [](auto& k) { k.Type("N"); }, 2},
-      {"other keys ignored", [](auto& k) { k.Type("x5\b").Alt('O').Key(scan::kF1).Type("\r"); }, 1},
-      {"Escape on Yes", [](auto& k) { k.Type("\t\t\x1b"); }, 2},
-  };
-  for (const auto& c : cases) {
+// A question answered by each row's keys; the key typed after them ("Z")
+// is left unread, so the question took no more keys than its answer.
+struct AnswerCase {
+  const char* name;
+  std::function<void(ScriptedKeyboard&)> keys;
+  uint8_t want;
+};
+template <class Prompt>
+void ExpectAnswers(Prompt prompt, const std::vector<AnswerCase>& cases) {
+  for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
     Rig rig;
     c.keys(rig.kbd);
     rig.kbd.Type("Z");
-    EXPECT_EQ(PromptYesNo(rig.gold, "", "Are you looking for:|BOB known as Bob?"), c.want);
+    EXPECT_EQ(prompt(rig.gold, "", "Are you looking for:|BOB known as Bob?"), c.want);
     EXPECT_EQ(rig.kbd.Pending(), 1u);
   }
+}
+
+TEST(PromptYesNo, AnswersByFocusAndHotKeys) {
+  ExpectAnswers(
+      PromptYesNo,
+      {
+          {"Enter takes Yes, focused first", [](auto& k) { k.Type("\r"); }, 1},
+          {"Escape", [](auto& k) { k.Char(kEsc); }, 2},
+          {"Tab to No", [](auto& k) { k.Type("\t\r"); }, 2},
+          {"Tab twice wraps", [](auto& k) { k.Type("\t\t\r"); }, 1},
+          {"Shift+Tab", [](auto& k) { k.Key(scan::kShiftTab).Type("\r"); }, 2},
+          {"Right", [](auto& k) { k.Key(scan::kRight).Type("\r"); }, 2},
+          {"Left wraps", [](auto& k) { k.Key(scan::kLeft).Type("\r"); }, 2},
+          {"Down", [](auto& k) { k.Key(scan::kDown).Type("\r"); }, 2},
+          {"Up", [](auto& k) { k.Key(scan::kUp).Type("\r"); }, 2},
+          {"Right Left", [](auto& k) { k.Key(scan::kRight).Key(scan::kLeft).Type("\r"); }, 1},
+          {"Space on No", [](auto& k) { k.Type("\t "); }, 2},
+          {"Alt+Y", [](auto& k) { k.Type("\t").Alt('Y'); }, 1},
+          {"Alt+N", [](auto& k) { k.Alt('N'); }, 2},
+          {"y", [](auto& k) { k.Type("\ty"); }, 1},
+          {"N", [](auto& k) { k.Type("N"); }, 2},
+          {"other keys ignored", [](auto& k) { k.Type("x5\b").Alt('O').Key(scan::kF1).Type("\r"); },
+           1},
+          {"Escape on Yes", [](auto& k) { k.Type("\t\t\x1b"); }, 2},
+      });
 }
 
 TEST(PromptYesNo, ShowsTheQuestionOnTwoLinesAndYesFocused) {
@@ -491,36 +500,25 @@ TEST(PromptYesNo, ShowsTheQuestionOnTwoLinesAndYesFocused) {
 // The question with Stop: Yes and No keep their keys, Stop is the third
 // stop of the focus and answers to S.
 TEST(PromptYesNoStop, AnswersByFocusAndHotKeys) {
-  struct Case {
-    const char* name;
-    std::function<void(ScriptedKeyboard&)> keys;
-    uint8_t want;
-  };
-  const Case cases[] = {
-      {"Enter takes Yes, focused first", [](auto& k) { k.Type("\r"); }, 1},
-      {"Escape is No", [](auto& k) { k.Char(kEsc); }, 2},
-      {"Tab to No", [](auto& k) { k.Type("\t\r"); }, 2},
-      {"Tab twice to Stop", [](auto& k) { k.Type("\t\t\r"); }, 3},
-      {"Tab three times wraps", [](auto& k) { k.Type("\t\t\t\r"); }, 1},
-      {"Left wraps to Stop", [](auto& k) { k.Key(scan::kLeft).Type("\r"); }, 3},
-      {"Shift+Tab to Stop", [](auto& k) { k.Key(scan::kShiftTab).Type("\r"); }, 3},
-      {"Space on Stop", [](auto& k) { k.Type("\t\t "); }, 3},
-      {"S", [](auto& k) { k.Type("S"); }, 3},
-      {"s", [](auto& k) { k.Type("s"); }, 3},
-      {"Alt+S", [](auto& k) { k.Alt('S'); }, 3},
-      {"y", [](auto& k) { k.Type("\t\ty"); }, 1},
-      {"N", [](auto& k) { k.Type("N"); }, 2},
-      {"Escape on Stop", [](auto& k) { k.Type("\t\t\x1b"); }, 2},
-      {"other keys ignored", [](auto& k) { k.Type("x5\b").Alt('O').Key(scan::kF1).Type("\r"); }, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Rig rig;
-    c.keys(rig.kbd);
-    rig.kbd.Type("Z");
-    EXPECT_EQ(PromptYesNoStop(rig.gold, "", "Are you looking for:|BOB known as Bob?"), c.want);
-    EXPECT_EQ(rig.kbd.Pending(), 1u);
-  }
+  ExpectAnswers(PromptYesNoStop,
+                {
+                    {"Enter takes Yes, focused first", [](auto& k) { k.Type("\r"); }, 1},
+                    {"Escape is No", [](auto& k) { k.Char(kEsc); }, 2},
+                    {"Tab to No", [](auto& k) { k.Type("\t\r"); }, 2},
+                    {"Tab twice to Stop", [](auto& k) { k.Type("\t\t\r"); }, 3},
+                    {"Tab three times wraps", [](auto& k) { k.Type("\t\t\t\r"); }, 1},
+                    {"Left wraps to Stop", [](auto& k) { k.Key(scan::kLeft).Type("\r"); }, 3},
+                    {"Shift+Tab to Stop", [](auto& k) { k.Key(scan::kShiftTab).Type("\r"); }, 3},
+                    {"Space on Stop", [](auto& k) { k.Type("\t\t "); }, 3},
+                    {"S", [](auto& k) { k.Type("S"); }, 3},
+                    {"s", [](auto& k) { k.Type("s"); }, 3},
+                    {"Alt+S", [](auto& k) { k.Alt('S'); }, 3},
+                    {"y", [](auto& k) { k.Type("\t\ty"); }, 1},
+                    {"N", [](auto& k) { k.Type("N"); }, 2},
+                    {"Escape on Stop", [](auto& k) { k.Type("\t\t\x1b"); }, 2},
+                    {"other keys ignored",
+                     [](auto& k) { k.Type("x5\b").Alt('O').Key(scan::kF1).Type("\r"); }, 1},
+                });
 }
 
 // The same box as the two-button question, the question in the same place,
