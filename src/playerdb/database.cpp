@@ -181,7 +181,8 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     const Potions_Info was = r;
     change(r);
     // The line first: a kill between the two leaves a line the file does
-    // not bear out, never a change without its line.
+    // not bear out, never a change without its line. A journal that cannot
+    // be written does not stop the change; its trouble is told instead.
     if (journal_) {
       journal_->Changed(n, was, r);
       journal_->WriteAhead();

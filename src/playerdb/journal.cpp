@@ -338,7 +338,8 @@ void Journal::Expect(uint64_t records) {
 
 // The lines of one write of the database go in one write of the journal,
 // ahead of it: a kill between the two leaves lines the file does not bear
-// out, never a change without its line.
+// out, never a change without its line. A write here that fails is told as
+// trouble and the change goes ahead, as with a journal that cannot be opened.
 void Journal::WriteAhead() {
   ahead_ = false;
   std::string_view lines = pending_;

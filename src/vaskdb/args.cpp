@@ -22,6 +22,13 @@ std::string Quoted(std::string_view s) {
   return "'" + runtime::NameForMessage(s) + "'";
 }
 
+// The count of `--last K`, history's and undo's alike.
+uint64_t LastCount(const std::string& command, const std::string& value) {
+  const std::optional<uint64_t> k = ParseRecordNumber(value);
+  if (!k) throw UsageError(command + ": --last takes a count of 1 or more, not " + Quoted(value));
+  return *k;
+}
+
 // Takes the value of an option given as `--name=VALUE` or `--name VALUE`.
 bool TakeOption(const std::vector<std::string>& args, std::size_t& i, std::string_view name,
                 std::string& value) {
@@ -74,10 +81,7 @@ bool TakeValueOption(const CommandDef& def, const std::vector<std::string>& args
       return true;
     case Command::History:
       if (TakeOption(args, i, "--last", value)) {
-        const std::optional<uint64_t> k = ParseRecordNumber(value);
-        if (!k)
-          throw UsageError("history: --last takes a count of 1 or more, not " + Quoted(value));
-        inv.last_k = k;
+        inv.last_k = LastCount("history", value);
         return true;
       }
       if (TakeOption(args, i, "--since", value)) {
@@ -92,9 +96,7 @@ bool TakeValueOption(const CommandDef& def, const std::vector<std::string>& args
       // `--last K` is taken with the flag; this is its `--last=K`.
       if (args[i].rfind("--last=", 0) != 0 || !TakeOption(args, i, "--last", value)) return false;
       inv.last_entry = true;
-      inv.last_k = ParseRecordNumber(value);
-      if (!inv.last_k)
-        throw UsageError("undo: --last takes a count of 1 or more, not " + Quoted(value));
+      inv.last_k = LastCount("undo", value);
       return true;
     default:
       return false;
@@ -236,9 +238,7 @@ Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) 
         // undo's --last may be followed by a count: the K newest changes.
         if (a == "--last" && i + 1 < args.size() && !args[i + 1].empty() &&
             args[i + 1].find_first_not_of("0123456789") == std::string::npos) {
-          inv.last_k = ParseRecordNumber(args[++i]);
-          if (!inv.last_k)
-            throw UsageError("undo: --last takes a count of 1 or more, not " + Quoted(args[i]));
+          inv.last_k = LastCount("undo", args[++i]);
         }
         inv.yes = inv.yes || a == "--yes";
         inv.dry_run = inv.dry_run || a == "--dry-run";

@@ -129,11 +129,6 @@ char* PutBase(char* p, const playerdb::Potions_Info& r) {
 
 }  // namespace
 
-void AppendBase(std::string& out, const playerdb::Potions_Info& r) {
-  char buf[1 + 2 * playerdb::kRecordSize];
-  out.append(buf, PutBase(buf, r));
-}
-
 std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text) {
   if (text.size() != 1 + 2 * playerdb::kRecordSize || (text[0] != 'x' && text[0] != 'X'))
     return std::nullopt;

@@ -19,7 +19,6 @@ enum class Fields : uint8_t { Names, All, Export };
 // The base's key and column, and its text: 'x' and the record's bytes in
 // hex. The letter keeps a spreadsheet from reading the digits as a number.
 inline constexpr std::string_view kBaseKey = "base";
-void AppendBase(std::string& out, const playerdb::Potions_Info& r);
 std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text);
 
 // A CSV text cell that starts with one of these would be a formula to a

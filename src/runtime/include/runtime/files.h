@@ -151,7 +151,8 @@ class RecordFile {
   // is then cut back to where it began.
   void Write(const void* buf, const void* was);
   // Writes `n` records from record `first` in one system call, as Write
-  // does; `was` holds what they hold now, so they must lie within the file.
+  // does; `was` holds what they hold now, so they must lie within the file,
+  // or is null for records appended at its end (cut back on a short write).
   // Leaves the position after them.
   void WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was);
   // The last write fell short and what it did write could not be put back:
