@@ -100,7 +100,7 @@ Sample RunOnce(const Contender& c, const std::string& cwd) {
       last = runtime::MonotonicNowUs();
       seen = seen || out.find(c.drawn) != std::string::npos;
     }
-    if (r == test_support::Pty::Output::kEnd) Fail(c.name + " ended before its first screen");
+    if (r == test_support::Pty::Output::End) Fail(c.name + " ended before its first screen");
   }
   Sample s;
   s.ms = static_cast<double>(last - t0) / 1000.0;
@@ -108,7 +108,7 @@ Sample RunOnce(const Contender& c, const std::string& cwd) {
   pty.Write(c.quit);
   std::string rest;
   const int64_t end_by = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
-  while (pty.Read(rest, 100) != test_support::Pty::Output::kEnd) {
+  while (pty.Read(rest, 100) != test_support::Pty::Output::End) {
     rest.clear();
     if (runtime::MonotonicNowUs() > end_by) Fail(c.name + " did not quit");
   }
@@ -168,7 +168,7 @@ std::optional<std::pair<EditCost, EditCost>> EditSyscalls(const std::string& kor
     const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     while (out.find(text) == std::string::npos) {
       if (runtime::MonotonicNowUs() > deadline) Fail(std::string("strace session: no ") + text);
-      if (pty.Read(out, 100) == test_support::Pty::Output::kEnd) Fail("strace session ended");
+      if (pty.Read(out, 100) == test_support::Pty::Output::End) Fail("strace session ended");
     }
     out.clear();
   };
@@ -177,9 +177,9 @@ std::optional<std::pair<EditCost, EditCost>> EditSyscalls(const std::string& kor
     const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     while (out.empty()) {
       if (runtime::MonotonicNowUs() > deadline) Fail("strace session: no answer");
-      if (pty.Read(out, 100) == test_support::Pty::Output::kEnd) Fail("strace session ended");
+      if (pty.Read(out, 100) == test_support::Pty::Output::End) Fail("strace session ended");
     }
-    while (pty.Read(out, kQuietMs) != test_support::Pty::Output::kNone) {
+    while (pty.Read(out, kQuietMs) != test_support::Pty::Output::None) {
     }
     out.clear();
   };
@@ -196,7 +196,7 @@ std::optional<std::pair<EditCost, EditCost>> EditSyscalls(const std::string& kor
   settle();
   pty.Write("\r");
   std::string rest;
-  while (pty.Read(rest, 100) != test_support::Pty::Output::kEnd) rest.clear();
+  while (pty.Read(rest, 100) != test_support::Pty::Output::End) rest.clear();
   pty.program().Reap(true);
 
   std::ifstream f(log);

@@ -131,10 +131,10 @@ class Session {
       if (b.bytes.size() != before) {
         b.last_byte_us = runtime::MonotonicNowUs();
         satisfied = done(b.bytes);
-      } else if (r == test_support::Pty::Output::kNone && !satisfied && !b.bytes.empty()) {
+      } else if (r == test_support::Pty::Output::None && !satisfied && !b.bytes.empty()) {
         satisfied = done(b.bytes);
       }
-      if (r == test_support::Pty::Output::kEnd) Fail("the program ended while waiting for " + what);
+      if (r == test_support::Pty::Output::End) Fail("the program ended while waiting for " + what);
     }
   }
 
@@ -142,7 +142,7 @@ class Session {
   rusage WaitExit(test_support::ExitStatus& status) {
     const int64_t deadline = runtime::MonotonicNowUs() + kDeadlineMs * 1000LL;
     std::string rest;
-    while (pty_.Read(rest, 100) != test_support::Pty::Output::kEnd) {
+    while (pty_.Read(rest, 100) != test_support::Pty::Output::End) {
       rest.clear();
       if (runtime::MonotonicNowUs() > deadline) Fail("the program did not end");
     }

@@ -20,7 +20,7 @@ namespace {
 
 namespace tw = tolvware;
 
-enum class Op { kCwrite, kCwriteln, kCWritelnC, kCwriteXY, kKDC, kCount };
+enum class Op { Cwrite, Cwriteln, CWritelnC, CwriteXY, KDC, Count };
 
 // A code that clears or moves the cursor could stand in the text. Any tilde
 // before W, X, Y or Z counts, whether or not the writer reads it as a code.
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const uint8_t start_attr = in.U8();
   const uint8_t xy_x = in.U8(), xy_y = in.U8();
   const std::string text = in.Rest();
-  const Op op = static_cast<Op>(((flags >> 1) & 7) % static_cast<int>(Op::kCount));
+  const Op op = static_cast<Op>(((flags >> 1) & 7) % static_cast<int>(Op::Count));
   const tw::Codes codes = (flags & 0x10) != 0 ? tw::Codes::Name : tw::Codes::All;
 
   ui::TextScreen scr;
@@ -103,24 +103,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   int from = fuzz::CursorIndex(scr);
   bool line_end = false;
   switch (op) {
-    case Op::kCwrite:
+    case Op::Cwrite:
       tw::Cwrite(t, text, codes);
       break;
-    case Op::kCwriteln:
+    case Op::Cwriteln:
       tw::Cwriteln(t, text, codes);
       line_end = true;
       break;
-    case Op::kCWritelnC:
+    case Op::CWritelnC:
       // Centred on column 40; a column of 0 or less leaves the cursor.
       if (40 - w / 2 >= 1) from = (scr.WhereY() - 1) * ui::TextScreen::kCols + (40 - w / 2 - 1);
       tw::CWritelnC(t, text, codes);
       line_end = true;
       break;
-    case Op::kCwriteXY:
+    case Op::CwriteXY:
       if (OnScreen(xy_x, xy_y)) from = (xy_y - 1) * ui::TextScreen::kCols + (xy_x - 1);
       tw::CwriteXY(t, xy_x, xy_y, text, codes);
       break;
-    case Op::kKDC: {
+    case Op::KDC: {
       const std::string back = tw::KDC(t, text, codes);
       if (translated.find('~') == std::string::npos) {
         // Nothing written: the caller writes what comes back.
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       FUZZ_CHECK(back.empty(), "KDC wrote a text and returned %zu characters", back.size());
       break;
     }
-    case Op::kCount:
+    case Op::Count:
       break;
   }
 

@@ -137,7 +137,7 @@ Stale RemoveStale(const std::string& lock, const struct stat& judged) {
   // microseconds, the fresh one is deleted. POSIX cannot unlink "this inode
   // only"; the check makes the window as short as the two system calls.
   if (::unlink(lock.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
+    runtime::ThrowErrno(errno, runtime::Op::Delete, "erase", lock);
   return Stale::kRemoved;
 }
 
@@ -154,7 +154,7 @@ bool TryCreate(const std::string& lock) {
     // With O_CREAT a missing entry can only be a missing directory.
     if (errno == ENOENT)
       runtime::ThrowRunError(runtime::kPathNotFound, "create", lock, std::strerror(errno));
-    runtime::ThrowErrno(errno, runtime::Op::kCreate, "create", lock);
+    runtime::ThrowErrno(errno, runtime::Op::Create, "create", lock);
   }
   // A game node of another user tests for the lock by opening it for
   // reading: under a umask of 077 it would see none. The mode is the
@@ -169,7 +169,7 @@ bool TryCreate(const std::string& lock) {
     g_held_stat = {};
   g_holding = 1;
   if (::close(fd) != 0 && errno != EINTR)
-    runtime::ThrowErrno(errno, runtime::Op::kClose, "close", lock);
+    runtime::ThrowErrno(errno, runtime::Op::Close, "close", lock);
   return true;
 }
 
@@ -179,7 +179,7 @@ void GiveBack(const std::string& lock) {
   const bool ours = StillOurs();
   g_holding = 0;
   if (ours && ::unlink(lock.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", lock);
+    runtime::ThrowErrno(errno, runtime::Op::Delete, "erase", lock);
 }
 
 }  // namespace
@@ -192,7 +192,7 @@ LockSteps::LockSteps(runtime::Clock& clock, const std::string& data_name,
       told_(!on_long_wait),
       began_us_(clock.MonotonicUs()) {
   if (lock_.size() >= sizeof g_held_path)
-    runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::kCreate, "create", lock_);
+    runtime::ThrowErrno(ENAMETOOLONG, runtime::Op::Create, "create", lock_);
 }
 
 bool LockSteps::Held() const {

@@ -37,7 +37,7 @@ void EraseFile(const std::string& name) {
   if (!Exist(name)) return;
   // ENOENT: someone else removed it since the test, which is what we wanted.
   if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::kDelete, "erase", name);
+    runtime::ThrowErrno(errno, runtime::Op::Delete, "erase", name);
 }
 
 int32_t TicksSinceMidnight(runtime::Clock& clock) {

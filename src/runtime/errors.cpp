@@ -51,7 +51,7 @@ int ErrorCodeForErrno(int err, Op op) {
     case EBADF:
       return kInvalidHandle;
     case EINVAL:
-      return op == Op::kSeek ? kDiskSeekError : kInvalidAccessCode;
+      return op == Op::Seek ? kDiskSeekError : kInvalidAccessCode;
     case ESPIPE:
       return kDiskSeekError;
     case EFBIG:
@@ -64,13 +64,13 @@ int ErrorCodeForErrno(int err, Op op) {
       break;
   }
   switch (op) {
-    case Op::kRead:
+    case Op::Read:
       return kDiskReadError;
-    case Op::kWrite:
-    case Op::kClose:
-    case Op::kCreate:
+    case Op::Write:
+    case Op::Close:
+    case Op::Create:
       return kDiskWriteError;
-    case Op::kSeek:
+    case Op::Seek:
       return kDiskSeekError;
     default:
       return kHardwareFailure;

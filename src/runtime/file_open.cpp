@@ -67,22 +67,22 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
     const int err = errno;
     if (err == ENOENT || err == ENOTDIR)
       ThrowRunError(kPathNotFound, "open", path, std::strerror(err));
-    ThrowErrno(err, Op::kOpen, "open", path);
+    ThrowErrno(err, Op::Open, "open", path);
   }
   std::string name = first_name;
   std::string via;  // the last link's target, for the messages
   for (int step = 0;; ++step) {
-    if (step > kMaxLinks) ThrowErrno(ELOOP, Op::kOpen, "open", path);
+    if (step > kMaxLinks) ThrowErrno(ELOOP, Op::Open, "open", path);
     Descriptor entry(::openat(dir.fd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (entry.fd < 0) {
       const int err = errno;
       if (err == ENOENT && !via.empty())
         ThrowRunError(kFileNotFound, "open", path,
                       "a symbolic link to " + Shown(via) + ", which is not there");
-      ThrowErrno(err, Op::kOpen, "open", path);
+      ThrowErrno(err, Op::Open, "open", path);
     }
     struct stat seen {};
-    if (::fstat(entry.fd, &seen) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+    if (::fstat(entry.fd, &seen) != 0) ThrowErrno(errno, Op::Stat, "open", path);
     if (S_ISLNK(seen.st_mode)) {
       if (seen.st_uid != ::geteuid() && seen.st_uid != 0)
         ThrowRunError(kAccessDenied, "open", path,
@@ -90,9 +90,9 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
                           "), not followed");
       char target[PATH_MAX];
       const ssize_t n = ::readlinkat(entry.fd, "", target, sizeof target);
-      if (n < 0) ThrowErrno(errno, Op::kOpen, "open", path);
+      if (n < 0) ThrowErrno(errno, Op::Open, "open", path);
       if (static_cast<std::size_t>(n) >= sizeof target)
-        ThrowErrno(ENAMETOOLONG, Op::kOpen, "open", path);
+        ThrowErrno(ENAMETOOLONG, Op::Open, "open", path);
       via.assign(target, static_cast<std::size_t>(n));
       auto [target_dir, target_name] = SplitName(via);
       if (via.find('/') != std::string::npos) {
@@ -102,7 +102,7 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
           if (err == ENOENT || err == ENOTDIR)
             ThrowRunError(kPathNotFound, "open", path,
                           "a symbolic link to " + Shown(via) + ", whose directory is not there");
-          ThrowErrno(err, Op::kOpen, "open", path);
+          ThrowErrno(err, Op::Open, "open", path);
         }
         dir.Reset(next);
       }
@@ -122,10 +122,10 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
     if (fd < 0) {
       // Replaced by a link since the look: judge that one.
       if (errno == ELOOP) continue;
-      ThrowErrno(errno, Op::kOpen, "open", path);
+      ThrowErrno(errno, Op::Open, "open", path);
     }
     Descriptor opened(fd);
-    if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+    if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::Stat, "open", path);
     // Replaced since the look: look again.
     if (st.st_dev != seen.st_dev || st.st_ino != seen.st_ino) continue;
     return opened.Release();
@@ -146,7 +146,7 @@ void CheckedClose(int& fd, const std::string& path) {
   if (fd < 0) ThrowRunError(kFileNotOpen, "close", path, "file not open");
   const int rc = ::close(fd);
   fd = -1;
-  if (rc != 0 && errno != EINTR) ThrowErrno(errno, Op::kClose, "close", path);
+  if (rc != 0 && errno != EINTR) ThrowErrno(errno, Op::Close, "close", path);
 }
 
 int OpenFile(const std::string& path, int flags, const char* place, Op op, struct stat* out) {
@@ -161,7 +161,7 @@ int OpenFile(const std::string& path, int flags, const char* place, Op op, struc
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
     ::close(fd);
-    ThrowErrno(err, Op::kStat, place, path);
+    ThrowErrno(err, Op::Stat, place, path);
   }
   if (S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -189,10 +189,10 @@ int OpenRegular(const std::string& path, int flags, struct stat& st) {
     if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
       ThrowRunError(kAccessDenied, "open", path,
                     std::string(KindOf(entry.st_mode)) + ", not a regular file");
-    ThrowOpenError(err, Op::kOpen, "open", path);
+    ThrowOpenError(err, Op::Open, "open", path);
   }
   Descriptor opened(fd);
-  if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::kStat, "open", path);
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::Stat, "open", path);
   if (!S_ISREG(st.st_mode))
     ThrowRunError(kAccessDenied, "open", path,
                   std::string(KindOf(st.st_mode)) + ", not a regular file");

@@ -32,7 +32,7 @@ void WriteAll(int fd, const char* data, std::size_t n, const std::string& path) 
     const ssize_t w = ::write(fd, data, n);
     if (w < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, Op::kWrite, "write", path);
+      ThrowErrno(errno, Op::Write, "write", path);
     }
     if (w == 0) ThrowRunError(kDiskWriteError, "write", path, "not all bytes could be written");
     data += w;
@@ -57,7 +57,7 @@ bool ReadableFileExists(const std::string& path) {
   struct stat st {};
   // A directory opens for reading here but not as a text file.
   const bool readable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, Op::kClose, "close", path);
+  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, Op::Close, "close", path);
   return readable;
 }
 
@@ -162,7 +162,7 @@ void TextFile::Start(const std::string& path, int flags, const char* place, Op o
 }
 
 void TextFile::Reset(const std::string& path) {
-  Start(path, O_RDONLY, "open", Op::kOpen);
+  Start(path, O_RDONLY, "open", Op::Open);
 }
 
 void TextFile::ResetRegular(const std::string& path) {
@@ -172,14 +172,14 @@ void TextFile::ResetRegular(const std::string& path) {
 }
 
 void TextFile::Rewrite(const std::string& path) {
-  Start(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::kCreate);
+  Start(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::Create);
 }
 
 void TextFile::Append(const std::string& path) {
   // A DOS editor may have left a Ctrl-Z at the end: new lines go before it,
   // or a reader would stop before them. The open's own status gives the size.
   struct stat st {};
-  Start(path, O_RDWR | O_APPEND, "open", Op::kOpen, &st);
+  Start(path, O_RDWR | O_APPEND, "open", Op::Open, &st);
   const off_t size = st.st_size;
   const off_t start = size > static_cast<off_t>(kAppendScan) ? size - kAppendScan : 0;
   char tail[kAppendScan];
@@ -189,7 +189,7 @@ void TextFile::Append(const std::string& path) {
     const ssize_t r = ::pread(fd_, tail + got, want - got, start + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, Op::kRead, "read", path);
+      ThrowErrno(errno, Op::Read, "read", path);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
@@ -197,7 +197,7 @@ void TextFile::Append(const std::string& path) {
   const void* mark = std::memchr(tail, kEndOfFile, got);
   if (mark != nullptr) {
     const off_t cut = start + (static_cast<const char*>(mark) - tail);
-    if (::ftruncate(fd_, cut) != 0) ThrowErrno(errno, Op::kWrite, "truncate", path);
+    if (::ftruncate(fd_, cut) != 0) ThrowErrno(errno, Op::Write, "truncate", path);
   }
 }
 
@@ -214,7 +214,7 @@ void TextFile::FillBuffer() {
   if (r < 0) {
     const int err = errno;
     buf_.resize(old);
-    ThrowErrno(err, Op::kRead, "read", path_);
+    ThrowErrno(err, Op::Read, "read", path_);
   }
   buf_.resize(old + static_cast<std::size_t>(r));
   if (r == 0) eof_ = true;

@@ -50,7 +50,7 @@ void RecordFile::Start(const std::string& path, int flags) {
 void RecordFile::Seek(uint64_t record) {
   if (fd_ < 0) ThrowRunError(kFileNotOpen, "seek", path_, "file not open");
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-  if (record > kMaxOffset / record_size_) ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+  if (record > kMaxOffset / record_size_) ThrowErrno(EINVAL, Op::Seek, "seek", path_);
   pos_ = record;
 }
 
@@ -61,7 +61,7 @@ void RecordFile::Read(void* buf) {
   do {
     r = ::pread(fd_, buf, record_size_, at);
   } while (r < 0 && errno == EINTR);
-  if (r < 0) ThrowErrno(errno, Op::kRead, "read", path_);
+  if (r < 0) ThrowErrno(errno, Op::Read, "read", path_);
   if (static_cast<std::size_t>(r) != record_size_)
     ThrowRunError(kDiskReadError, "read", path_, "read past end of file");
   ++pos_;
@@ -88,7 +88,7 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   if (n == 0) return;
   if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
-    ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+    ThrowErrno(EINVAL, Op::Seek, "seek", path_);
   const std::size_t want = static_cast<std::size_t>(n * record_size_);
   const off_t at = static_cast<off_t>(first * record_size_);
   // One system call for all of it, so a reader on another node never sees
@@ -97,7 +97,7 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
   do {
     w = ::pwrite(fd_, buf, want, at);
   } while (w < 0 && errno == EINTR);
-  if (w < 0) ThrowErrno(errno, Op::kWrite, "write", path_);
+  if (w < 0) ThrowErrno(errno, Op::Write, "write", path_);
   if (static_cast<std::size_t>(w) != want) {
     // A file size limit or a full disk stopped it part way: what did reach
     // the file goes back as it was. That space is already the file's, so
@@ -125,7 +125,7 @@ uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
   constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   if (n == 0) return 0;
   if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
-    ThrowErrno(EINVAL, Op::kSeek, "seek", path_);
+    ThrowErrno(EINVAL, Op::Seek, "seek", path_);
   const std::size_t want = static_cast<std::size_t>(n * record_size_);
   const off_t at = static_cast<off_t>(first * record_size_);
   std::size_t got = 0;
@@ -136,7 +136,7 @@ uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
     const ssize_t r = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
     if (r < 0) {
       if (errno == EINTR) continue;
-      ThrowErrno(errno, Op::kRead, "read", path_);
+      ThrowErrno(errno, Op::Read, "read", path_);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);

@@ -62,7 +62,7 @@ void CheckTarget(const std::string& db, const std::string& file) {
   struct stat fdir {
   }, ddir{};
   if (::stat(DirectoryOf(file).c_str(), &fdir) != 0)
-    runtime::ThrowErrno(errno, runtime::Op::kStat, "backup", DirectoryOf(file));
+    runtime::ThrowErrno(errno, runtime::Op::Stat, "backup", DirectoryOf(file));
   if (::stat(DirectoryOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
   const std::string name = LastComponent(file);
   const char* whose = runtime::SameIgnoringCase(name, LastComponent(db)) ? "own file"
@@ -81,7 +81,7 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
   std::string tmp = DirectoryOf(file) + "/." + LastComponent(file) + ".XXXXXX";
   const int fd = ::mkstemp(tmp.data());
   // The temporary file is this command's own business: errors name FILE.
-  if (fd < 0) runtime::ThrowErrno(errno, runtime::Op::kCreate, "backup", file);
+  if (fd < 0) runtime::ThrowErrno(errno, runtime::Op::Create, "backup", file);
   auto fail = [&](int err, runtime::Op op) {
     ::close(fd);
     ::unlink(tmp.c_str());
@@ -91,19 +91,19 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : ENOSPC, runtime::Op::kWrite);
+    if (n <= 0) fail(n < 0 ? errno : ENOSPC, runtime::Op::Write);
     done += static_cast<std::size_t>(n);
   }
-  if (::fchmod(fd, mode) != 0) fail(errno, runtime::Op::kOther);
-  if (::fsync(fd) != 0) fail(errno, runtime::Op::kWrite);
+  if (::fchmod(fd, mode) != 0) fail(errno, runtime::Op::Other);
+  if (::fsync(fd) != 0) fail(errno, runtime::Op::Write);
   if (::close(fd) != 0) {
     ::unlink(tmp.c_str());
-    runtime::ThrowErrno(errno, runtime::Op::kClose, "backup", file);
+    runtime::ThrowErrno(errno, runtime::Op::Close, "backup", file);
   }
   if (::rename(tmp.c_str(), file.c_str()) != 0) {
     const int err = errno;
     ::unlink(tmp.c_str());
-    runtime::ThrowErrno(err, runtime::Op::kOther, "backup", file);
+    runtime::ThrowErrno(err, runtime::Op::Other, "backup", file);
   }
 }
 

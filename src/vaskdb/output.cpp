@@ -31,7 +31,7 @@ void Output::Flush() {
     }
     try {
       if (errno == EPIPE) throw ClosedPipe{};
-      runtime::ThrowErrno(errno, runtime::Op::kWrite, "write", "standard output");
+      runtime::ThrowErrno(errno, runtime::Op::Write, "write", "standard output");
     } catch (...) {
       if (!defer_) throw;
       failure_ = std::current_exception();

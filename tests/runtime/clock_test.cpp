@@ -73,17 +73,17 @@ TEST(RunErrors, ErrnoMapsToTheOldNumbers) {
     Op op;
     int code;
   } cases[] = {
-      {ENOENT, Op::kOpen, 2},   {ENOTDIR, Op::kOpen, 3},   {EMFILE, Op::kOpen, 4},
-      {EACCES, Op::kOpen, 5},   {EISDIR, Op::kOpen, 5},    {EROFS, Op::kOpen, 5},
-      {EFBIG, Op::kWrite, 101}, {ENOSPC, Op::kWrite, 101}, {EIO, Op::kRead, 100},
-      {EIO, Op::kWrite, 101},
+      {ENOENT, Op::Open, 2},   {ENOTDIR, Op::Open, 3},   {EMFILE, Op::Open, 4},
+      {EACCES, Op::Open, 5},   {EISDIR, Op::Open, 5},    {EROFS, Op::Open, 5},
+      {EFBIG, Op::Write, 101}, {ENOSPC, Op::Write, 101}, {EIO, Op::Read, 100},
+      {EIO, Op::Write, 101},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorCodeForErrno(c.err, c.op), c.code) << c.err;
 }
 
 TEST(RunErrors, ReportNamesNumberPlacePathAndReason) {
   try {
-    ThrowErrno(EACCES, Op::kOpen, "open", "/m/ExpTrade.dat");
+    ThrowErrno(EACCES, Op::Open, "open", "/m/ExpTrade.dat");
   } catch (const RunError& e) {
     EXPECT_EQ(e.code(), 5);
     EXPECT_EQ(e.Report(), "Runtime error 5 at open: /m/ExpTrade.dat: Permission denied");

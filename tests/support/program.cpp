@@ -21,7 +21,7 @@ namespace {
 
 // The step a child failed at, sent back with its errno before it ends
 // with the step's exit code.
-enum class Step : int { kOutput, kDirectory, kLimit, kGroups, kGroup, kUser, kExec };
+enum class Step : int { Output, Directory, Limit, Groups, Group, User, Exec };
 
 struct Failure {
   Step step;
@@ -30,13 +30,13 @@ struct Failure {
 
 int ExitCodeOf(Step step) {
   switch (step) {
-    case Step::kDirectory:
+    case Step::Directory:
       return 126;
-    case Step::kLimit:
+    case Step::Limit:
       return 125;
-    case Step::kGroups:
-    case Step::kGroup:
-    case Step::kUser:
+    case Step::Groups:
+    case Step::Group:
+    case Step::User:
       return 124;
     default:
       return 127;
@@ -46,25 +46,25 @@ int ExitCodeOf(Step step) {
 std::string Describe(const ProgramStart& start, const std::string& path, Failure f) {
   std::string what;
   switch (f.step) {
-    case Step::kOutput:
+    case Step::Output:
       what = "open " + start.output_file;
       break;
-    case Step::kDirectory:
+    case Step::Directory:
       what = "chdir " + start.cwd;
       break;
-    case Step::kLimit:
+    case Step::Limit:
       what = "setrlimit";
       break;
-    case Step::kGroups:
+    case Step::Groups:
       what = "setgroups";
       break;
-    case Step::kGroup:
+    case Step::Group:
       what = "setgid " + std::to_string(start.gid.value_or(0));
       break;
-    case Step::kUser:
+    case Step::User:
       what = "setuid " + std::to_string(start.uid.value_or(0));
       break;
-    case Step::kExec:
+    case Step::Exec:
       what = "execve " + path;
       break;
   }
@@ -95,7 +95,7 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
   }
   if (!start.output_file.empty()) {
     const int fd = open(start.output_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0) fail(Step::kOutput);
+    if (fd < 0) fail(Step::Output);
     dup2(fd, 1);
     dup2(fd, 2);
   }
@@ -110,25 +110,25 @@ std::string Describe(const ProgramStart& start, const std::string& path, Failure
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-  if (!start.cwd.empty() && chdir(start.cwd.c_str()) != 0) fail(Step::kDirectory);
+  if (!start.cwd.empty() && chdir(start.cwd.c_str()) != 0) fail(Step::Directory);
   if (start.file_size_limit) {
     const rlimit rl{*start.file_size_limit, *start.file_size_limit};
-    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) fail(Step::kLimit);
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) fail(Step::Limit);
   }
   if (start.address_space_limit) {
     const rlimit rl{*start.address_space_limit, *start.address_space_limit};
-    if (setrlimit(RLIMIT_AS, &rl) != 0) fail(Step::kLimit);
+    if (setrlimit(RLIMIT_AS, &rl) != 0) fail(Step::Limit);
   }
   // Another user's program keeps none of our supplementary groups (root's
   // among them): they would give it what its own user may not have.
-  if ((start.uid || start.gid) && setgroups(0, nullptr) != 0) fail(Step::kGroups);
-  if (start.gid && setgid(*start.gid) != 0) fail(Step::kGroup);
-  if (start.uid && setuid(*start.uid) != 0) fail(Step::kUser);
+  if ((start.uid || start.gid) && setgroups(0, nullptr) != 0) fail(Step::Groups);
+  if (start.gid && setgid(*start.gid) != 0) fail(Step::Group);
+  if (start.uid && setuid(*start.uid) != 0) fail(Step::User);
   if (envp != nullptr)
     execve(argv[0], argv, envp);
   else
     execv(argv[0], argv);
-  Fail(report, Step::kExec);
+  Fail(report, Step::Exec);
 }
 
 }  // namespace

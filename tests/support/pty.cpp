@@ -33,9 +33,9 @@ Pty::~Pty() {
 }
 
 Pty::Output Pty::Read(std::string& out, int timeout_ms) {
-  if (master_ < 0) return Output::kEnd;
+  if (master_ < 0) return Output::End;
   pollfd p{master_, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return Output::kNone;
+  if (poll(&p, 1, timeout_ms) <= 0) return Output::None;
   bool got = false;
   char buf[65536];
   for (;;) {
@@ -47,8 +47,8 @@ Pty::Output Pty::Read(std::string& out, int timeout_ms) {
     }
     if (n < 0 && errno == EINTR) continue;
     // EIO: the program's side is closed.
-    if (n == 0 || (n < 0 && errno != EAGAIN)) return Output::kEnd;
-    return got ? Output::kSome : Output::kNone;
+    if (n == 0 || (n < 0 && errno != EAGAIN)) return Output::End;
+    return got ? Output::Some : Output::None;
   }
 }
 

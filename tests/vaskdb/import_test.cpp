@@ -377,10 +377,10 @@ TEST_F(ImportTest, TheJournalGivesANamesBytesBack) {
 
 // The game played by either stand-in: ours, on the project's own lock code,
 // or a node of its own code, run as another user when the tests run as root.
-enum class StandIn { kFakeGame, kForeignNode };
+enum class StandIn { FakeGame, ForeignNode };
 
 void PrintTo(StandIn who, std::ostream* os) {
-  *os << (who == StandIn::kFakeGame ? "fakegame" : "gamenode");
+  *os << (who == StandIn::FakeGame ? "fakegame" : "gamenode");
 }
 
 class RoundTripTest : public ImportTest, public ::testing::WithParamInterface<StandIn> {
@@ -389,7 +389,7 @@ class RoundTripTest : public ImportTest, public ::testing::WithParamInterface<St
   // it played them all and ended well.
   ::testing::AssertionResult Play(int n, int rounds, const std::function<void()>& meanwhile) {
     std::optional<e2e::ExitStatus> st;
-    if (GetParam() == StandIn::kFakeGame) {
+    if (GetParam() == StandIn::FakeGame) {
       e2e::Process game({FAKEGAME_BINARY, box.Db(), std::to_string(n), std::to_string(rounds), "0"},
                         box.root() + "/game.txt");
       meanwhile();
@@ -440,9 +440,9 @@ TEST_P(RoundTripTest, TheSpreadsheetRoundTripKeepsTheGamesProgress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, RoundTripTest,
-                         ::testing::Values(StandIn::kFakeGame, StandIn::kForeignNode),
+                         ::testing::Values(StandIn::FakeGame, StandIn::ForeignNode),
                          [](const auto& info) {
-                           return std::string(info.param == StandIn::kFakeGame ? "FakeGame"
+                           return std::string(info.param == StandIn::FakeGame ? "FakeGame"
                                                                                : "ForeignNode");
                          });
 

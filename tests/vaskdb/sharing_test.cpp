@@ -24,15 +24,15 @@ constexpr int kGameRounds = 3000;
 
 class SharingTest : public VaskdbTest {};
 
-enum class StandIn { kFakeGame, kForeignNode, kBusyForeignNode };
+enum class StandIn { FakeGame, ForeignNode, BusyForeignNode };
 
 const char* NameOf(StandIn who) {
   switch (who) {
-    case StandIn::kFakeGame:
+    case StandIn::FakeGame:
       return "FakeGame";
-    case StandIn::kForeignNode:
+    case StandIn::ForeignNode:
       return "ForeignNode";
-    case StandIn::kBusyForeignNode:
+    case StandIn::BusyForeignNode:
       return "BusyForeignNode";
   }
   return "?";
@@ -46,7 +46,7 @@ void PrintTo(StandIn who, std::ostream* os) {
 class Game {
  public:
   Game(StandIn who, const e2e::Sandbox& box, int record) : output_(box.root() + "/game.txt") {
-    if (who == StandIn::kFakeGame) {
+    if (who == StandIn::FakeGame) {
       fake_ = std::make_unique<e2e::Process>(
           std::vector<std::string>{FAKEGAME_BINARY, box.Db(), std::to_string(record),
                                    std::to_string(kGameRounds), "0"},
@@ -54,7 +54,7 @@ class Game {
     } else {
       box.OpenToAll();  // the node's user must reach and write the database
       e2e::GameNode::Turns turns{box.Db(), static_cast<uint64_t>(record), kGameRounds, 0};
-      if (who == StandIn::kBusyForeignNode) turns.poll_us = 0;
+      if (who == StandIn::BusyForeignNode) turns.poll_us = 0;
       node_ = std::make_unique<e2e::GameNode>(turns, output_);
     }
   }
@@ -144,8 +144,8 @@ TEST_P(BesideTheGameTest, NewDayAllLosesNoRound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StandIns, BesideTheGameTest,
-                         ::testing::Values(StandIn::kFakeGame, StandIn::kForeignNode,
-                                           StandIn::kBusyForeignNode),
+                         ::testing::Values(StandIn::FakeGame, StandIn::ForeignNode,
+                                           StandIn::BusyForeignNode),
                          [](const auto& info) { return std::string(NameOf(info.param)); });
 
 // A node that holds the lock long in every turn, as a slow game would: a

@@ -125,7 +125,7 @@ void PtySession::Pump(int timeout_ms) {
     return;
   }
   std::string got;
-  if (pty_->Read(got, timeout_ms) == test_support::Pty::Output::kEnd) eof_ = true;
+  if (pty_->Read(got, timeout_ms) == test_support::Pty::Output::End) eof_ = true;
   if (!got.empty()) {
     raw_ += got;
     vterm_input_write(vt_, got.data(), got.size());

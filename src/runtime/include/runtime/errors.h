@@ -26,7 +26,7 @@ enum ErrorCode : int {
 };
 
 // What kind of operation failed; decides the number for errnos such as EIO.
-enum class Op { kOpen, kRead, kWrite, kSeek, kClose, kCreate, kDelete, kStat, kOther };
+enum class Op { Open, Read, Write, Seek, Close, Create, Delete, Stat, Other };
 
 // The old number for a system errno, given the kind of operation.
 int ErrorCodeForErrno(int err, Op op);

@@ -112,7 +112,7 @@ class Pty {
   // Our side of the terminal is open (until HangUp).
   bool open() const { return master_ >= 0; }
 
-  enum class Output { kSome, kNone, kEnd };
+  enum class Output { Some, None, End };
   // Waits up to `timeout_ms` for output and appends all that has come to
   // `out`. kEnd: the program's side is closed (or ours is), and nothing
   // more will come.
