@@ -5,8 +5,6 @@
 //   pair_bench [--runs=N] [--warmup=N] COMMAND ... --vs FLOOR ...
 //
 // Prints the medians and [min .. max] of A, of B and of A/B, in ms.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 
 #include "runtime/clock.h"
 #include "spread.h"
+#include "test_support/program.h"
 
 namespace {
 
@@ -25,22 +24,32 @@ double NowMs() {
   return static_cast<double>(runtime::MonotonicNowUs()) / 1e3;
 }
 
-// Runs `argv` to its end; its wall time in ms, or a negative number if it
+// `name` as the shell finds it: a name without a '/' is looked up in PATH.
+std::string OnPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (std::size_t at = 0; at <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+    const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+    const std::string full = dir + "/" + name;
+    if (access(full.c_str(), X_OK) == 0) return full;
+    at = end + 1;
+  }
+  return name;
+}
+
+// Runs `start` to its end; its wall time in ms, or a negative number if it
 // could not run or failed (exit codes 0 and 1 count as run: check's 1 says
 // it found a problem).
-double TimeOnce(const std::vector<char*>& argv) {
+double TimeOnce(const test_support::ProgramStart& start) {
   const double t0 = NowMs();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 1);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+  test_support::Program program(start);
+  const auto status = program.Reap(true);
   const double t = NowMs() - t0;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) return -1;
+  if (!program.start_error().empty())
+    std::fprintf(stderr, "pair_bench: %s\n", program.start_error().c_str());
+  if (!status || !status->exited || status->code > 1) return -1;
   return t;
 }
 
@@ -48,30 +57,32 @@ double TimeOnce(const std::vector<char*>& argv) {
 
 int main(int argc, char** argv) {
   int runs = 11, warmup = 1;
-  std::vector<char*> a, b;
-  std::vector<char*>* into = &a;
+  test_support::ProgramStart a, b;
+  for (auto* side : {&a, &b}) {
+    side->output_file = "/dev/null";
+    side->stdin_devnull = true;
+  }
+  std::vector<std::string>* into = &a.argv;
   for (int i = 1; i < argc; ++i) {
-    if (into == &a && a.empty() && std::strncmp(argv[i], "--runs=", 7) == 0) {
+    if (into == &a.argv && a.argv.empty() && std::strncmp(argv[i], "--runs=", 7) == 0) {
       runs = std::atoi(argv[i] + 7);
-    } else if (into == &a && a.empty() && std::strncmp(argv[i], "--warmup=", 9) == 0) {
+    } else if (into == &a.argv && a.argv.empty() && std::strncmp(argv[i], "--warmup=", 9) == 0) {
       warmup = std::atoi(argv[i] + 9);
     } else if (std::strcmp(argv[i], "--vs") == 0) {
-      into = &b;
+      into = &b.argv;
     } else {
-      into->push_back(argv[i]);
+      into->push_back(into->empty() ? OnPath(argv[i]) : argv[i]);
     }
   }
-  if (a.empty() || b.empty() || runs < 1 || warmup < 0) {
+  if (a.argv.empty() || b.argv.empty() || runs < 1 || warmup < 0) {
     std::fputs("usage: pair_bench [--runs=N] [--warmup=N] COMMAND ... --vs FLOOR ...\n", stderr);
     return 2;
   }
-  a.push_back(nullptr);
-  b.push_back(nullptr);
   std::vector<double> ta, tb, ratio;
   for (int i = 0; i < warmup + runs; ++i) {
     const double x = TimeOnce(a), y = TimeOnce(b);
     if (x < 0 || y < 0) {
-      std::fprintf(stderr, "pair_bench: %s failed\n", x < 0 ? a[0] : b[0]);
+      std::fprintf(stderr, "pair_bench: %s failed\n", (x < 0 ? a : b).argv[0].c_str());
       return 1;
     }
     if (i < warmup) continue;

@@ -114,7 +114,7 @@ class Pty {
 
   enum class Output { Some, None, End };
   // Waits up to `timeout_ms` for output and appends all that has come to
-  // `out`. kEnd: the program's side is closed (or ours is), and nothing
+  // `out`. End: the program's side is closed (or ours is), and nothing
   // more will come.
   Output Read(std::string& out, int timeout_ms);
   // Writes all of `bytes`. While the terminal takes no more, `drain` runs
