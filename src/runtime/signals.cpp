@@ -1,50 +1,41 @@
+// What the handlers on both systems share: the one pending signal.
 #include "runtime/signals.h"
+
+#include <atomic>
+
+#include "platform/signals.h"
 
 namespace runtime {
 
 namespace {
 
-volatile std::sig_atomic_t g_pending = 0;
-
-extern "C" void OnSignal(int signo) {
-  // Only record it: the waits see it and unwind the program from there.
-  if (g_pending == 0) g_pending = signo;
-}
+// Written by a signal handler, or on Windows by the console's handler
+// thread: a lock-free atomic is safe for both.
+std::atomic<int> g_pending{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
-void InstallSignalHandlers() {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: blocking calls return EINTR
-  for (int s : kEndingSignals) sigaction(s, &sa, nullptr);
-  // A write to a closed pipe or a dead terminal fails with EPIPE instead of
-  // killing us: the lock file is removed first, and vaskdb finishes a
-  // change before it ends with 141.
-  signal(SIGPIPE, SIG_IGN);
-  IgnoreFileSizeSignal();
-}
-
-void AddEndingSignals(sigset_t& set) {
-  for (int s : kEndingSignals) sigaddset(&set, s);
-}
-
-void IgnoreFileSizeSignal() {
-  signal(SIGXFSZ, SIG_IGN);
+void platform::RecordSignal(int signo) {
+  // Only record it, and only the first: the waits see it and unwind the
+  // program from there.
+  int none = 0;
+  g_pending.compare_exchange_strong(none, signo);
+  SetWakeUp(true);
 }
 
 int PendingSignal() {
-  return g_pending;
+  return g_pending.load();
 }
 
 void ThrowIfSignalled() {
-  const int s = g_pending;
+  const int s = g_pending.load();
   if (s != 0) throw Signalled{s};
 }
 
 void SetPendingSignal(int signo) {
-  g_pending = signo;
+  g_pending.store(signo);
+  platform::SetWakeUp(signo != 0);
 }
 
 }  // namespace runtime

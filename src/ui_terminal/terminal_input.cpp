@@ -49,7 +49,7 @@ class WaitSignals {
   WaitSignals() {
     sigset_t set;
     sigemptyset(&set);
-    runtime::AddEndingSignals(set);
+    for (int s : runtime::kEndingSignals) sigaddset(&set, s);
     sigaddset(&set, SIGWINCH);
     sigprocmask(SIG_BLOCK, &set, &old_);
   }

@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     return vaskdb::kUsage;
   } catch (const vaskdb::ClosedPipe&) {
     lordlock::ReleaseHeldLock();
-    return 128 + SIGPIPE;
+    return 128 + runtime::kBrokenPipeSignal;
   } catch (const runtime::RunError& e) {
     lordlock::ReleaseHeldLock();
     Finish(out);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
@@ -39,32 +38,14 @@ TEST(Clock, TestClockWaitsAdvanceTimeAndTicksWrapAtMidnight) {
 
 TEST(Clock, SystemClockDelayEndsWithPendingSignal) {
   SystemClock c;
-  RaisePendingForTest(SIGTERM);
+  RaisePendingForTest(kTerminateSignal);
   try {
     c.Delay(60'000);
     FAIL() << "Delay did not notice the signal";
   } catch (const Signalled& s) {
-    EXPECT_EQ(s.signo, SIGTERM);
+    EXPECT_EQ(s.signo, kTerminateSignal);
   }
   ClearPendingSignal();
-}
-
-// Hang-up, terminate and interrupt are recorded by the handler, and the
-// waits block all three; the resize ends nothing.
-TEST(Signals, TheEndingSignalsAreRecordedAndBlockedByTheWaits) {
-  InstallSignalHandlers();
-  sigset_t set;
-  sigemptyset(&set);
-  AddEndingSignals(set);
-  for (int s : {SIGHUP, SIGTERM, SIGINT}) {
-    ClearPendingSignal();
-    ASSERT_EQ(raise(s), 0);
-    EXPECT_EQ(PendingSignal(), s);
-    EXPECT_EQ(sigismember(&set, s), 1) << s;
-  }
-  EXPECT_EQ(sigismember(&set, SIGWINCH), 0);
-  ClearPendingSignal();
-  for (int s : {SIGHUP, SIGTERM, SIGINT}) signal(s, SIG_DFL);
 }
 
 TEST(RunErrors, ErrnoMapsToTheOldNumbers) {
