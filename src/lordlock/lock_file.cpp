@@ -16,37 +16,28 @@
 // On a file system that tells cases apart, another node may spell the lock
 // differently (its own name for the data file, or a layer that upper-cases
 // DOS names). Any entry whose name is the lock's ignoring ASCII case counts
-// as held. The exact name is one lstat; another spelling needs a directory
+// as held. The exact name is one look; another spelling needs a directory
 // read, which is done once per take, right after our exclusive create: a
 // spelling found then, made before ours or meanwhile, wins, and we withdraw
 // ours and wait on it. Of two processes that cross like this at least one
 // withdraws, so two holders never remain.
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
-#include <cstddef>
 #include <cstring>
-#include <string_view>
 
+#include "lock_platform.h"
 #include "lock_steps.h"
 #include "lordlock/lordlock.h"
 #include "runtime/errors.h"
-#include "runtime/pstring.h"
 #include "runtime/signals.h"
 
 namespace lordlock {
 
 namespace {
 
-// The lock holds no data: every user may see it.
-constexpr mode_t kLockMode = 0644;
+using platform::SameEntry;
+using platform::Stamp;
 
 // 55 ticks of the 18.2065 Hz BIOS clock, in microseconds (3 020 899).
 constexpr int64_t kStaleUs = static_cast<int64_t>(kStaleTicks * 1e6 / runtime::kTicksPerSecond);
@@ -54,27 +45,20 @@ constexpr int64_t kStaleUs = static_cast<int64_t>(kStaleTicks * 1e6 / runtime::k
 // The lock this process holds, for ReleaseHeldLock on the way out after an
 // error or a signal. A fixed buffer and a flag, so that removing it needs no
 // allocation and is async-signal-safe. The editor holds one lock at a time.
-char g_held_path[PATH_MAX];
+char g_held_path[platform::kPathRoom];
 volatile std::sig_atomic_t g_holding = 0;
 // The file we created, so that giving the lock back removes only that file:
 // one that another process made after taking ours over as stale is theirs.
 // A new file may get our inode number back, so the change time and the size
 // (ours stays empty) are compared too.
-struct stat g_held_stat {};
-
-// The same directory entry as when it was judged: a file deleted and created
-// again may get the same inode number back, but not the same change time.
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-         a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
+Stamp g_held_stamp;
 
 // Whether the entry under the lock name is still the file we created (and
-// still empty, as ours stays). Only lstat: async-signal-safe.
+// still empty, as ours stays). Only a look: async-signal-safe.
 bool StillOurs() {
-  struct stat st {};
-  return ::lstat(g_held_path, &st) == 0 && SameFile(st, g_held_stat) &&
-         st.st_size == g_held_stat.st_size;
+  Stamp now;
+  return platform::Look(g_held_path, now) && SameEntry(now, g_held_stamp) &&
+         now.size == g_held_stamp.size;
 }
 
 // Whether the lock is held: an entry under the lock name, or under the
@@ -82,62 +66,30 @@ bool StillOurs() {
 // counts (a file we may not read, a symbolic link, dangling or not),
 // because the exclusive create would fail on it; a stale one is then
 // removed as any other. `where` gets the path of the entry found.
-bool Present(const std::string& lock, const std::string& other, struct stat& st,
-             std::string& where) {
-  if (::lstat(lock.c_str(), &st) == 0) {
+bool Present(const std::string& lock, const std::string& other, Stamp& st, std::string& where) {
+  if (platform::Look(lock.c_str(), st)) {
     where = lock;
     return true;
   }
-  if (other.empty() || ::lstat(other.c_str(), &st) != 0) return false;
+  if (other.empty() || !platform::Look(other.c_str(), st)) return false;
   where = other;
   return true;
-}
-
-// The path of an entry beside the lock whose name is the lock's in another
-// letter case, or empty. A directory we may not read has none to offer.
-// Read with getdents64 into one buffer: a read that leaves room for another
-// entry of the longest name has read them all, so a module directory of a
-// few files costs one open, one read and one close.
-std::string OtherSpelling(const std::string& lock) {
-  const std::size_t slash = lock.rfind('/');
-  const std::string prefix = slash == std::string::npos ? "" : lock.substr(0, slash + 1);
-  const std::string_view name = std::string_view(lock).substr(prefix.size());
-  const int fd =
-      ::open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::string();
-  alignas(8) static char buf[32768];
-  constexpr long kLongestEntry = static_cast<long>(offsetof(dirent64, d_name)) + NAME_MAX + 1 + 8;
-  std::string found;
-  for (;;) {
-    const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
-    if (n <= 0) break;
-    for (long at = 0; at < n && found.empty();) {
-      const auto* ent = reinterpret_cast<const dirent64*>(buf + at);
-      const std::string_view entry = ent->d_name;
-      if (entry != name && runtime::SameIgnoringCase(entry, name))
-        found = prefix + std::string(entry);
-      at += ent->d_reclen;
-    }
-    if (!found.empty() || n + kLongestEntry <= static_cast<long>(sizeof buf)) break;
-  }
-  ::close(fd);
-  return found;
 }
 
 enum class Stale { kRemoved, kReplaced };
 
 // Deletes the lock file judged stale, unless another one has taken its place
 // since (a new holder, who gets a full wait of its own).
-Stale RemoveStale(const std::string& lock, const struct stat& judged) {
-  struct stat now {};
-  if (::lstat(lock.c_str(), &now) != 0) return Stale::kRemoved;  // gone already
-  if (!SameFile(now, judged)) return Stale::kReplaced;
-  // A window remains between this check and the unlink: if the holder
+Stale RemoveStale(const std::string& lock, const Stamp& judged) {
+  Stamp now;
+  if (!platform::Look(lock.c_str(), now)) return Stale::kRemoved;  // gone already
+  if (!SameEntry(now, judged)) return Stale::kReplaced;
+  // A window remains between this check and the removal: if the holder
   // releases and a third process creates a fresh lock in those few
-  // microseconds, the fresh one is deleted. POSIX cannot unlink "this inode
-  // only"; the check makes the window as short as the two system calls.
-  if (::unlink(lock.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::Delete, "erase", lock);
+  // microseconds, the fresh one is deleted. Neither system can remove "this
+  // file only" by name; the check makes the window as short as two calls.
+  const int err = platform::Remove(lock.c_str());
+  if (err != 0 && err != ENOENT) runtime::ThrowErrno(err, runtime::Op::Delete, "erase", lock);
   return Stale::kRemoved;
 }
 
@@ -147,29 +99,16 @@ bool TryCreate(const std::string& lock) {
   // the file exists.
   g_holding = 0;
   std::memcpy(g_held_path, lock.c_str(), lock.size() + 1);
-  const int fd = ::open(lock.c_str(),
-                        O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, kLockMode);
-  if (fd < 0) {
-    if (errno == EEXIST) return false;
-    // With O_CREAT a missing entry can only be a missing directory.
-    if (errno == ENOENT)
-      runtime::ThrowRunError(runtime::kPathNotFound, "create", lock, std::strerror(errno));
-    runtime::ThrowErrno(errno, runtime::Op::Create, "create", lock);
-  }
-  // A game node of another user tests for the lock by opening it for
-  // reading: under a umask of 077 it would see none. The mode is the
-  // create's own, whatever the umask; under the usual umask it already is,
-  // and the change is spared. A file system without modes (FAT) refuses the
-  // change; the lock still works there, as it always has. The status the
-  // give-back compares is taken after any change of mode, which moves the
-  // change time.
-  if (::fstat(fd, &g_held_stat) != 0) g_held_stat = {};
-  if ((g_held_stat.st_mode & 07777) != kLockMode && ::fchmod(fd, kLockMode) == 0 &&
-      ::fstat(fd, &g_held_stat) != 0)
-    g_held_stat = {};
+  const platform::Made made = platform::CreateExclusive(lock.c_str());
+  if (made.error == EEXIST) return false;
+  // With a create a missing entry can only be a missing directory.
+  if (made.error == ENOENT)
+    runtime::ThrowRunError(runtime::kPathNotFound, "create", lock, std::strerror(ENOENT));
+  if (made.error != 0) runtime::ThrowErrno(made.error, runtime::Op::Create, "create", lock);
+  g_held_stamp = made.stamp;
   g_holding = 1;
-  if (::close(fd) != 0 && errno != EINTR)
-    runtime::ThrowErrno(errno, runtime::Op::Close, "close", lock);
+  if (made.close_error != 0)
+    runtime::ThrowErrno(made.close_error, runtime::Op::Close, "close", lock);
   return true;
 }
 
@@ -178,8 +117,9 @@ bool TryCreate(const std::string& lock) {
 void GiveBack(const std::string& lock) {
   const bool ours = StillOurs();
   g_holding = 0;
-  if (ours && ::unlink(lock.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::Delete, "erase", lock);
+  if (!ours) return;
+  const int err = platform::Remove(lock.c_str());
+  if (err != 0 && err != ENOENT) runtime::ThrowErrno(err, runtime::Op::Delete, "erase", lock);
 }
 
 }  // namespace
@@ -196,7 +136,7 @@ LockSteps::LockSteps(runtime::Clock& clock, const std::string& data_name,
 }
 
 bool LockSteps::Held() const {
-  struct stat st {};
+  Stamp st;
   std::string where;
   return Present(lock_, other_, st, where);
 }
@@ -207,10 +147,10 @@ int LockSteps::WaitWhileHeld(uint32_t fine_poll_us, int64_t fine_for_us) {
   int64_t start = clock_.MonotonicUs();
   int looks = 0;
   bool seen_any = false;
-  struct stat seen {};
+  Stamp seen;
   std::string seen_at;
   for (;;) {
-    struct stat st {};
+    Stamp st;
     std::string where;
     if (!Present(lock_, other_, st, where)) return looks;
     ++looks;
@@ -218,7 +158,7 @@ int LockSteps::WaitWhileHeld(uint32_t fine_poll_us, int64_t fine_for_us) {
       seen = st;
       seen_at = where;
       seen_any = true;
-    } else if (where != seen_at || !SameFile(st, seen)) {
+    } else if (where != seen_at || !SameEntry(st, seen)) {
       seen = st;
       seen_at = where;
       start = clock_.MonotonicUs();
@@ -242,7 +182,7 @@ int LockSteps::WaitWhileHeld(uint32_t fine_poll_us, int64_t fine_for_us) {
 // `other_` naming it.
 bool LockSteps::Create() {
   if (!TryCreate(lock_)) return false;
-  other_ = OtherSpelling(lock_);
+  other_ = platform::OtherSpelling(lock_);
   if (other_.empty()) return true;
   GiveBack(lock_);
   return false;
@@ -273,7 +213,7 @@ void UnLockFile(const std::string& data_name) {
 void ReleaseHeldLock() noexcept {
   if (!g_holding) return;
   g_holding = 0;
-  if (StillOurs()) ::unlink(g_held_path);
+  if (StillOurs()) platform::Remove(g_held_path);
 }
 
 }  // namespace lordlock

@@ -1,9 +1,8 @@
 #include "lordlock/lordlock.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
+#include "lock_platform.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
@@ -36,8 +35,8 @@ bool Exist(const std::string& name) {
 void EraseFile(const std::string& name) {
   if (!Exist(name)) return;
   // ENOENT: someone else removed it since the test, which is what we wanted.
-  if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-    runtime::ThrowErrno(errno, runtime::Op::Delete, "erase", name);
+  const int err = platform::Remove(name.c_str());
+  if (err != 0 && err != ENOENT) runtime::ThrowErrno(err, runtime::Op::Delete, "erase", name);
 }
 
 int32_t TicksSinceMidnight(runtime::Clock& clock) {

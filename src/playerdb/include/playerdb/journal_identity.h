@@ -3,20 +3,16 @@
 // read never makes.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "runtime/identity.h"
 
 namespace playerdb {
 
-// The effective user's name from /etc/passwd, read directly: the editor is
-// linked statically, where the C library's user look-up would need its
-// shared modules at run time.
-std::string UserName();
-// The name of user `uid` in a file laid out as /etc/passwd; its number when
-// the file has none.
-std::string UserNameIn(const std::string& passwd, uint32_t uid);
-// This machine's name; empty when the system does not tell.
-std::string HostName();
+// The user and the machine, as the system tells them (runtime/identity.h).
+using runtime::HostName;
+using runtime::UserName;
+using runtime::UserNameIn;
 // Now, as a line gives it: ISO 8601 in UTC, to the millisecond.
 std::string NowIso();
 
