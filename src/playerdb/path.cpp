@@ -17,14 +17,15 @@ using runtime::SameIgnoringCase;
 std::string DatabasePath(const std::string& igm_dir, const std::string& last) {
   const std::string exact = igm_dir + VaskPlayer_FN;
   const std::string_view name = VaskPlayer_FN;
-  // The name found last time, while it is there: no look-up of the exact
-  // name that is known to fail, no directory read.
+  // The name found last time, while it is there as spelled: no look-up of
+  // the exact name that is known to fail, no directory read.
   if (last.size() == exact.size() && last.compare(0, igm_dir.size(), igm_dir) == 0 &&
       SameIgnoringCase(std::string_view(last).substr(igm_dir.size()), name) &&
-      runtime::Resolves(last))
+      runtime::Resolves(last) && runtime::AsSpelledInDirectory(last) == last)
     return last;
-  // Anything there under that name; opening it says what it is.
-  if (runtime::Resolves(exact)) return exact;
+  // Anything there under that name; opening it says what it is. Where a
+  // look-up ignores case, the name is the directory's own spelling.
+  if (runtime::Resolves(exact)) return runtime::AsSpelledInDirectory(exact);
 
   // The prefix is kept verbatim, so the lock file lands beside the file.
   std::string found;

@@ -57,4 +57,8 @@ std::vector<std::string> EntriesInAnyCase(const std::string& dir, std::string_vi
   return found;
 }
 
+std::string AsSpelledInDirectory(const std::string& path) {
+  return path;
+}
+
 }  // namespace runtime

@@ -106,4 +106,16 @@ std::vector<std::string> EntriesInAnyCase(const std::string& dir, std::string_vi
   return found;
 }
 
+std::string AsSpelledInDirectory(const std::string& path) {
+  const std::size_t start = path.find_last_of(kDirDelimiters) + 1;  // npos + 1: 0
+  // The search would take these as wildcards; no Windows name holds them.
+  if (start == path.size() || path.find_first_of("*?<>\"", start) != std::string::npos) return path;
+  WIN32_FIND_DATAW data{};
+  const HANDLE h = FindFirstFileExW(platform::WidePath(path).c_str(), FindExInfoBasic, &data,
+                                    FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  FindClose(h);
+  return path.substr(0, start) + platform::Narrow(data.cFileName);
+}
+
 }  // namespace runtime

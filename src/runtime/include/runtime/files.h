@@ -32,6 +32,8 @@ bool Resolves(const std::string& path);
 // holds '*' or '?', any entry of that directory other than "." and "..",
 // hidden ones too, that matches it ('*' any run of characters, '?' any one;
 // '[' and a backslash are themselves). Wildcards elsewhere match nothing.
+// On Windows, whose names have one letter case, a-z and A-Z match each
+// other, as they do there for a name without wildcards.
 bool MatchingEntryExists(const std::string& pattern);
 // The names of the entries of directory `dir` (empty: the current one) that
 // are `name` when a-z and A-Z count as the same, as DOS names had one letter
@@ -39,6 +41,12 @@ bool MatchingEntryExists(const std::string& pattern);
 // The lock's OtherSpelling reads the directory itself, in one getdents64
 // buffer, as its fast path.
 std::vector<std::string> EntriesInAnyCase(const std::string& dir, std::string_view name);
+// `path` with its last component as the directory spells that entry's name.
+// A POSIX name found is exact already: `path` itself. On Windows, whose
+// look-ups ignore case, the entry's own name, so that the names made from
+// it (the lock, the journal) are the ones every node makes; `path` when
+// there is no entry.
+std::string AsSpelledInDirectory(const std::string& path);
 
 // The whole of a regular file read at once, for the files an operator names
 // (an import, a backup) and the journal: the open never blocks on a named
