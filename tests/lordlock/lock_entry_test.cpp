@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <barrier>
-#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -138,7 +137,7 @@ TEST_F(LockEntryTest, LockGoesOnEveryWayOut) {
       {"a signal",
        [&] {
          fail_inside([] {
-           test_support::RaisePendingForTest(SIGTERM);
+           test_support::RaisePendingForTest(runtime::kTerminateSignal);
            runtime::ThrowIfSignalled();
          });
          test_support::ClearPendingSignal();
