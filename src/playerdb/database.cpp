@@ -195,7 +195,13 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
 }
 
 uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records) {
-  const uint64_t total = records.size();
+  return Append(first, records.size(),
+                [&](uint64_t done, uint64_t) { return records.data() + done; });
+}
+
+uint64_t Database::Append(
+    uint64_t first, uint64_t total,
+    const std::function<const Potions_Info*(uint64_t done, uint64_t n)>& records) {
   if (journal_) journal_->Expect(std::min(batch_.updating, total));
   uint64_t done = 0;
   // The pause between two holds, as an updating walk's.
@@ -203,6 +209,7 @@ uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records)
   while (done < total) {
     runtime::ThrowIfSignalled();
     const uint64_t at = first + done, n = std::min(batch_.updating, total - done);
+    const Potions_Info* batch = records(done, n);
     bool wrote = false;
     Access(
         [&](runtime::RecordFile& f) {
@@ -210,12 +217,12 @@ uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records)
           // The lines first, as every write here does.
           if (journal_) {
             const Potions_Info none{};
-            for (uint64_t i = 0; i < n; ++i) journal_->Changed(at + i, none, records[done + i]);
+            for (uint64_t i = 0; i < n; ++i) journal_->Changed(at + i, none, batch[i]);
             journal_->WriteAhead();
           }
           // Null for what the records held: a write that falls short cuts
           // the file back to where it ended.
-          WriteOrTakeBack([&] { f.WriteRecords(at, n, records.data() + done, nullptr); }, f);
+          WriteOrTakeBack([&] { f.WriteRecords(at, n, batch, nullptr); }, f);
           wrote = true;
         },
         lordlock::MakeWay{kUpdateGapUs, free_since_us});

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -107,27 +106,66 @@ void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, 
   }
 }
 
-// The records of a backup file; a file that holds none, or a partial one,
-// is no backup.
-std::vector<Potions_Info> ReadBackup(const std::string& file) {
-  const runtime::WholeFile f = runtime::ReadWholeFile(file, true);
-  if (f.error != 0)
-    throw UsageError("restore: " + runtime::ShownPath(file) + ": " +
-                     runtime::OpenFailure(f.error, true));
-  if (!f.regular) throw UsageError("restore: " + runtime::ShownPath(file) + " is no regular file");
-  const std::string nothing = "; nothing written";
-  if (f.bytes.empty())
-    throw UsageError("restore: " + runtime::ShownPath(file) + " is empty: it holds no record" +
-                     nothing);
-  if (f.bytes.size() % kRecordSize != 0)
-    throw UsageError("restore: " + runtime::ShownPath(file) +
-                     " does not hold whole records: " + std::to_string(f.bytes.size()) +
-                     " bytes is no multiple of " + std::to_string(kRecordSize) + nothing);
-  std::vector<Potions_Info> out(f.bytes.size() / kRecordSize);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    std::memcpy(out[i].raw.data(), f.bytes.data() + i * kRecordSize, kRecordSize);
-  return out;
-}
+// A backup file's records, read a batch at a time as the restore walks
+// them, so that a backup of any size takes little memory. A file that holds
+// none, or a partial one, is no backup.
+class BackupFile {
+ public:
+  explicit BackupFile(const std::string& file)
+      : name_(file), file_(runtime::OpenToRead(file, true)) {
+    if (file_.error != 0)
+      throw UsageError("restore: " + runtime::ShownPath(file) + ": " +
+                       runtime::OpenFailure(file_.error, true));
+    if (!file_.regular)
+      throw UsageError("restore: " + runtime::ShownPath(file) + " is no regular file");
+    const std::string nothing = "; nothing written";
+    if (file_.size == 0)
+      throw UsageError("restore: " + runtime::ShownPath(file) + " is empty: it holds no record" +
+                       nothing);
+    if (file_.size % kRecordSize != 0)
+      throw UsageError("restore: " + runtime::ShownPath(file) +
+                       " does not hold whole records: " + std::to_string(file_.size) +
+                       " bytes is no multiple of " + std::to_string(kRecordSize) + nothing);
+  }
+
+  // Whole records, as the file was opened.
+  uint64_t records() const { return file_.size / kRecordSize; }
+
+  // Record `n` (below records()). What was read last, and the batch before
+  // it, is kept: an updating walk's hold looks again at the batch it read
+  // ahead, and its report comes after the next batch was read.
+  const Potions_Info& operator[](uint64_t n) {
+    for (Window* w : {&now_, &before_})
+      if (n >= w->first && n < w->first + w->records.size()) return w->records[n - w->first];
+    return *Read(n, std::min(kBatch, records() - n));
+  }
+
+  // Records `n` to `n + count - 1`, read anew.
+  const Potions_Info* Read(uint64_t n, uint64_t count) {
+    std::swap(now_, before_);
+    const runtime::WholeFile piece =
+        runtime::ReadOpened(file_, count * kRecordSize, n * kRecordSize);
+    if (piece.error != 0)
+      throw UsageError("restore: " + runtime::ShownPath(name_) + ": " + std::strerror(piece.error));
+    if (piece.bytes.size() != count * kRecordSize)
+      throw UsageError("restore: " + runtime::ShownPath(name_) +
+                       " was cut short while it was read");
+    now_.first = n;
+    now_.records.resize(static_cast<std::size_t>(count));
+    std::memcpy(now_.records.data(), piece.bytes.data(), piece.bytes.size());
+    return now_.records.data();
+  }
+
+ private:
+  static constexpr uint64_t kBatch = playerdb::kUpdateBatchRecords;
+  struct Window {
+    uint64_t first = 0;
+    std::vector<Potions_Info> records;
+  };
+  const std::string& name_;
+  runtime::FileToRead file_;
+  Window now_, before_;
+};
 
 std::string Records(uint64_t a, uint64_t b) {
   return a == b ? "record " + std::to_string(a)
@@ -166,8 +204,8 @@ int Backup(Context& ctx, const std::string& path, const std::string& file) {
 }
 
 int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
-  const std::vector<Potions_Info> backup = ReadBackup(inv.file);
-  const uint64_t have = backup.size();
+  BackupFile backup(inv.file);
+  const uint64_t have = backup.records();
   uint64_t seen = 0, differing = 0;
   std::string& out = ctx.out.buf();
   auto tell = [&](uint64_t n, const Potions_Info& now) {
@@ -221,7 +259,9 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
           differing += batch.written.size();
         });
     partial_end = db.Bytes() % kRecordSize != 0;
-    if (have > seen && !partial_end) back = db.Append(seen, std::span(backup).subspan(seen));
+    if (have > seen && !partial_end)
+      back = db.Append(seen, have - seen,
+                       [&](uint64_t done, uint64_t n) { return backup.Read(seen + done, n); });
   }
   for (uint64_t n = seen; n < seen + back; ++n) tell(n, Potions_Info{});
   differing += back;

@@ -182,6 +182,11 @@ class Database {
   // record is journalled as changed from all zero bytes. Returns how many
   // records it wrote.
   uint64_t Append(uint64_t first, std::span<const Potions_Info> records);
+  // The same for `count` records that the caller hands out a batch at a
+  // time: `records(done, n)` gives records `done` to `done + n - 1` of them,
+  // asked with no lock held before each hold and kept until the next ask.
+  uint64_t Append(uint64_t first, uint64_t count,
+                  const std::function<const Potions_Info*(uint64_t done, uint64_t n)>& records);
 
   // Walks the records from `first` to the end of the file as it grows or
   // shrinks meanwhile: each batch takes the count afresh. Before every
