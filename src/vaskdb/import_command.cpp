@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "import_pass.h"
 #include "import_reader.h"
 #include "import_rows.h"
 #include "internal.h"
@@ -21,16 +23,17 @@ namespace vaskdb {
 
 namespace {
 
+using importing::Checked;
+using importing::CheckedEdits;
 using importing::CsvRows;
 using importing::Edit;
+using importing::EditBatches;
+using importing::ImportFile;
 using importing::IsJsonSpace;
 using importing::JsonObjects;
 using importing::kListedProblems;
-using importing::ParseCsvRows;
-using importing::ParseJsonRows;
-using importing::Pending;
+using importing::kSingleWrites;
 using importing::Plural;
-using importing::Resolve;
 using importing::Rows;
 using importing::Shown;
 using importing::Source;
@@ -40,9 +43,6 @@ using playerdb::FieldSet;
 using playerdb::Potions_Info;
 using playerdb::Value;
 
-// Changed records up to this many are written one hold each; more are
-// written in the updating walk's batches.
-constexpr std::size_t kSingleWrites = 16;
 // The largest file taken: this much for each record of the database, and
 // the allowance on top. An export takes under 1 KB a record.
 constexpr uint64_t kBytesPerRecord = 4096;
@@ -70,87 +70,77 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
                       " (4 KB a record and 1 MB): nothing read");
   };
   if (file.size > most) throw too_large(file.size);
-  // The rows counted first, before any is parsed: both formats' counts, in
-  // one read of the file.
-  JsonObjects objects;
-  CsvRows lines;
-  uint64_t bytes = 0;
-  for (Source counting(file, inv.file, most + 1); !counting.at_end();) {
-    counting.More();
-    objects.Count(counting.text());
-    lines.Count(counting.text());
-    bytes += counting.text().size();
-    counting.Take(counting.text().size());
-  }
-  if (bytes > most) throw too_large(bytes);
-
-  Source src(file, inv.file, bytes);
-  // A spreadsheet saves its CSV with a UTF-8 byte-order mark in front.
-  if (src.Holds(2) && src.text().substr(0, 3) == "\xEF\xBB\xBF") src.Take(3);
   Format format = inv.format;
   if (!inv.format_given) {
     // Without --format the file says: an export in JSON starts with '['.
+    Source src(file, inv.file, most + 1);
+    // A spreadsheet saves its CSV with a UTF-8 byte-order mark in front.
+    if (src.Holds(2) && src.text().substr(0, 3) == "\xEF\xBB\xBF") src.Take(3);
     std::size_t first = 0;
     while (src.Holds(first) && IsJsonSpace(src.text()[first])) ++first;
     format = src.Holds(first) && (src.text()[first] == '[' || src.text()[first] == '{')
                  ? Format::Json
                  : Format::Csv;
   }
+  // The rows counted first, before any is parsed.
+  JsonObjects objects;
+  CsvRows lines;
+  uint64_t bytes = 0;
+  for (Source counting(file, inv.file, most + 1); !counting.at_end();) {
+    counting.More();
+    if (format == Format::Json)
+      objects.Count(counting.text());
+    else
+      lines.Count(counting.text());
+    bytes += counting.text().size();
+    counting.Take(counting.text().size());
+  }
+  if (bytes > most) throw too_large(bytes);
   const uint64_t given = format == Format::Json ? objects.objects() : lines.rows();
   if (given > records)
     throw UsageError("import: " + runtime::ShownPath(inv.file) + " holds " +
                      Plural(given, "row", "rows") + ", more than the " +
                      Plural(records, "record", "records") + " of the database: nothing read");
 
+  const ImportFile f{file, inv.file, bytes, format};
   Rows rows(ctx.enc, records);
-  if (format == Format::Json)
-    ParseJsonRows(src, rows);
-  else
-    ParseCsvRows(src, rows);
-
-  // Each pending record against the file as it is now.
-  std::vector<Pending>& pending = rows.pending();
-  std::sort(pending.begin(), pending.end(),
-            [](const Pending& a, const Pending& b) { return a.n < b.n; });
-  if (!pending.empty()) {
-    playerdb::Database db(ctx.clock, path, playerdb::OpenMode::ReadOnly);
-    std::size_t k = 0;
-    db.Walk(pending.front().n, [&](uint64_t n, const Potions_Info& r) {
-      if (n == pending[k].n) {
-        Pending& p = pending[k];
-        p.fields = Resolve(p, r, rows);
-        p.base = r;
-        ++k;
-      }
-      return k == pending.size() ? playerdb::Step::Stop : playerdb::Step::Next;
-    });
-    for (; k < pending.size(); ++k) {
-      rows.Problem("record " + std::to_string(pending[k].n + 1) + ": " +
-                   NoRecord(pending[k].n + 1));
-      pending[k].fields.reset();
-    }
-  }
-  std::erase_if(pending, [](const Pending& p) { return p.fields.none(); });
-  const std::vector<Edit>& edits = pending;
-
+  const Checked checked = importing::Check(f, rows, ctx.clock, path);
   if (rows.problems() != 0) {
-    for (const std::string& p : rows.listed()) ctx.err.Put("vaskdb: import: " + p + "\n");
-    if (rows.problems() > rows.listed().size())
-      ctx.err.Put("vaskdb: import: and " + std::to_string(rows.problems() - rows.listed().size()) +
+    const std::vector<std::string> listed = rows.listed();
+    for (const std::string& p : listed) ctx.err.Put("vaskdb: import: " + p + "\n");
+    if (rows.problems() > listed.size())
+      ctx.err.Put("vaskdb: import: and " + std::to_string(rows.problems() - listed.size()) +
                   " more\n");
     ctx.err.Put("vaskdb: import: nothing written: " +
                 Plural(rows.problems(), "problem", "problems") + "\n");
     return kRefused;
   }
 
+  // The edits, in record order: those held, or the file read again.
+  std::optional<CheckedEdits> again;
+  if (!checked.all_held()) again.emplace(f, ctx.enc, records, checked);
+  const auto changed_since = [&] {
+    ctx.err.Put("vaskdb: import: " + runtime::ShownPath(inv.file) +
+                " changed after it was checked: nothing of it was written from there on\n");
+  };
+
   std::string& out = ctx.out.buf();
   if (inv.dry_run) {
-    for (const Edit& e : edits) {
+    const auto describe = [&](const Edit& e) {
       out +=
           DescribeChanges(ctx.enc, e.n + 1,
                           playerdb::Changes(e.base, playerdb::PutIn(e.base, e.edited, e.fields))) +
           "\n";
       ctx.out.Written();
+    };
+    if (!again) {
+      for (const Edit& e : checked.held) describe(e);
+    } else {
+      for (Edit e; again->Next(e);) describe(e);
+      if (again->changed()) {
+        changed_since();
+        return kRefused;
+      }
     }
     if (rows.without_base() != 0)
       out += "import: " +
@@ -158,7 +148,7 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
                                        : std::to_string(rows.without_base()) +
                                              " rows have no base: each value in them") +
              " that differs from the database is written\n";
-    out += "import: " + Plural(edits.size(), "record", "records") + " would change\n";
+    out += "import: " + Plural(checked.edits, "record", "records") + " would change\n";
     return kDone;
   }
 
@@ -183,8 +173,8 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
       }
     }
   };
-  if (edits.size() <= kSingleWrites) {
-    for (const Edit& e : edits) {
+  if (checked.edits <= kSingleWrites) {
+    for (const Edit& e : checked.held) {
       Potions_Info before;
       const auto after = db.Update(e.n, [&](Potions_Info& r) {
         before = r;
@@ -198,15 +188,18 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
       tell(e, before, *after);
     }
   } else {
-    const uint64_t last = edits.back().n;
-    uint64_t reached = 0;
+    const std::vector<Edit>& edits = checked.held;
+    std::optional<EditBatches> batches;
+    if (again) batches.emplace(*again);
     auto edit_of = [&](uint64_t n) -> const Edit* {
+      if (batches) return batches->Find(n);
       const auto it = std::lower_bound(edits.begin(), edits.end(), n,
                                        [](const Edit& e, uint64_t m) { return e.n < m; });
       return it != edits.end() && it->n == n ? &*it : nullptr;
     };
+    uint64_t reached = 0;
     db.UpdateWalk(
-        edits.front().n,
+        checked.first,
         [&](uint64_t n, Potions_Info& r) {
           const Edit* e = edit_of(n);
           if (e == nullptr) return false;
@@ -215,14 +208,15 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
           r = playerdb::PutIn(r, e->edited, keep);
           return true;
         },
-        [&] { return reached < last; },
+        [&] { return reached < checked.last && !(again && again->changed()); },
         [&](const playerdb::UpdatedBatch& batch) {
           reached = batch.first + batch.records - 1;
           for (const playerdb::UpdatedBatch::Record& w : batch.written)
             tell(*edit_of(w.n), w.before, w.after);
         });
-    if (written < edits.size()) {
-      ctx.err.Put("vaskdb: import: " + std::to_string(edits.size() - written) +
+    if (again && again->changed()) changed_since();
+    if (written < checked.edits) {
+      ctx.err.Put("vaskdb: import: " + std::to_string(checked.edits - written) +
                   " records were cut off the file or changed meanwhile: not written\n");
       rc = kRefused;
     }

@@ -1,6 +1,7 @@
 // The import's CSV, as the export writes it: a header naming the fields,
 // then one row a record.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,81 +111,119 @@ void CsvRows::Count(std::string_view text) {
   }
 }
 
-void ParseCsvRows(Source& src, Rows& rows) {
-  std::string why;
-  std::vector<std::string> header, cell;
-  uint64_t at_line = 1;
-  if (!NextCsvRow(src, header, why, at_line)) {
-    rows.Problem(why.empty() ? "the file holds no header row" : why);
-    return;
-  }
-  std::vector<const FieldLayout*> columns;
-  FieldSet given;
-  int record_column = -1, base_column = -1;
-  for (std::size_t c = 0; c < header.size(); ++c) {
-    columns.push_back(nullptr);
-    for (auto [name, column] : {std::pair{std::string_view("record"), &record_column},
-                                std::pair{kBaseKey, &base_column}}) {
-      if (header[c] != name) continue;
-      if (*column >= 0) rows.Problem("header: " + std::string(name) + " given twice");
-      *column = static_cast<int>(c);
+namespace {
+
+class CsvRowsRead : public RowReader {
+ public:
+  CsvRowsRead(Source& src, Rows& rows) : src_(src), rows_(rows) {}
+
+  bool Next() override {
+    if (done_) return false;
+    if (!header_read_) {
+      header_read_ = true;
+      if (!ReadHeader()) {
+        done_ = true;
+        return false;
+      }
     }
-    if (static_cast<int>(c) == record_column || static_cast<int>(c) == base_column) continue;
-    const FieldLayout* d = playerdb::FieldByName(header[c]);
-    if (d == nullptr) rows.Problem("header: no field named '" + Quoted(header[c]) + "'");
-    if (d != nullptr && GivenBefore(given, *d))
-      rows.Problem("header: " + std::string(d->name) + " given twice");
-    columns.back() = d;
+    if (NextCsvRow(src_, cell_, why_, at_line_)) {
+      TakeRow(line_++);
+      return true;
+    }
+    if (!why_.empty()) rows_.Problem(why_);
+    done_ = true;
+    return false;
   }
-  if (record_column < 0) {
-    rows.Problem("header: no column \"record\"");
-    return;
+
+ private:
+  // The header's columns; false when no row can be read by it.
+  bool ReadHeader() {
+    if (!NextCsvRow(src_, header_, why_, at_line_)) {
+      rows_.Problem(why_.empty() ? "the file holds no header row" : why_);
+      return false;
+    }
+    FieldSet given;
+    for (std::size_t c = 0; c < header_.size(); ++c) {
+      columns_.push_back(nullptr);
+      for (auto [name, column] : {std::pair{std::string_view("record"), &record_column_},
+                                  std::pair{kBaseKey, &base_column_}}) {
+        if (header_[c] != name) continue;
+        if (*column >= 0) rows_.Problem("header: " + std::string(name) + " given twice");
+        *column = static_cast<int>(c);
+      }
+      if (static_cast<int>(c) == record_column_ || static_cast<int>(c) == base_column_) continue;
+      const FieldLayout* d = playerdb::FieldByName(header_[c]);
+      if (d == nullptr) rows_.Problem("header: no field named '" + Quoted(header_[c]) + "'");
+      if (d != nullptr && GivenBefore(given, *d))
+        rows_.Problem("header: " + std::string(d->name) + " given twice");
+      columns_.back() = d;
+    }
+    if (record_column_ < 0) {
+      rows_.Problem("header: no column \"record\"");
+      return false;
+    }
+    return true;
   }
-  std::vector<Cell> cells;
-  for (uint64_t line = 2; NextCsvRow(src, cell, why, at_line); ++line) {
+
+  void TakeRow(uint64_t line) {
     std::string where = "row " + std::to_string(line);
-    if (cell.size() != header.size()) {
-      rows.Problem(where + ": " + std::to_string(cell.size()) + " cells, the header has " +
-                   std::to_string(header.size()));
-      continue;
+    if (cell_.size() != header_.size()) {
+      rows_.Problem(where + ": " + std::to_string(cell_.size()) + " cells, the header has " +
+                    std::to_string(header_.size()));
+      return;
     }
     // The record number as a typed number is taken: no plus sign.
     std::optional<uint64_t> rec;
-    if (const auto n = runtime::TypedNumber(cell[static_cast<std::size_t>(record_column)]))
+    if (const auto n = runtime::TypedNumber(cell_[static_cast<std::size_t>(record_column_)]))
       rec = RecordNumber(*n);
     if (!rec) {
-      rows.Problem(where + ": no record number of 1 or more");
-      continue;
+      rows_.Problem(where + ": no record number of 1 or more");
+      return;
     }
     where = "record " + std::to_string(*rec);
     std::optional<Potions_Info> base;
-    if (base_column >= 0 && !cell[static_cast<std::size_t>(base_column)].empty()) {
-      base = BaseFromText(cell[static_cast<std::size_t>(base_column)]);
+    if (base_column_ >= 0 && !cell_[static_cast<std::size_t>(base_column_)].empty()) {
+      base = BaseFromText(cell_[static_cast<std::size_t>(base_column_)]);
       if (!base) {
-        rows.Problem(where + ": \"base\" is not the base an export gives");
-        continue;
+        rows_.Problem(where + ": \"base\" is not the base an export gives");
+        return;
       }
     }
-    cells.clear();
-    for (std::size_t c = 0; c < cell.size(); ++c) {
-      const FieldLayout* d = columns[c];
+    cells_.clear();
+    for (std::size_t c = 0; c < cell_.size(); ++c) {
+      const FieldLayout* d = columns_[c];
       if (d == nullptr) continue;
-      std::string_view text_of_cell = cell[c];
+      std::string_view text_of_cell = cell_[c];
       if (d->kind == Kind::Str) {
         // The export's escape of a text a spreadsheet would evaluate.
         if (!text_of_cell.empty() && text_of_cell[0] == '\'') text_of_cell.remove_prefix(1);
-        if (std::optional<Value> v = rows.Name(where, *d, text_of_cell))
-          cells.push_back({d, std::move(*v)});
+        if (std::optional<Value> v = rows_.Name(where, *d, text_of_cell))
+          cells_.push_back({d, std::move(*v)});
       } else if (const std::optional<int64_t> n = playerdb::NumberFromText(*d, text_of_cell)) {
-        cells.push_back({d, Value{*n, {}}});
+        cells_.push_back({d, Value{*n, {}}});
       } else {
-        rows.Problem(where + ": " + d->name + " takes " +
-                     (d->kind == Kind::Flag ? playerdb::Takes(*d) : "a whole number"));
+        rows_.Problem(where + ": " + d->name + " takes " +
+                      (d->kind == Kind::Flag ? playerdb::Takes(*d) : "a whole number"));
       }
     }
-    rows.Take(*rec, where, base, cells);
+    rows_.Take(*rec, where, base, cells_);
   }
-  if (!why.empty()) rows.Problem(why);
+
+  Source& src_;
+  Rows& rows_;
+  std::string why_;
+  std::vector<std::string> header_, cell_;
+  std::vector<const FieldLayout*> columns_;
+  std::vector<Cell> cells_;
+  int record_column_ = -1, base_column_ = -1;
+  uint64_t at_line_ = 1, line_ = 2;
+  bool header_read_ = false, done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> CsvRowReader(Source& src, Rows& rows) {
+  return std::make_unique<CsvRowsRead>(src, rows);
 }
 
 }  // namespace vaskdb::importing

@@ -1,6 +1,7 @@
 // The import's JSON: an export's array of objects, or objects one after
 // the other, each parsed on its own and taken as a row.
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -123,40 +124,69 @@ std::size_t ValueEnd(std::string_view text, bool at_end) {
 
 }  // namespace
 
-void ParseJsonRows(Source& src, Rows& rows) {
-  enum class At : uint8_t { Top, ArrayStart, ArrayItem, AfterItem } at = At::Top;
-  std::string why;
-  std::size_t index = 0;
-  auto no_json = [&](const std::string& w) { rows.Problem("the file is no JSON: " + w); };
-  for (;;) {
-    src.SkipSpace();
-    if (!src.Holds(0)) {
-      if (at != At::Top) no_json("the text ends inside an array");
-      return;
+namespace {
+
+// An export's array of objects, or objects one after the other.
+class JsonRows : public RowReader {
+ public:
+  JsonRows(Source& src, Rows& rows) : src_(src), rows_(rows) {}
+
+  bool Next() override {
+    while (!done_) {
+      src_.SkipSpace();
+      if (!src_.Holds(0)) {
+        if (at_ != At::Top) NoJson("the text ends inside an array");
+        break;
+      }
+      const char c = src_.text()[0];
+      if (at_ == At::AfterItem || (at_ == At::ArrayStart && c == ']')) {
+        if (c != ',' && c != ']') {
+          NoJson("',' or ']' expected at byte " + std::to_string(src_.byte()));
+          break;
+        }
+        src_.Take(1);
+        at_ = c == ']' ? At::Top : At::ArrayItem;
+        continue;
+      }
+      if (at_ == At::Top && c == '[') {
+        src_.Take(1);
+        at_ = At::ArrayStart;
+        continue;
+      }
+      std::size_t end;
+      while ((end = ValueEnd(src_.text(), src_.at_end())) == std::string_view::npos) src_.More();
+      std::size_t pos = 0;
+      const std::optional<playerdb::Json> j =
+          playerdb::ParseJson(src_.text().substr(0, end), pos, why_);
+      if (!j) {
+        NoJson(why_ + " of the value at byte " + std::to_string(src_.byte()));
+        break;
+      }
+      src_.Take(pos);
+      TakeJsonObject(*j, ++index_, rows_);
+      if (at_ != At::Top) at_ = At::AfterItem;
+      return true;
     }
-    const char c = src.text()[0];
-    if (at == At::AfterItem || (at == At::ArrayStart && c == ']')) {
-      if (c != ',' && c != ']')
-        return no_json("',' or ']' expected at byte " + std::to_string(src.byte()));
-      src.Take(1);
-      at = c == ']' ? At::Top : At::ArrayItem;
-      continue;
-    }
-    if (at == At::Top && c == '[') {
-      src.Take(1);
-      at = At::ArrayStart;
-      continue;
-    }
-    std::size_t end;
-    while ((end = ValueEnd(src.text(), src.at_end())) == std::string_view::npos) src.More();
-    std::size_t pos = 0;
-    const std::optional<playerdb::Json> j =
-        playerdb::ParseJson(src.text().substr(0, end), pos, why);
-    if (!j) return no_json(why + " of the value at byte " + std::to_string(src.byte()));
-    src.Take(pos);
-    TakeJsonObject(*j, ++index, rows);
-    if (at != At::Top) at = At::AfterItem;
+    done_ = true;
+    return false;
   }
+
+ private:
+  void NoJson(const std::string& w) { rows_.Problem("the file is no JSON: " + w); }
+
+  enum class At : uint8_t { Top, ArrayStart, ArrayItem, AfterItem };
+  Source& src_;
+  Rows& rows_;
+  At at_ = At::Top;
+  std::string why_;
+  std::size_t index_ = 0;
+  bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows) {
+  return std::make_unique<JsonRows>(src, rows);
 }
 
 void JsonObjects::Count(std::string_view text) {

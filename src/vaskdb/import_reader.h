@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -82,9 +83,18 @@ class JsonObjects {
   bool in_string_ = false, escaped_ = false;
 };
 
+// The file's rows, parsed one at a time: Next() takes the next row into
+// `rows`, which tells any problem of the file, and is false once there is
+// none left.
+class RowReader {
+ public:
+  virtual ~RowReader() = default;
+  virtual bool Next() = 0;
+};
+
 // The export's JSON: an array of objects, or objects one after the other,
 // each parsed and taken on its own.
-void ParseJsonRows(Source& src, Rows& rows);
+std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows);
 
 // The rows of a CSV text after its header, counted piece by piece without
 // parsing them: its lines that hold something, but for line ends inside
@@ -103,6 +113,6 @@ class CsvRows {
 };
 
 // The CSV's header, then each row, taken.
-void ParseCsvRows(Source& src, Rows& rows);
+std::unique_ptr<RowReader> CsvRowReader(Source& src, Rows& rows);
 
 }  // namespace vaskdb::importing

@@ -1,5 +1,8 @@
 #include "import_rows.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "internal.h"
 #include "playerdb/field_rule.h"
 #include "runtime/shown_text.h"
@@ -105,6 +108,36 @@ void Rows::Take(uint64_t record, const std::string& where, const std::optional<P
     p.fields.set(static_cast<std::size_t>(d.fld));
   }
   if (p.fields.any()) pending_.push_back(p);
+}
+
+std::vector<std::string> Rows::listed() const {
+  std::vector<std::string> out = shown_;
+  for (const std::string& p : checked_shown_)
+    if (out.size() < kListedProblems) out.push_back(p);
+  return out;
+}
+
+void Rows::Restart() {
+  seen_.assign(seen_.size(), false);
+  pending_.clear();
+  shown_.clear();
+  checked_shown_.clear();
+  checking_ = false;
+  problems_ = 0;
+  without_base_ = 0;
+}
+
+uint32_t Mark(const Pending& p) {
+  uint64_t h = (p.n + 1) * 0x9E3779B97F4A7C15u ^ (p.has_base ? 1 : 2) ^ (p.fields.to_ullong() << 2);
+  for (const Potions_Info* r : {&p.base, &p.edited}) {
+    for (std::size_t i = 0; i < playerdb::kRecordSize; i += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, r->raw.data() + i, std::min<std::size_t>(8, playerdb::kRecordSize - i));
+      h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+      h ^= h >> 32;
+    }
+  }
+  return static_cast<uint32_t>(h);
 }
 
 // A name's text from the file as its bytes; a refusal says why.

@@ -71,12 +71,20 @@ class Rows {
  public:
   Rows(const Encoding& enc, uint64_t records) : enc_(enc), records_(records), seen_(records) {}
 
+  // A problem of the file's rows or, while checking, of their check against
+  // the database. The rows' problems are listed first, in the file's order,
+  // then the check's, in record order, however the two came in turn.
   void Problem(std::string p) {
-    if (shown_.size() < kListedProblems) shown_.push_back(std::move(p));
+    std::vector<std::string>& list = checking_ ? checked_shown_ : shown_;
+    if (list.size() < kListedProblems) list.push_back(std::move(p));
     ++problems_;
   }
+  void Checking(bool on) { checking_ = on; }
   uint64_t problems() const { return problems_; }
-  const std::vector<std::string>& listed() const { return shown_; }
+  // The first kListedProblems.
+  std::vector<std::string> listed() const;
+  // As new, for the file read again from its start.
+  void Restart();
   uint64_t without_base() const { return without_base_; }
   std::vector<Pending>& pending() { return pending_; }
   const Encoding& enc() const { return enc_; }
@@ -99,10 +107,15 @@ class Rows {
   uint64_t records_;
   std::vector<bool> seen_;
   std::vector<Pending> pending_;
-  std::vector<std::string> shown_;
+  std::vector<std::string> shown_, checked_shown_;
+  bool checking_ = false;
   uint64_t problems_ = 0;
   uint64_t without_base_ = 0;
 };
+
+// A mark of the row `p` was taken from, which a row read from a changed
+// file is all but sure not to have.
+uint32_t Mark(const Pending& p);
 
 // The fields of `p` to write, by the file's record now; conflicts and
 // refusals go to `rows`.

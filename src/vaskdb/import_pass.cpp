@@ -1,0 +1,199 @@
+#include "import_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "internal.h"
+#include "playerdb/database.h"
+
+namespace vaskdb::importing {
+
+namespace {
+
+using playerdb::kFields;
+
+// The check in record order, the rows taken one at a time as the walk over
+// the database reaches their records; false, and nothing kept, at the first
+// row whose record comes before the one before it.
+bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
+                  Checked& c) {
+  FileRows file_rows(f, rows);
+  std::optional<Pending> next;
+  bool out_of_order = false;
+  const auto take_next = [&] {
+    const std::optional<uint64_t> was = next ? std::optional(next->n) : std::nullopt;
+    next = file_rows.Next();
+    if (next && was && next->n < *was) {
+      out_of_order = true;
+      next.reset();
+    }
+    if (next) c.marks.push_back(Mark(*next));
+    return next.has_value();
+  };
+  // Row `next`'s fields to write, by the record as checked (none past the
+  // database's end).
+  const auto checked = [&](const FieldSet& fields, const Potions_Info* now) {
+    c.fields.push_back(static_cast<uint32_t>(fields.to_ulong()));
+    if (fields.none()) return;
+    if (!next->has_base)
+      for (const playerdb::FieldLayout& d : kFields)
+        if (fields.test(static_cast<std::size_t>(d.fld)))
+          c.values.insert(c.values.end(), now->raw.begin() + d.offset,
+                          now->raw.begin() + d.offset + static_cast<std::ptrdiff_t>(d.width()));
+    if (c.edits++ == 0) c.first = next->n;
+    c.last = next->n;
+    if (c.held.size() <= kSingleWrites) {
+      c.held.push_back(*next);
+      c.held.back().fields = fields;
+      c.held.back().base = *now;
+    }
+  };
+  if (!take_next()) return !out_of_order;
+  playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly);
+  db.Walk(next->n, [&](uint64_t n, const Potions_Info& r) {
+    if (n < next->n) return playerdb::Step::Next;
+    rows.Checking(true);
+    const FieldSet fields = Resolve(*next, r, rows);
+    rows.Checking(false);
+    checked(fields, &r);
+    return take_next() ? playerdb::Step::Next : playerdb::Step::Stop;
+  });
+  // The records cut off the file since it was counted.
+  while (next) {
+    rows.Checking(true);
+    rows.Problem("record " + std::to_string(next->n + 1) + ": " + NoRecord(next->n + 1));
+    rows.Checking(false);
+    checked(FieldSet{}, nullptr);
+    take_next();
+  }
+  return !out_of_order;
+}
+
+// The check of rows in any order: every row that may change its record is
+// held, and they are checked in record order.
+void CheckHeld(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
+               Checked& c) {
+  FileRows file_rows(f, rows);
+  std::vector<Pending>& pending = c.held;
+  for (std::optional<Pending> p; (p = file_rows.Next());) pending.push_back(std::move(*p));
+  std::sort(pending.begin(), pending.end(),
+            [](const Pending& a, const Pending& b) { return a.n < b.n; });
+  rows.Checking(true);
+  if (!pending.empty()) {
+    playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly);
+    std::size_t k = 0;
+    db.Walk(pending.front().n, [&](uint64_t n, const Potions_Info& r) {
+      if (n == pending[k].n) {
+        Pending& p = pending[k];
+        p.fields = Resolve(p, r, rows);
+        p.base = r;
+        ++k;
+      }
+      return k == pending.size() ? playerdb::Step::Stop : playerdb::Step::Next;
+    });
+    for (; k < pending.size(); ++k) {
+      rows.Problem("record " + std::to_string(pending[k].n + 1) + ": " +
+                   NoRecord(pending[k].n + 1));
+      pending[k].fields.reset();
+    }
+  }
+  rows.Checking(false);
+  std::erase_if(pending, [](const Pending& p) { return p.fields.none(); });
+  c.edits = pending.size();
+  if (!pending.empty()) {
+    c.first = pending.front().n;
+    c.last = pending.back().n;
+  }
+}
+
+}  // namespace
+
+FileRows::FileRows(const ImportFile& f, Rows& rows) : src_(f.file, f.name, f.bytes), rows_(rows) {
+  // A spreadsheet saves its CSV with a UTF-8 byte-order mark in front.
+  if (src_.Holds(2) && src_.text().substr(0, 3) == "\xEF\xBB\xBF") src_.Take(3);
+  reader_ = f.format == Format::Json ? JsonRowReader(src_, rows_) : CsvRowReader(src_, rows_);
+}
+
+std::optional<Pending> FileRows::Next() {
+  std::vector<Pending>& pending = rows_.pending();
+  while (pending.empty())
+    if (!reader_->Next()) return std::nullopt;
+  std::optional<Pending> p = std::move(pending.front());
+  pending.clear();
+  return p;
+}
+
+Checked Check(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path) {
+  Checked c;
+  if (CheckInOrder(f, rows, clock, path, c)) return c;
+  rows.Restart();
+  c = Checked{};
+  c.in_order = false;
+  CheckHeld(f, rows, clock, path, c);
+  return c;
+}
+
+CheckedEdits::CheckedEdits(const ImportFile& f, const Encoding& enc, uint64_t records,
+                           const Checked& checked)
+    : rows_(enc, records), file_rows_(f, rows_), checked_(checked) {}
+
+bool CheckedEdits::Next(Edit& e) {
+  while (!changed_ && !ended_) {
+    std::optional<Pending> p = file_rows_.Next();
+    if (!p) {
+      ended_ = true;
+      changed_ = row_ != checked_.marks.size() || rows_.problems() != 0;
+      break;
+    }
+    if (row_ >= checked_.marks.size() || Mark(*p) != checked_.marks[row_] ||
+        rows_.problems() != 0) {
+      changed_ = true;
+      break;
+    }
+    const FieldSet fields(checked_.fields[row_++]);
+    if (fields.none()) continue;
+    if (!p->has_base) {
+      // The record as checked, in the fields to write; the rest is not
+      // looked at.
+      p->base = Potions_Info{};
+      for (const playerdb::FieldLayout& d : kFields) {
+        if (!fields.test(static_cast<std::size_t>(d.fld))) continue;
+        std::memcpy(p->base.raw.data() + d.offset, checked_.values.data() + value_, d.width());
+        value_ += d.width();
+      }
+    }
+    p->fields = fields;
+    e = std::move(*p);
+    return true;
+  }
+  return false;
+}
+
+const Edit* EditBatches::Find(uint64_t n) {
+  Batch* in = nullptr;
+  for (Batch* b : {&now_, &before_})
+    if (n >= b->first && n < b->end) in = b;
+  if (in == nullptr) {
+    if (n < now_.end) return nullptr;
+    std::swap(now_, before_);
+    now_.first = n;
+    now_.end = n + playerdb::kUpdateBatchRecords;
+    now_.edits.clear();
+    for (;;) {
+      if (!ahead_) {
+        Edit e;
+        if (!edits_.Next(e)) break;
+        ahead_ = std::move(e);
+      }
+      if (ahead_->n >= now_.end) break;
+      if (ahead_->n >= n) now_.edits.push_back(*ahead_);
+      ahead_.reset();
+    }
+    in = &now_;
+  }
+  const auto it = std::lower_bound(in->edits.begin(), in->edits.end(), n,
+                                   [](const Edit& e, uint64_t m) { return e.n < m; });
+  return it != in->edits.end() && it->n == n ? &*it : nullptr;
+}
+
+}  // namespace vaskdb::importing

@@ -1,0 +1,171 @@
+// import of many records, on the binary: the file is checked whole in a
+// first reading and read again to write it a batch of 2,048 records at a
+// time, so a problem in its last batch still writes nothing, a row is taken
+// whole wherever a piece of the file ends, every record at a batch's edge
+// is written once, and rows out of record order are taken all the same.
+#include <algorithm>
+#include <regex>
+
+#include "vaskdb_support/fixture.h"
+
+namespace vaskdb_test {
+namespace {
+
+enum class Order { InOrder, Reversed, FirstLast };
+enum class Fault { None, RefusedLast, ConflictLast };
+
+struct BatchCase {
+  const char* name;
+  std::size_t records;  // every one edited
+  const char* format;
+  bool base;
+  Order order = Order::InOrder;
+  Fault fault = Fault::None;
+  // The file's row at which the first piece of 1 MB read ends, 0-based;
+  // -1 for none.
+  int cut_row = -1;
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr int16_t kExported = 1234;  // every record's Strength, and no other field's value
+int16_t Edited(std::size_t n) {
+  return static_cast<int16_t>(100 + n % 1000);
+}
+
+class ImportBatchTest : public VaskdbTest, public ::testing::WithParamInterface<BatchCase> {
+ protected:
+  static std::vector<Record> Players(std::size_t n) {
+    std::vector<Record> out;
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(Record("Player " + std::to_string(i + 1), "P")
+                        .S16(off::Strength, kExported)
+                        .U8(off::Visits, static_cast<uint8_t>(i % 20)));
+    return out;
+  }
+
+  // The export of the database, every record's Strength edited, the rows
+  // in the case's order, padded so that the case's row is cut by the first
+  // piece read.
+  std::string EditedExport(const BatchCase& c) {
+    const bool json = std::string(c.format) == "json";
+    const Result e = V({"export", "--format=" + std::string(c.format)});
+    EXPECT_EQ(e.code, 0) << e.err;
+    // The rows, each a line of its own after the head (the header or '[').
+    std::vector<std::string> rows;
+    std::size_t at = e.out.find('\n') + 1;
+    const std::string head = e.out.substr(0, at);
+    for (std::size_t end; (end = e.out.find('\n', at)) != std::string::npos; at = end + 1)
+      rows.push_back(e.out.substr(at, end + 1 - at));
+    if (json) rows.pop_back();  // "]"
+    EXPECT_EQ(rows.size(), c.records);
+    const std::string from = json ? "\"Strength\":" + std::to_string(kExported) + ","
+                                  : "," + std::to_string(kExported) + ",";
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      const std::size_t s = rows[n].find(from);
+      EXPECT_NE(s, std::string::npos) << rows[n];
+      const int value = c.fault == Fault::RefusedLast && n + 1 == rows.size() ? 40000 : Edited(n);
+      rows[n].replace(
+          s, from.size(),
+          json ? "\"Strength\":" + std::to_string(value) + "," : "," + std::to_string(value) + ",");
+      if (!c.base)
+        rows[n] = std::regex_replace(
+            rows[n], std::regex(json ? ",\"base\":\"x[0-9a-f]+\"" : ",x[0-9a-f]+\r"),
+            json ? "" : "\r");
+      // Every row ends in ",\n" in JSON: the last is given its comma at the end.
+      if (json && rows[n].substr(rows[n].size() - 2) != ",\n")
+        rows[n].insert(rows[n].size() - 1, ",");
+    }
+    if (c.order == Order::Reversed) std::reverse(rows.begin(), rows.end());
+    if (c.order == Order::FirstLast) std::rotate(rows.begin(), rows.begin() + 1, rows.end());
+    std::string text = c.base ? head : std::regex_replace(head, std::regex(",base\r"), "\r");
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      if (static_cast<int>(n) == c.cut_row) {
+        const std::size_t piece = 1u << 20;
+        EXPECT_LT(text.size() + 20, piece);
+        text.append(piece - 20 - text.size(), json ? ' ' : '\n');
+      }
+      text += rows[n];
+    }
+    if (json) text.replace(text.size() - 2, 1, "\n]");
+    return text;
+  }
+};
+
+TEST_P(ImportBatchTest, IsAllOrNothingAndWritesEachRecordOnce) {
+  const BatchCase& c = GetParam();
+  const std::vector<Record> players = Players(c.records);
+  box.WriteDb(players);
+  e2e::Sandbox::WriteFile(File("x"), EditedExport(c));
+  std::vector<Record> db = players;
+  if (c.fault == Fault::ConflictLast) db.back().S16(off::Strength, 7);
+  box.WriteDb(db);
+  const Bytes before = box.ReadDb();
+
+  const std::string last = std::to_string(c.records);
+  for (const bool dry : {true, false}) {
+    std::vector<std::string> args = {"import", File("x")};
+    if (dry) args.push_back("--dry-run");
+    const Result r = V(args);
+    if (c.fault != Fault::None) {
+      EXPECT_EQ(r.code, 1) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "vaskdb: import: record " + last + ": " +
+                           (c.fault == Fault::RefusedLast
+                                ? "Strength=40000 refused: Strength takes a whole number from 0 "
+                                  "to 32000"
+                                : "Strength conflicts: 1234 when exported, " +
+                                      std::to_string(Edited(c.records - 1)) +
+                                      " in the import file, 7 in the database now") +
+                           "\nvaskdb: import: nothing written: 1 problem\n");
+      continue;
+    }
+    EXPECT_EQ(r.code, 0) << r.err;
+    const std::string changed =
+        "import: " + last + " records " + (dry ? "would change" : "changed") + "\n";
+    ASSERT_GE(r.out.size(), changed.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - changed.size()), changed) << r.err;
+    // One line a record, in record order, each the record's own edit.
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < c.records; ++n) {
+      const std::string line = "record " + std::to_string(n + 1) + ": Strength 1234 -> " +
+                               std::to_string(Edited(n)) + "\n";
+      const std::size_t found = r.out.find(line, at);
+      ASSERT_EQ(found, at) << line << r.out.substr(at, 200);
+      at += line.size();
+    }
+  }
+  if (c.fault != Fault::None) {
+    EXPECT_EQ(box.ReadDb(), before);
+    EXPECT_TRUE(JournalLines().empty());
+    return;
+  }
+  std::vector<Record> want = players;
+  for (std::size_t n = 0; n < want.size(); ++n) want[n].S16(off::Strength, Edited(n));
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(want))
+      << e2e::DescribeDifference(e2e::Concat(want), box.ReadDb());
+  EXPECT_EQ(JournalLines().size(), c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportBatchTest,
+    ::testing::Values(
+        BatchCase{"OneShortOfABatch", 2047, "csv", true}, BatchCase{"ABatch", 2048, "json", true},
+        BatchCase{"ABatchAndOne", 2049, "csv", true},
+        BatchCase{"ABatchAndOneWithoutBase", 2049, "json", false},
+        BatchCase{"TwoBatchesAndOneWithoutBase", 4097, "csv", false},
+        BatchCase{"RefusedInTheLastBatch", 4097, "csv", false, Order::InOrder, Fault::RefusedLast},
+        BatchCase{"ConflictInTheLastBatch", 4097, "json", true, Order::InOrder,
+                  Fault::ConflictLast},
+        BatchCase{"ARowCutByThePiece", 2049, "json", false, Order::InOrder, Fault::None, 1000},
+        BatchCase{"ARowCutByThePieceCsv", 2049, "csv", true, Order::InOrder, Fault::None, 1000},
+        BatchCase{"Reversed", 2049, "csv", true, Order::Reversed},
+        BatchCase{"TheFirstRowLast", 4097, "json", false, Order::FirstLast},
+        BatchCase{"TheFirstRowLastConflictLast", 4097, "json", true, Order::FirstLast,
+                  Fault::ConflictLast}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vaskdb_test
