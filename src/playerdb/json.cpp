@@ -1,5 +1,6 @@
 #include "playerdb/json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -79,6 +80,9 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 std::optional<std::string> NameFromText(std::string_view utf8, std::string& why) {
+  // Printable ASCII is the same bytes in CP437.
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    return std::string(utf8);
   const std::optional<std::u32string> chars = runtime::DecodeUtf8(utf8);
   if (!chars) {
     why = "the name is not UTF-8";
@@ -236,13 +240,19 @@ class Parser {
       if (c == '"') {
         ++pos_;
         // The characters themselves must be UTF-8.
-        if (!runtime::DecodeUtf8(out)) return Fail("a string that is not UTF-8"), false;
+        if (runtime::Utf8Prefix(out) != out.size())
+          return Fail("a string that is not UTF-8"), false;
         return true;
       }
       if (static_cast<uint8_t>(c) < 0x20) return Fail("a control character in a string"), false;
       if (c != '\\') {
-        out += c;
-        ++pos_;
+        // The run of plain characters, taken at once.
+        std::size_t end = pos_ + 1;
+        while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' &&
+               static_cast<uint8_t>(s_[end]) >= 0x20)
+          ++end;
+        out.append(s_.data() + pos_, end - pos_);
+        pos_ = end;
         continue;
       }
       ++pos_;

@@ -1,5 +1,6 @@
 #include "playerdb/record.h"
 
+#include <array>
 #include <cstring>
 
 #include "runtime/pstring.h"
@@ -7,8 +8,16 @@
 namespace playerdb {
 
 const FieldLayout* FieldByName(std::string_view name) {
-  for (const FieldLayout& d : kFields)
-    if (runtime::SameIgnoringCase(d.name, name)) return &d;
+  // The names' lengths, found once: an import looks up every key of every
+  // row.
+  static const auto kNames = [] {
+    std::array<std::string_view, std::size(kFields)> names;
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kFields[i].name;
+    return names;
+  }();
+  for (std::size_t i = 0; i < kNames.size(); ++i)
+    if (kNames[i].size() == name.size() && runtime::SameIgnoringCase(kNames[i], name))
+      return &kFields[i];
   return nullptr;
 }
 

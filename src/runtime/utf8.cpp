@@ -1,5 +1,7 @@
 #include "runtime/utf8.h"
 
+#include <cstring>
+
 #include "runtime/pstring.h"
 
 namespace runtime {
@@ -68,6 +70,12 @@ std::optional<std::u32string> DecodeUtf8(std::string_view text) {
 std::size_t Utf8Prefix(std::string_view text) {
   std::size_t i = 0;
   for (char32_t ch = 0; i < text.size();) {
+    // ASCII, eight bytes at a time: an import file is mostly that.
+    for (uint64_t w; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&w, text.data() + i, 8);
+      if ((w & 0x8080808080808080u) != 0) break;
+    }
+    if (i == text.size()) break;
     const std::size_t n = DecodeAt(text, i, ch);
     if (n == 0) break;
     i += n;

@@ -132,12 +132,22 @@ char* PutBase(char* p, const playerdb::Potions_Info& r) {
 std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text) {
   if (text.size() != 1 + 2 * playerdb::kRecordSize || (text[0] != 'x' && text[0] != 'X'))
     return std::nullopt;
+  // Each character's digit, -1 for none: an import reads a base a row.
+  static constexpr auto kDigit = [] {
+    std::array<int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = static_cast<int8_t>(runtime::HexDigit(static_cast<char>(c)));
+    return t;
+  }();
   playerdb::Potions_Info r;
+  int bad = 0;
   for (std::size_t i = 0; i < playerdb::kRecordSize; ++i) {
-    const int hi = runtime::HexDigit(text[1 + 2 * i]), lo = runtime::HexDigit(text[2 + 2 * i]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    r.raw[i] = static_cast<uint8_t>(hi << 4 | lo);
+    const int hi = kDigit[static_cast<uint8_t>(text[1 + 2 * i])];
+    const int lo = kDigit[static_cast<uint8_t>(text[2 + 2 * i])];
+    bad |= hi | lo;
+    r.raw[i] = static_cast<uint8_t>((hi & 15) << 4 | (lo & 15));
   }
+  if (bad < 0) return std::nullopt;
   return r;
 }
 

@@ -24,49 +24,70 @@ namespace {
 std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::string>& row,
                        std::string& why) {
   constexpr std::size_t kMore = std::string_view::npos;
+  const std::size_t size = text.size();
   std::size_t pos = 0;
+  // The row's cells are kept from one row to the next, their room too.
+  std::size_t cells = 0;
+  const auto next_cell = [&]() -> std::string& {
+    if (cells == row.size()) row.emplace_back();
+    std::string& cell = row[cells++];
+    cell.clear();
+    return cell;
+  };
   for (;;) {
-    row.clear();
-    if (pos >= text.size()) return at_end ? 0 : kMore;
-    std::string field;
+    cells = 0;
+    if (pos >= size) {
+      row.clear();
+      return at_end ? 0 : kMore;
+    }
+    std::string* field = &next_cell();
     bool quoted = false, was_quoted = false;
     for (bool ended = false; !ended;) {
-      if (pos >= text.size()) {
+      if (pos >= size) {
         if (!at_end) return kMore;
         if (quoted) {
           why = "the file is no CSV: a quoted field without its closing quote";
+          row.clear();
           return 0;
         }
-        row.push_back(std::move(field));
         break;
       }
+      // The characters that mean nothing here, taken at once.
+      std::size_t plain = pos;
+      if (quoted) {
+        while (plain < size && text[plain] != '"') ++plain;
+      } else {
+        while (plain < size && text[plain] != ',' && text[plain] != '\n' && text[plain] != '\r' &&
+               text[plain] != '"')
+          ++plain;
+      }
+      field->append(text.data() + pos, plain - pos);
+      pos = plain;
+      if (pos >= size) continue;
       // A look at the next character that finds none may be wrong, but
       // the row is then read again: it ends only at a line end seen.
       const char c = text[pos++];
-      auto next_is = [&](char n) { return pos < text.size() && text[pos] == n; };
+      auto next_is = [&](char n) { return pos < size && text[pos] == n; };
       if (quoted) {
-        if (c == '"' && next_is('"')) {
-          field += '"';
+        if (next_is('"')) {
+          *field += '"';
           ++pos;
-        } else if (c == '"') {
-          quoted = false;
         } else {
-          field += c;
+          quoted = false;
         }
-      } else if (c == '"' && field.empty() && !was_quoted) {
+      } else if (c == '"' && field->empty() && !was_quoted) {
         quoted = was_quoted = true;
       } else if (c == ',') {
-        row.push_back(std::move(field));
-        field.clear();
+        field = &next_cell();
         was_quoted = false;
       } else if (c == '\n' || (c == '\r' && next_is('\n'))) {
         if (c == '\r') ++pos;
-        row.push_back(std::move(field));
         ended = true;
       } else {
-        field += c;
+        *field += c;
       }
     }
+    row.resize(cells);
     if (!(row.size() == 1 && row[0].empty())) return pos;
   }
 }
@@ -100,15 +121,22 @@ bool NextCsvRow(Source& src, std::vector<std::string>& row, std::string& why, ui
 }  // namespace
 
 void CsvRows::Count(std::string_view text) {
+  // In locals: the compiler cannot keep members in registers across the
+  // stores of the loop.
+  bool quoted = quoted_, filled = filled_;
+  uint64_t lines = lines_;
   for (const char c : text) {
-    if (c == '"') quoted_ = !quoted_;
-    if (c == '\n' && !quoted_) {
-      lines_ += filled_;
-      filled_ = false;
-    } else if (c != '\r') {
-      filled_ = true;
+    quoted ^= c == '"';
+    if (c == '\n' && !quoted) {
+      lines += filled;
+      filled = false;
+    } else {
+      filled |= c != '\r';
     }
   }
+  quoted_ = quoted;
+  filled_ = filled;
+  lines_ = lines;
 }
 
 namespace {

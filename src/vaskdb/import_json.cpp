@@ -106,9 +106,11 @@ std::size_t ValueEnd(std::string_view text, bool at_end) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (in_string) {
-      if (c == '\\')
+      // To the string's next quote or backslash at once.
+      while (i + 1 < text.size() && text[i] != '"' && text[i] != '\\') ++i;
+      if (text[i] == '\\')
         ++i;
-      else if (c == '"')
+      else if (text[i] == '"')
         in_string = false;
     } else if (c == '"') {
       in_string = true;
@@ -190,14 +192,17 @@ std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows) {
 }
 
 void JsonObjects::Count(std::string_view text) {
+  // In locals: the compiler cannot keep members in registers across the
+  // stores of the loop.
+  bool escaped = escaped_, in_string = in_string_;
   for (const char c : text) {
-    if (escaped_) {
-      escaped_ = false;
-    } else if (in_string_) {
-      escaped_ = c == '\\';
-      in_string_ = c != '"';
+    if (escaped) {
+      escaped = false;
+    } else if (in_string) {
+      escaped = c == '\\';
+      in_string = c != '"';
     } else if (c == '"') {
-      in_string_ = true;
+      in_string = true;
     } else if (c == '{' || c == '[') {
       if (c == '{' && (open_.empty() || (open_.size() == 1 && open_[0] == '['))) ++objects_;
       open_.push_back(c);
@@ -205,6 +210,8 @@ void JsonObjects::Count(std::string_view text) {
       open_.pop_back();
     }
   }
+  escaped_ = escaped;
+  in_string_ = in_string;
 }
 
 }  // namespace vaskdb::importing
