@@ -1,8 +1,5 @@
 #include "runtime/number.h"
 
-#include <charconv>
-#include <system_error>
-
 namespace runtime {
 
 namespace {
@@ -13,11 +10,13 @@ std::optional<int64_t> TypedNumber(std::string_view text) {
   const bool minus = !text.empty() && text[0] == '-';
   const std::size_t digits = text.size() - (minus ? 1 : 0);
   if (digits == 0 || digits > kMaxDigits) return std::nullopt;
-  // from_chars takes a minus sign but never a plus sign or a blank.
+  // Digits alone after the sign: no plus sign, no blank. 18 of them fit.
   int64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return v;
+  for (const char c : text.substr(minus ? 1 : 0)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return minus ? -v : v;
 }
 
 }  // namespace runtime

@@ -9,29 +9,29 @@ namespace vaskdb::importing {
 // refusals go to `rows`.
 FieldSet Resolve(const Pending& p, const Potions_Info& now, Rows& rows) {
   FieldSet write;
-  const std::string where = "record " + std::to_string(p.n + 1);
+  const auto where = [&] { return "record " + std::to_string(p.n + 1); };
   for (const FieldLayout& d : playerdb::kFields) {
     const auto i = static_cast<std::size_t>(d.fld);
     if (!p.fields.test(i)) continue;
-    const Value mine = playerdb::ValueOf(p.edited, d), theirs = playerdb::ValueOf(now, d);
-    if (mine == theirs) continue;  // nothing to write
+    if (SameIn(p.edited, now, d)) continue;  // nothing to write
+    const Value mine = playerdb::ValueOf(p.edited, d);
     if (!p.has_base) {
       if (playerdb::Fits(d, mine))
         write.set(i);
       else
-        rows.Refused(where, d, mine);
+        rows.Refused(where(), d, mine);
       continue;
     }
-    const Value base = playerdb::ValueOf(p.base, d);
-    if (theirs == base) {
+    if (SameIn(now, p.base, d)) {
       write.set(i);
       continue;
     }
+    const Value theirs = playerdb::ValueOf(now, d), base = playerdb::ValueOf(p.base, d);
     auto shown = [&](const Value& v) {
       const std::string s = Shown(rows.enc(), d, v);
       return d.kind == Kind::Str ? "\"" + s + "\"" : s;
     };
-    rows.Problem(where + ": " + d.name + " conflicts: " + shown(base) + " when exported, " +
+    rows.Problem(where() + ": " + d.name + " conflicts: " + shown(base) + " when exported, " +
                  shown(mine) + " in the import file, " + shown(theirs) + " in the database now");
   }
   return write;
@@ -43,7 +43,7 @@ FieldSet StillAsChecked(const Potions_Info& r, const Edit& e) {
   FieldSet keep;
   for (const FieldLayout& d : playerdb::kFields) {
     const auto i = static_cast<std::size_t>(d.fld);
-    if (e.fields.test(i) && playerdb::ValueOf(r, d) == playerdb::ValueOf(e.base, d)) keep.set(i);
+    if (e.fields.test(i) && SameIn(r, e.base, d)) keep.set(i);
   }
   return keep;
 }

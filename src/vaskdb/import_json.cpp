@@ -9,6 +9,7 @@
 #include "import_reader.h"
 #include "playerdb/field_rule.h"
 #include "playerdb/json.h"
+#include "runtime/utf8.h"
 
 namespace vaskdb::importing {
 
@@ -124,6 +125,87 @@ std::size_t ValueEnd(std::string_view text, bool at_end) {
   return more;
 }
 
+// What FlatObject made of the text.
+enum class Flat : uint8_t { Made, Other, More };
+
+// An object of one level as an export writes it, read in one pass: its keys
+// and strings without escapes, its numbers whole and of at most 18 digits,
+// true, false and null. `j` is then what ParseJson makes of the same text
+// and `pos` is past it; any other text is Other, for ParseJson to read and
+// tell what is wrong, and a text that ends first is More.
+Flat FlatObject(std::string_view s, std::size_t& pos, playerdb::Json& j) {
+  using playerdb::Json;
+  const std::size_t n = s.size();
+  std::size_t i = 1;  // past the '{'
+  const auto space = [&] {
+    while (i < n && IsJsonSpace(s[i])) ++i;
+    return i < n;
+  };
+  const auto string = [&](std::string& out) {
+    const std::size_t start = ++i;
+    while (i < n && s[i] != '"' && s[i] != '\\' && static_cast<uint8_t>(s[i]) >= 0x20) ++i;
+    if (i >= n) return Flat::More;
+    if (s[i] != '"') return Flat::Other;
+    out.assign(s.data() + start, i - start);
+    ++i;
+    return runtime::Utf8Prefix(out) == out.size() ? Flat::Made : Flat::Other;
+  };
+  j.type = Json::Type::Object;
+  j.members.clear();
+  if (!space()) return Flat::More;
+  if (s[i] == '}') {
+    pos = i + 1;
+    return Flat::Made;
+  }
+  for (;;) {
+    if (!space()) return Flat::More;
+    if (s[i] != '"') return Flat::Other;
+    playerdb::JsonMember& m = j.members.emplace_back();
+    if (const Flat f = string(m.key); f != Flat::Made) return f;
+    if (!space()) return Flat::More;
+    if (s[i] != ':') return Flat::Other;
+    ++i;
+    if (!space()) return Flat::More;
+    Json& v = m.value;
+    const char c = s[i];
+    if (c == '"') {
+      v.type = Json::Type::String;
+      if (const Flat f = string(v.text); f != Flat::Made) return f;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      const bool minus = c == '-';
+      const std::size_t start = i += minus ? 1 : 0;
+      int64_t num = 0;
+      for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) num = num * 10 + (s[i] - '0');
+      if (i >= n) return Flat::More;
+      if (i == start || i - start > 18 || s[i] == '.' || s[i] == 'e' || s[i] == 'E')
+        return Flat::Other;
+      v.type = Json::Type::Number;
+      v.number = minus ? -num : num;
+    } else {
+      if (n - i < 5) return Flat::More;
+      if (s.substr(i, 4) == "true") {
+        v.type = Json::Type::Bool;
+        v.boolean = true;
+        i += 4;
+      } else if (s.substr(i, 5) == "false") {
+        v.type = Json::Type::Bool;
+        i += 5;
+      } else if (s.substr(i, 4) == "null") {
+        i += 4;
+      } else {
+        return Flat::Other;
+      }
+    }
+    if (!space()) return Flat::More;
+    if (s[i] == '}') {
+      pos = i + 1;
+      return Flat::Made;
+    }
+    if (s[i] != ',') return Flat::Other;
+    ++i;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -155,17 +237,29 @@ class JsonRows : public RowReader {
         at_ = At::ArrayStart;
         continue;
       }
-      std::size_t end;
-      while ((end = ValueEnd(src_.text(), src_.at_end())) == std::string_view::npos) src_.More();
       std::size_t pos = 0;
-      const std::optional<playerdb::Json> j =
-          playerdb::ParseJson(src_.text().substr(0, end), pos, why_);
-      if (!j) {
-        NoJson(why_ + " of the value at byte " + std::to_string(src_.byte()));
-        break;
+      Flat flat = Flat::Other;
+      if (c == '{') {
+        // An export's object, the most of what an import reads, in one pass.
+        while ((flat = FlatObject(src_.text(), pos, flat_)) == Flat::More && !src_.at_end())
+          src_.More();
       }
-      src_.Take(pos);
-      TakeJsonObject(*j, ++index_, rows_);
+      if (flat == Flat::Made) {
+        src_.Take(pos);
+        TakeJsonObject(flat_, ++index_, rows_);
+      } else {
+        std::size_t end;
+        while ((end = ValueEnd(src_.text(), src_.at_end())) == std::string_view::npos) src_.More();
+        pos = 0;
+        const std::optional<playerdb::Json> j =
+            playerdb::ParseJson(src_.text().substr(0, end), pos, why_);
+        if (!j) {
+          NoJson(why_ + " of the value at byte " + std::to_string(src_.byte()));
+          break;
+        }
+        src_.Take(pos);
+        TakeJsonObject(*j, ++index_, rows_);
+      }
       if (at_ != At::Top) at_ = At::AfterItem;
       return true;
     }
@@ -183,6 +277,7 @@ class JsonRows : public RowReader {
   std::string why_;
   std::size_t index_ = 0;
   bool done_ = false;
+  playerdb::Json flat_;  // the last object read in one pass, its room kept
 };
 
 }  // namespace

@@ -97,7 +97,7 @@ void Rows::Take(uint64_t record, const std::string& where, const std::optional<P
   if (!base) ++without_base_;
   for (Cell& c : cells) {
     const FieldLayout& d = *c.d;
-    if (base && playerdb::ValueOf(*base, d) == c.v) continue;  // as exported
+    if (base && Holds(*base, d, c.v)) continue;  // as exported
     // Edited: the field's rule decides now. Without a base, a value
     // equal to the file's is taken as it is, so that waits for the file.
     if (!Storable(d, c.v) || (base && !playerdb::Fits(d, c.v))) {

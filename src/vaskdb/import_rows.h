@@ -40,6 +40,16 @@ bool Storable(const FieldLayout& d, const Value& v);
 
 std::optional<uint64_t> RecordNumber(int64_t v);
 
+// Whether field `d` holds the same value in `a` and `b`, or `v` in `r`, as
+// ValueOf's values compare, but without making them.
+inline bool SameIn(const Potions_Info& a, const Potions_Info& b, const FieldLayout& d) {
+  return d.kind == Kind::Str ? a.StrView(d.fld) == b.StrView(d.fld) : a.Num(d.fld) == b.Num(d.fld);
+}
+inline bool Holds(const Potions_Info& r, const FieldLayout& d, const Value& v) {
+  return d.kind == Kind::Str ? v.num == 0 && r.StrView(d.fld) == v.str
+                             : v.str.empty() && r.Num(d.fld) == v.num;
+}
+
 // A field named twice for one record, as set refuses it: which value was
 // meant cannot be told.
 bool GivenBefore(FieldSet& given, const FieldLayout& d);
