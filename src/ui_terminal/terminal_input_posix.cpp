@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "runtime/signals.h"
-#include "terminal_internal.h"
+#include "terminal_posix.h"
 
 namespace ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/cp437.h"
-#include "terminal_internal.h"
+#include "terminal_posix.h"
 #include "ui/ansi_text.h"
 
 // Last: its macros would rename what the headers above declare.

@@ -1,4 +1,4 @@
-#include "ui_terminal/terminal.h"
+#include "terminal_posix.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "runtime/cp437.h"
-#include "terminal_internal.h"
 #include "ui/ansi_text.h"
 #include "ui/frame_writer.h"
 #include "ui/text_layout.h"
+#include "ui_terminal/terminal.h"
 
 namespace ui {
 namespace {

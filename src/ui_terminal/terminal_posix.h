@@ -1,5 +1,5 @@
-// Shared by the terminal's output (terminal.cpp) and input
-// (terminal_input.cpp); nothing outside the terminal sees it.
+// Shared by the terminal's output (terminal_posix.cpp) and input
+// (terminal_input_posix.cpp); nothing outside the terminal sees it.
 #pragma once
 
 #include <curses.h>
@@ -16,12 +16,12 @@
 
 namespace ui {
 
-// This terminal's control strings (terminal_caps.cpp), once curses has read
+// This terminal's control strings (terminal_caps_posix.cpp), once curses has read
 // its description.
 TermCaps TerminalCaps();
 
 struct Terminal::Impl {
-  // The key stream of the terminal (terminal_input.cpp).
+  // The key stream of the terminal (terminal_input_posix.cpp).
   class Keys final : public Keyboard {
    public:
     explicit Keys(Impl& t) : t_(t) {}
@@ -37,7 +37,7 @@ struct Terminal::Impl {
 
   explicit Impl(TextScreen& s) : screen(s), keyboard(*this) {}
 
-  // Output (terminal.cpp).
+  // Output (terminal_posix.cpp).
   void Refresh();
   // The terminal changed size: everything is drawn again.
   void OnResize();
@@ -52,7 +52,7 @@ struct Terminal::Impl {
   // Writes all of `bytes` to the terminal in as few calls as it takes.
   void Send(const std::string& bytes);
 
-  // Input (terminal_input.cpp). Reads what the terminal has sent into the
+  // Input (terminal_input_posix.cpp). Reads what the terminal has sent into the
   // decoder, waiting up to wait_ms first when nothing is there (-1: no
   // limit). False when nothing arrived.
   bool Pump(int wait_ms);
