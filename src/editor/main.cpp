@@ -8,12 +8,12 @@
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 #include "editor/editor.h"
 #include "editor/options.h"
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
@@ -37,7 +37,7 @@ int Print(const std::string& text) {
 int main(int argc, char** argv) {
   // The options are answered before the terminal, the signals or any file.
   const editor::StartOptions opts =
-      editor::ParseStartOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+      editor::ParseStartOptions(runtime::ProgramArguments(argc, argv));
   switch (opts.action) {
     case editor::StartOptions::Action::Help:
       return Print(editor::StartHelpText());

@@ -172,6 +172,9 @@ void Terminal::Shutdown(bool keep_screen) {
     t.Restore();
   } else {
     if (!bells.empty()) MessageBeep(MB_OK);
+    // The console shows our buffer's last picture until something is
+    // written over it: cleared, as a terminal without an alternate screen.
+    if (t.drawn) t.Send("\x1b[0m\x1b[H\x1b[2J");
     t.Restore();
     if (keep_screen) PrintWithAttributes(t.out, t.screen);
   }

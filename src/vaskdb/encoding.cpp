@@ -1,7 +1,5 @@
 #include "vaskdb/encoding.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -10,6 +8,7 @@
 #include <string>
 
 #include "playerdb/field_rule.h"
+#include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/utf8.h"
 
@@ -17,12 +16,13 @@ namespace vaskdb {
 
 namespace {
 
-// wchar_t holds Unicode code points, as glibc promises.
-static_assert(__STDC_ISO_10646__ + 0 > 0, "wchar_t must be Unicode");
+// wchar_t holds Unicode code points, as glibc promises, where the locale's
+// character set is read; a system whose wchar_t is UTF-16 (Windows) reads
+// only UTF-8.
+static_assert(__STDC_ISO_10646__ + 0 > 0 || sizeof(wchar_t) == 2, "wchar_t must be Unicode");
 
 bool CodesetIs(const char* name) {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, name) == 0;
+  return std::strcmp(runtime::TextCodeset(), name) == 0;
 }
 
 std::optional<std::u32string> DecodeLocale(std::string_view s) {

@@ -13,6 +13,7 @@
 
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
@@ -60,14 +61,14 @@ int main(int argc, char** argv) {
   runtime::InstallSignalHandlers();
   // Only the character type: numbers stay as the C locale writes them.
   std::setlocale(LC_CTYPE, "");
+  runtime::UseUtf8Console();
 
   vaskdb::Output out(STDOUT_FILENO), err(STDERR_FILENO, vaskdb::Output::Kind::Messages);
   const vaskdb::Encoding enc = vaskdb::Encoding::FromLocale();
   runtime::SystemClock clock;
   vaskdb::Context ctx{clock, out, err, enc};
   try {
-    const vaskdb::Invocation inv =
-        vaskdb::ParseArgs(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), enc);
+    const vaskdb::Invocation inv = vaskdb::ParseArgs(runtime::ProgramArguments(argc, argv), enc);
     const int rc = vaskdb::Run(inv, ctx);
     out.End();
     Finish(err);
