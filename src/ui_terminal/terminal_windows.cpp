@@ -98,7 +98,10 @@ void PrintWithAttributes(HANDLE out, const TextScreen& screen) {
       WriteAll(out, run);
     }
     SetConsoleTextAttribute(out, plain);
-    WriteAll(out, L"\r\n");
+    // A row as wide as the window has wrapped to the next already.
+    CONSOLE_SCREEN_BUFFER_INFO now{};
+    if (end == 0 || !GetConsoleScreenBufferInfo(out, &now) || now.dwCursorPosition.X != 0)
+      WriteAll(out, L"\r\n");
   }
 }
 
