@@ -16,11 +16,9 @@ namespace vaskdb {
 
 namespace {
 
-// wchar_t holds Unicode code points, as glibc promises, where the locale's
-// character set is read; a system whose wchar_t is UTF-16 (Windows) reads
-// only UTF-8.
-static_assert(__STDC_ISO_10646__ + 0 > 0 || sizeof(wchar_t) == 2, "wchar_t must be Unicode");
-
+// A locale's character set other than UTF-8 is read through wchar_t, which
+// holds Unicode code points there (runtime's console_posix.cpp holds the C
+// library to it); on Windows the text is always UTF-8.
 bool CodesetIs(const char* name) {
   return std::strcmp(runtime::TextCodeset(), name) == 0;
 }
