@@ -170,8 +170,17 @@ void Terminal::Shutdown(bool keep_screen) {
   const std::string bells(static_cast<std::size_t>(t.TakeBells()), '\a');
   if (t.virtual_terminal) {
     t.Send(bells + (t.drawn ? t.frame->Leave() : std::string()) + kLeaveAlternate);
-    // The screen in its colours while the console still reads them.
-    if (keep_screen) t.Send(ScreenToAnsi(t.screen));
+    // The screen in its colours while the console still reads them. A
+    // line feed there only moves down (the delayed wrap's mode): each line
+    // ends in CR LF.
+    if (keep_screen) {
+      std::string text;
+      for (char c : ScreenToAnsi(t.screen)) {
+        if (c == '\n') text += '\r';
+        text += c;
+      }
+      t.Send(text);
+    }
     t.Restore();
   } else {
     if (!bells.empty()) MessageBeep(MB_OK);
