@@ -7,6 +7,7 @@
 #include "playerdb/json.h"
 #include "playerdb/json_value.h"
 #include "runtime/utc.h"
+#include "runtime/utf8.h"
 
 namespace playerdb {
 
@@ -181,7 +182,135 @@ std::optional<int64_t> ParseTime(std::string_view t) {
   return seconds * 1000 + ms;
 }
 
+namespace {
+
+// A line as the writer puts it, read in one pass into the entry's fields.
+// Each step fails on anything else (white space, an escape, members in
+// another order or of another kind), and the line is then read as JSON: so
+// what it reads is what the JSON reading would, only sooner.
+class FlatLine {
+ public:
+  explicit FlatLine(std::string_view s) : s_(s) {}
+
+  std::optional<Entry> Read() {
+    Entry e;
+    int64_t seq = 0, record = 0;
+    std::string_view time;
+    if (!Word("{\"seq\":") || !Number(seq) || seq < 1 || static_cast<uint64_t>(seq) > kMaxSeq)
+      return std::nullopt;
+    if (!Word(",\"time\":") || !Text(time)) return std::nullopt;
+    const std::optional<int64_t> ms = ParseTime(time);
+    if (!ms) return std::nullopt;
+    for (const auto& [key, out] :
+         {std::pair{",\"program\":", &e.program}, std::pair{",\"user\":", &e.user},
+          std::pair{",\"host\":", &e.host}}) {
+      std::string_view v;
+      if (Word(key)) {
+        if (!Text(v)) return std::nullopt;
+        *out = v;
+      }
+    }
+    if (!Word(",\"record\":") || !Number(record) || record < 1) return std::nullopt;
+    if (!Word(",\"old\":{") || !Olds(e.changes) || !Word(",\"new\":{") || !News(e.changes))
+      return std::nullopt;
+    if (Word(",\"undoes\":")) {
+      int64_t u = 0;
+      if (!Number(u) || u < 1 || static_cast<uint64_t>(u) > kMaxSeq) return std::nullopt;
+      e.undoes = static_cast<uint64_t>(u);
+    }
+    if (!Word("}")) return std::nullopt;
+    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\r')) ++at_;
+    if (at_ != s_.size()) return std::nullopt;
+    e.seq = static_cast<uint64_t>(seq);
+    e.time = time;
+    e.time_ms = *ms;
+    e.record = static_cast<uint64_t>(record);
+    e.line = std::string(s_);
+    return e;
+  }
+
+ private:
+  bool Word(std::string_view w) {
+    if (s_.substr(at_, w.size()) != w) return false;
+    at_ += w.size();
+    return true;
+  }
+  // As the JSON reading takes a number: a sign, digits, no fraction.
+  bool Number(int64_t& v) {
+    const std::size_t start = at_;
+    if (at_ < s_.size() && s_[at_] == '-') ++at_;
+    while (at_ < s_.size() && s_[at_] >= '0' && s_[at_] <= '9') ++at_;
+    if (at_ < s_.size() && (s_[at_] == '.' || s_[at_] == 'e' || s_[at_] == 'E')) return false;
+    const auto r = std::from_chars(s_.data() + start, s_.data() + at_, v);
+    return r.ec == std::errc() && r.ptr == s_.data() + at_;
+  }
+  // A string without escapes: its bytes are its text.
+  bool Text(std::string_view& out) {
+    if (!Word("\"")) return false;
+    const std::size_t start = at_;
+    bool ascii = true;
+    for (; at_ < s_.size() && s_[at_] != '"'; ++at_) {
+      const auto b = static_cast<uint8_t>(s_[at_]);
+      if (b < 0x20 || b == '\\') return false;
+      ascii = ascii && b < 0x80;
+    }
+    if (at_ == s_.size()) return false;
+    out = s_.substr(start, at_ - start);
+    ++at_;
+    return ascii || runtime::DecodeUtf8(out).has_value();
+  }
+  bool FieldValue(const FieldLayout& d, Value& v) {
+    if (d.kind != Kind::Str) return Number(v.num);
+    std::string_view text;
+    std::string why;
+    if (!Text(text)) return false;
+    std::optional<std::string> bytes = NameFromText(text, why);
+    if (!bytes) return false;
+    v.str = std::move(*bytes);
+    return true;
+  }
+  // The old values: fields in record order, each once, by the names the
+  // record layout gives them.
+  bool Olds(std::vector<FieldChange>& out) {
+    if (Word("}")) return true;
+    std::size_t next = 0;
+    do {
+      std::string_view key;
+      if (!Text(key) || !Word(":")) return false;
+      std::size_t i = next;
+      while (i < kFieldCount && kFields[i].name != key) ++i;
+      if (i == kFieldCount) return false;
+      next = i + 1;
+      FieldChange c;
+      c.layout = &kFields[i];
+      if (!FieldValue(kFields[i], c.old_value)) return false;
+      out.push_back(std::move(c));
+    } while (Word(","));
+    return Word("}");
+  }
+  // The new values: the same fields in the same order.
+  bool News(std::vector<FieldChange>& changes) {
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+      std::string_view key;
+      if ((k > 0 && !Word(",")) || !Text(key) || key != changes[k].layout->name || !Word(":") ||
+          !FieldValue(*changes[k].layout, changes[k].new_value))
+        return false;
+    }
+    return Word("}");
+  }
+
+  std::string_view s_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
 std::optional<Entry> ParseEntry(std::string_view line) {
+  if (std::optional<Entry> e = FlatLine(line).Read()) return e;
+  return ParseEntryAsJson(line);
+}
+
+std::optional<Entry> ParseEntryAsJson(std::string_view line) {
   std::size_t pos = 0;
   std::string why;
   const std::optional<Json> j = ParseJson(line, pos, why);

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
@@ -169,35 +171,308 @@ PartScan ScanPart(const std::string& path, bool count) {
 
 namespace {
 
-// The lines of a part of the journal, opened as `path`; false with
-// `error` when it exists and cannot be read. Only the bytes it held when it
-// was opened: a line appended since belongs to a later read.
-bool ReadLines(const runtime::FileToRead& part, const std::string& path, JournalRead& out,
-               bool last_part) {
-  const runtime::WholeFile f = runtime::ReadOpened(part, part.size);
-  if (f.error == ENOENT) return true;
-  if (f.error != 0 || !f.regular) {
-    out.error =
-        path + ": " + (f.error != 0 ? runtime::OpenFailure(f.error, false) : "not a regular file");
+// How much of a part is read at once, and the longest line looked at: a
+// line is at most about 2 KB (two names of 50 characters, escaped, twice),
+// so one longer than this is damage, and only counted.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+constexpr std::size_t kLongestLine = 1u << 20;
+
+// Bytes [at, at + n) of a part as it was taken; what can no longer be read
+// (a part cut since) reads as NUL bytes, which hold no line.
+bool ReadBlock(const runtime::FileToRead& part, uint64_t at, std::size_t n, std::string& out,
+               int& error) {
+  runtime::WholeFile f = runtime::ReadOpened(part, n, at);
+  if (f.error != 0) {
+    error = f.error;
     return false;
   }
-  const std::string& text = f.bytes;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    const bool whole = end != std::string::npos;
-    if (!whole) end = text.size();
-    const std::string_view line = std::string_view(text).substr(at, end - at);
-    if (!line.empty()) {
-      if (std::optional<Entry> e = ParseEntry(line); e && whole)
-        out.entries.push_back(std::move(*e));
-      else
-        ++out.skipped;
-      if (!whole && last_part) out.torn_end = true;
-    }
-    at = end + 1;
-  }
+  out = std::move(f.bytes);
+  out.resize(n, '\0');
   return true;
+}
+
+// A line of a part as the readers below hand it on: at most kLongestLine of
+// its bytes (`too_long` when it had more), and whether its line end follows
+// (`whole`: only a part's last line can lack one).
+struct PartLine {
+  std::string_view bytes;
+  bool whole = true;
+  bool too_long = false;
+  uint64_t next = 0;  // where the line after it starts (forward only)
+};
+
+// Holds the bytes of a line that runs across blocks, no more than
+// kLongestLine of them.
+class LongLine {
+ public:
+  void Append(std::string_view piece) { Add(piece, false); }
+  void Prepend(std::string_view piece) { Add(piece, true); }
+  bool empty() const { return bytes_.empty() && !too_long_; }
+  PartLine Line(bool whole, uint64_t next = 0) const { return {bytes_, whole, too_long_, next}; }
+  void Clear() {
+    bytes_.clear();
+    too_long_ = false;
+  }
+
+ private:
+  void Add(std::string_view piece, bool front) {
+    if (too_long_) return;
+    if (bytes_.size() + piece.size() > kLongestLine) {
+      too_long_ = true;
+      bytes_.clear();
+      return;
+    }
+    bytes_.insert(front ? 0 : bytes_.size(), piece);
+  }
+  std::string bytes_;
+  bool too_long_ = false;
+};
+
+// Each line of `part` from byte `from` on, in order, to `take`, which
+// returns false to stop; false with `error` on a failed read.
+template <class Take>
+bool EachLine(const runtime::FileToRead& part, uint64_t from, Take&& take, int& error) {
+  std::string block;
+  LongLine carried;
+  for (uint64_t at = from; at < part.size;) {
+    const auto n = static_cast<std::size_t>(std::min<uint64_t>(kBlockBytes, part.size - at));
+    if (!ReadBlock(part, at, n, block, error)) return false;
+    at += n;
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    while (p < end) {
+      const auto* nl =
+          static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+      const std::string_view piece(p, static_cast<std::size_t>((nl != nullptr ? nl : end) - p));
+      if (nl == nullptr) {
+        carried.Append(piece);
+        break;
+      }
+      p = nl + 1;
+      const uint64_t next = at - static_cast<uint64_t>(end - p);
+      if (carried.empty()) {
+        if (!take(PartLine{piece, true, false, next})) return true;
+        continue;
+      }
+      carried.Append(piece);
+      if (!take(carried.Line(true, next))) return true;
+      carried.Clear();
+    }
+  }
+  if (!carried.empty()) take(carried.Line(false, part.size));
+  return true;
+}
+
+// Each line of `part` that starts at or after byte `floor` (a line's
+// start), newest first, to `take`, which returns false to stop; false with
+// `error` on a failed read.
+template <class Take>
+bool EachLineBackwards(const runtime::FileToRead& part, uint64_t floor, Take&& take, int& error) {
+  std::string block;
+  LongLine carried;    // the start of the line after the block, read before it
+  bool whole = false;  // the part's last line has no line end after it
+  for (uint64_t to = part.size; to > floor;) {
+    const uint64_t at = to - std::min<uint64_t>(kBlockBytes, to - floor);
+    if (!ReadBlock(part, at, static_cast<std::size_t>(to - at), block, error)) return false;
+    to = at;
+    const std::string_view text(block);
+    std::size_t end = text.size();
+    for (;;) {
+      const std::size_t nl = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+      if (nl == std::string_view::npos) {
+        carried.Prepend(text.substr(0, end));
+        break;
+      }
+      const std::string_view piece = text.substr(nl + 1, end - nl - 1);
+      end = nl;
+      bool go_on;
+      if (carried.empty()) {
+        go_on = take(PartLine{piece, whole});
+      } else {
+        carried.Prepend(piece);
+        go_on = take(carried.Line(whole));
+        carried.Clear();
+      }
+      whole = true;
+      if (!go_on) return true;
+    }
+  }
+  if (!carried.empty() || !whole) take(carried.Line(whole));
+  return true;
+}
+
+// `needle` in a line, by Horspool's search: the needle's first byte is a
+// quote, which JSON holds everywhere, so a search byte by byte would stop
+// at each.
+class Needle {
+ public:
+  explicit Needle(std::string needle) : text_(std::move(needle)) {
+    skip_.fill(text_.size());
+    for (std::size_t i = 0; i + 1 < text_.size(); ++i)
+      skip_[static_cast<uint8_t>(text_[i])] = text_.size() - 1 - i;
+  }
+  // Where it is in `text` from `from` on; npos where it is not.
+  std::size_t In(std::string_view text, std::size_t from = 0) const {
+    const std::size_t n = text_.size();
+    for (std::size_t at = from; at + n <= text.size();) {
+      const char last = text[at + n - 1];
+      if (last == text_[n - 1] && text.compare(at, n - 1, text_, 0, n - 1) == 0) return at;
+      at += skip_[static_cast<uint8_t>(last)];
+    }
+    return std::string_view::npos;
+  }
+  std::size_t size() const { return text_.size(); }
+
+ private:
+  std::string text_;
+  std::array<std::size_t, 256> skip_{};
+};
+
+// The time a line gives right after its number, as the writer puts it; the
+// line's own order of members decides nothing where it is elsewhere.
+std::optional<int64_t> HeadTime(std::string_view line) {
+  constexpr std::string_view kTime = "\"time\":\"";
+  const std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos || line.substr(comma + 1, kTime.size()) != kTime)
+    return std::nullopt;
+  const std::size_t from = comma + 1 + kTime.size();
+  const std::size_t quote = line.find('"', from);
+  if (quote == std::string_view::npos) return std::nullopt;
+  const std::string_view time = line.substr(from, quote - from);
+  if (time.find('\\') != std::string_view::npos) return std::nullopt;
+  return ParseTime(time);
+}
+
+// Whether a line starts and ends as an entry does, with no NUL byte in it (a
+// hole read back): such a line, if of no use to the read, is passed over
+// without being parsed. Any other is parsed, to be told as no entry.
+bool LooksLikeEntry(std::string_view line) {
+  std::size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\r')) --end;
+  return end > 0 && line[end - 1] == '}' && SeqOf(line) &&
+         std::memchr(line.data(), '\0', line.size()) == nullptr;
+}
+
+// What a read of the journal keeps of the lines handed to it, oldest first
+// or newest first.
+class Reader {
+ public:
+  Reader(const JournalQuery& query, JournalRead& out)
+      : query_(query), out_(out), undoes_("\"undoes\"") {
+    if (query.record) record_.emplace("\"record\":" + std::to_string(*query.record));
+  }
+
+  // A line of a part; `newest_part`: of the journal itself, whose last line
+  // torn is told. False once enough has been kept.
+  bool Take(const PartLine& line, bool newest_part) {
+    if (line.bytes.empty() && !line.too_long) return true;
+    if (!line.whole || line.too_long) {
+      ++out_.skipped;
+      if (!line.whole && newest_part) out_.torn_end = true;
+      return true;
+    }
+    if (!Wanted(line.bytes)) return true;
+    std::optional<Entry> e = ParseEntry(line.bytes);
+    if (!e) {
+      ++out_.skipped;
+      return true;
+    }
+    return Keep(std::move(*e));
+  }
+
+  // Only until the journal's first entry, which it keeps as `first`.
+  bool TakeFirst(const PartLine& line, bool newest_part) {
+    if (line.bytes.empty() && !line.too_long) return true;
+    std::optional<Entry> e;
+    if (line.whole && !line.too_long) e = ParseEntry(line.bytes);
+    if (!e) {
+      ++out_.skipped;
+      if (!line.whole && newest_part) out_.torn_end = true;
+      return true;
+    }
+    out_.first = std::move(*e);
+    return false;
+  }
+
+  // Newest first from here on: `last` counts from the journal's end.
+  void Backwards() { backwards_ = true; }
+  // The first entry, from TakeFirst, where the read back reached it.
+  void TakeFirstEntry() {
+    if (out_.first && Keeps(*out_.first)) kept_.push_back(*out_.first);
+  }
+  bool enough() const { return query_.last && found_ >= *query_.last; }
+
+  // The entries kept, oldest first.
+  void Finish() {
+    if (backwards_) std::reverse(kept_.begin(), kept_.end());
+    out_.entries = std::move(kept_);
+  }
+
+ private:
+  bool filtered() const { return query_.record || query_.since_ms || !query_.seqs.empty(); }
+
+  // On a look at its bytes: whether the line may be of use. A line that
+  // does not look like an entry is parsed all the same, to count it.
+  bool Wanted(std::string_view line) const {
+    if (!out_.first && !backwards_) return true;
+    if (!filtered() || !LooksLikeEntry(line) || undoes_.In(line) != std::string_view::npos)
+      return true;
+    if (record_) {
+      std::size_t at = record_->In(line);
+      while (at != std::string_view::npos && at + record_->size() < line.size() &&
+             line[at + record_->size()] >= '0' && line[at + record_->size()] <= '9')
+        at = record_->In(line, at + 1);
+      if (at == std::string_view::npos) return false;
+    }
+    if (query_.since_ms) {
+      const std::optional<int64_t> t = HeadTime(line);
+      if (t && *t < *query_.since_ms) return false;
+    }
+    if (!query_.seqs.empty()) {
+      const std::optional<uint64_t> seq = SeqOf(line);
+      if (std::find(query_.seqs.begin(), query_.seqs.end(), *seq) == query_.seqs.end())
+        return false;
+    }
+    return true;
+  }
+
+  bool Passes(const Entry& e) const {
+    return (!query_.record || e.record == *query_.record) &&
+           (!query_.since_ms || e.time_ms >= *query_.since_ms) &&
+           (query_.seqs.empty() ||
+            std::find(query_.seqs.begin(), query_.seqs.end(), e.seq) != query_.seqs.end());
+  }
+  // Every undo is kept: what it undid is told by it.
+  bool Keeps(const Entry& e) const { return e.undoes || Passes(e); }
+
+  bool Keep(Entry e) {
+    if (!out_.first) out_.first = e;
+    if (!Keeps(e)) return true;
+    if (backwards_) {
+      // Newest first, as an editor's undo steps back: an undo that is itself
+      // undone undoes nothing.
+      const bool undone = undone_.contains(e.seq);
+      if (e.undoes && !undone) undone_.insert(*e.undoes);
+      if (query_.to_undo ? !e.undoes && !undone : Passes(e)) ++found_;
+    }
+    kept_.push_back(std::move(e));
+    return !enough();
+  }
+
+  const JournalQuery& query_;
+  JournalRead& out_;
+  std::optional<Needle> record_;
+  Needle undoes_;
+  bool backwards_ = false;
+  std::vector<Entry> kept_;
+  std::set<uint64_t> undone_;
+  uint64_t found_ = 0;
+};
+
+// The message for a part that cannot be read: `error`, or 0 for one that is
+// no regular file.
+std::string Unreadable(const std::string& path, int error) {
+  return path + ": " + (error != 0 ? runtime::OpenFailure(error, false) : "not a regular file");
 }
 
 }  // namespace
@@ -216,15 +491,79 @@ TakenJournal TakeJournal(runtime::Clock& clock, const std::string& db_path) {
   return out;
 }
 
-JournalRead ReadTaken(const TakenJournal& taken) {
+// Oldest part first, each from its start, as a rule. With `last`, from the
+// journal's first entry (looked for from the start) and then from the end
+// backwards, each part from its end, until enough are kept.
+JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
   JournalRead out;
-  for (std::size_t k = 0; k < taken.parts.size(); ++k)
-    if (!ReadLines(taken.parts[k], taken.paths[k], out, k + 1 == taken.parts.size())) break;
+  const std::size_t parts = taken.parts.size();
+  std::vector<std::size_t> present;
+  for (std::size_t k = 0; k < parts; ++k) {
+    const runtime::FileToRead& part = taken.parts[k];
+    if (part.error == ENOENT) continue;
+    if (part.error != 0 || !part.regular) {
+      out.error = Unreadable(taken.paths[k], part.regular ? part.error : 0);
+      return out;
+    }
+    present.push_back(k);
+  }
+  Reader reader(query, out);
+  int error = 0;
+  const auto failed = [&](std::size_t k) {
+    out.error = Unreadable(taken.paths[k], error);
+    out.entries.clear();
+    return out;
+  };
+  if (!query.last) {
+    for (const std::size_t k : present) {
+      const bool newest = k + 1 == parts;
+      if (!EachLine(
+              taken.parts[k], 0, [&](const PartLine& l) { return reader.Take(l, newest); }, error))
+        return failed(k);
+    }
+    reader.Finish();
+    return out;
+  }
+  // The first entry, and where the line after it starts.
+  std::size_t first_part = parts;
+  uint64_t floor = 0;
+  for (const std::size_t k : present) {
+    const bool newest = k + 1 == parts;
+    if (!EachLine(
+            taken.parts[k], 0,
+            [&](const PartLine& l) {
+              floor = l.next;
+              return reader.TakeFirst(l, newest);
+            },
+            error))
+      return failed(k);
+    if (out.first) {
+      first_part = k;
+      break;
+    }
+  }
+  reader.Backwards();
+  bool reached_first = true;
+  for (auto k = present.rbegin(); k != present.rend() && *k >= first_part && first_part < parts;
+       ++k) {
+    const bool newest = *k + 1 == parts;
+    if (!EachLineBackwards(
+            taken.parts[*k], *k == first_part ? floor : 0,
+            [&](const PartLine& l) { return reader.Take(l, newest); }, error))
+      return failed(*k);
+    if (reader.enough()) {
+      reached_first = false;
+      break;
+    }
+  }
+  if (reached_first) reader.TakeFirstEntry();
+  reader.Finish();
   return out;
 }
 
-JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path) {
-  return ReadTaken(TakeJournal(clock, db_path));
+JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
+                        const JournalQuery& query) {
+  return ReadTaken(TakeJournal(clock, db_path), query);
 }
 
 }  // namespace playerdb

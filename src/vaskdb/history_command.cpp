@@ -48,9 +48,11 @@ void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,
   }
 }
 
-// The journal, with a word on standard error for lines that are no entry.
-playerdb::JournalRead ReadAndTell(Context& ctx, const std::string& path) {
-  playerdb::JournalRead j = playerdb::ReadJournal(ctx.clock, path);
+// The journal, as much of it as `query` needs, with a word on standard
+// error for lines read that are no entry.
+playerdb::JournalRead ReadAndTell(Context& ctx, const std::string& path,
+                                  const playerdb::JournalQuery& query) {
+  playerdb::JournalRead j = playerdb::ReadJournal(ctx.clock, path, query);
   if (!j.error.empty()) throw UsageError("the journal cannot be read: " + j.error);
   if (j.skipped > 0) {
     ctx.err.Put(
@@ -185,7 +187,11 @@ bool UndoEntry(Context& ctx, playerdb::Database& db, const Entry& e,
 }  // namespace
 
 int History(Context& ctx, const std::string& path, const Invocation& inv) {
-  const playerdb::JournalRead j = ReadAndTell(ctx, path);
+  playerdb::JournalQuery query;
+  if (!inv.records.empty()) query.record = inv.records.front();
+  query.since_ms = inv.since_ms;
+  query.last = inv.last_k;
+  const playerdb::JournalRead j = ReadAndTell(ctx, path, query);
   const std::map<uint64_t, uint64_t> undone_by = UndoneBy(j.entries);
   std::vector<const Entry*> shown;
   for (const Entry& e : j.entries) {
@@ -197,8 +203,8 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
     shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(*inv.last_k));
   // Older entries have been rotated out: where the kept ones begin says
   // how far back the answer can reach.
-  if (inv.format != Format::Json && !j.entries.empty())
-    ctx.out.Put("the journal begins at " + Where(j.entries.front()) + "\n");
+  if (inv.format != Format::Json && j.first)
+    ctx.out.Put("the journal begins at " + Where(*j.first) + "\n");
   for (const Entry* e : shown) {
     std::string& out = ctx.out.buf();
     if (inv.format == Format::Json) {
@@ -220,14 +226,20 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
 }
 
 int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
-  const playerdb::JournalRead j = ReadAndTell(ctx, path);
+  playerdb::JournalQuery query;
+  if (inv.last_entry) {
+    query.last = inv.last_k.value_or(1);
+    query.to_undo = true;
+  }
+  query.seqs = inv.entries;
+  const playerdb::JournalRead j = ReadAndTell(ctx, path, query);
   const std::map<uint64_t, uint64_t> undone_by = UndoneBy(j.entries);
   // Every entry is found before anything is written.
   std::map<uint64_t, const Entry*> by_seq;
   for (const Entry& e : j.entries) by_seq[e.seq] = &e;
   std::vector<const Entry*> todo;
   if (inv.last_entry) {
-    if (j.entries.empty()) throw UsageError("undo: the journal has no entries");
+    if (!j.first) throw UsageError("undo: the journal has no entries");
     // As an editor's undo steps back: the newest changes not yet undone,
     // passing over the undos and what they undid.
     const uint64_t want = inv.last_k.value_or(1);
@@ -239,7 +251,7 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
   std::string gone, missing;
   for (uint64_t seq : inv.entries) {
     const auto it = by_seq.find(seq);
-    std::string& list = !j.entries.empty() && seq < j.entries.front().seq ? gone : missing;
+    std::string& list = j.first && seq < j.first->seq ? gone : missing;
     if (it == by_seq.end())
       list += (list.empty() ? "#" : ", #") + std::to_string(seq);
     else
@@ -250,7 +262,7 @@ int Undo(Context& ctx, const std::string& path, const Invocation& inv) {
     if (!gone.empty())
       why = (gone.find(',') == std::string::npos ? "entry " + gone + " is"
                                                  : "entries " + gone + " are") +
-            " no longer in the journal; the oldest kept is " + Where(j.entries.front());
+            " no longer in the journal; the oldest kept is " + Where(*j.first);
     if (!missing.empty())
       why += (why.empty() ? "" : "; ") + std::string("no entry ") + missing + " in the journal";
     throw UsageError("undo: " + why);

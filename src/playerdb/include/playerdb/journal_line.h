@@ -72,8 +72,11 @@ struct Entry {
   std::optional<uint64_t> undoes;
   std::string line;  // as stored
 };
-// A line of the journal; nothing when it is no entry (torn, damaged).
+// A line of the journal; nothing when it is no entry (torn, damaged). A
+// line in the writer's own form is read flat, field by field; any other is
+// read as JSON (ParseEntryAsJson), with the same result.
 std::optional<Entry> ParseEntry(std::string_view line);
+std::optional<Entry> ParseEntryAsJson(std::string_view line);
 // "2026-12-22T09:33:01.123Z", or a date, or a date and time with or
 // without seconds and "Z": milliseconds since 1970, UTC.
 std::optional<int64_t> ParseTime(std::string_view text);
