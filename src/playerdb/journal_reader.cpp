@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <set>
 
@@ -343,13 +344,15 @@ std::optional<int64_t> HeadTime(std::string_view line) {
   return ParseTime(time);
 }
 
-// Whether a line starts and ends as an entry does, with no NUL byte in it (a
-// hole read back): such a line, if of no use to the read, is passed over
-// without being parsed. Any other is parsed, to be told as no entry.
+// Whether a line starts and ends as the writer's lines do, its changes'
+// object and then the line's closed, with no NUL byte in it (a hole read
+// back): such a line, if of no use to the read, is passed over as an entry
+// without being parsed. Any other is parsed, to be told as no entry if it
+// is none; a line torn by a kill ends short of its closing braces.
 bool LooksLikeEntry(std::string_view line) {
   std::size_t end = line.size();
   while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\r')) --end;
-  return end > 0 && line[end - 1] == '}' && SeqOf(line) &&
+  return end > 1 && line[end - 1] == '}' && line[end - 2] == '}' && SeqOf(line) &&
          std::memchr(line.data(), '\0', line.size()) == nullptr;
 }
 
@@ -358,9 +361,7 @@ bool LooksLikeEntry(std::string_view line) {
 class Reader {
  public:
   Reader(const JournalQuery& query, JournalRead& out)
-      : query_(query), out_(out), undoes_("\"undoes\"") {
-    if (query.record) record_.emplace("\"record\":" + std::to_string(*query.record));
-  }
+      : query_(query), out_(out), record_("\"record\":"), undoes_("\"undoes\"") {}
 
   // A line of a part; `newest_part`: of the journal itself, whose last line
   // torn is told. False once enough has been kept.
@@ -371,6 +372,7 @@ class Reader {
       if (!line.whole && newest_part) out_.torn_end = true;
       return true;
     }
+    if (backwards_ && !InOrder(SeqOf(line.bytes))) return false;
     if (!Wanted(line.bytes)) return true;
     std::optional<Entry> e = ParseEntry(line.bytes);
     if (!e) {
@@ -398,9 +400,12 @@ class Reader {
   void Backwards() { backwards_ = true; }
   // The first entry, from TakeFirst, where the read back reached it.
   void TakeFirstEntry() {
-    if (out_.first && Keeps(*out_.first)) kept_.push_back(*out_.first);
+    if (out_.first && InOrder(out_.first->seq) && Keeps(*out_.first)) kept_.push_back(*out_.first);
   }
   bool enough() const { return query_.last && found_ >= *query_.last; }
+  // Read back, a line numbered at or past one after it: the journal is not
+  // in the writer's order, and an undo may lie before what it undid.
+  bool disordered() const { return disordered_; }
 
   // The entries kept, oldest first.
   void Finish() {
@@ -409,6 +414,16 @@ class Reader {
   }
 
  private:
+  bool InOrder(std::optional<uint64_t> seq) {
+    if (!seq) return true;
+    if (after_ && *seq >= *after_) {
+      disordered_ = true;
+      return false;
+    }
+    after_ = seq;
+    return true;
+  }
+
   bool filtered() const { return query_.record || query_.since_ms || !query_.seqs.empty(); }
 
   // On a look at its bytes: whether the line may be of use. A line that
@@ -417,12 +432,16 @@ class Reader {
     if (!out_.first && !backwards_) return true;
     if (!filtered() || !LooksLikeEntry(line) || undoes_.In(line) != std::string_view::npos)
       return true;
-    if (record_) {
-      std::size_t at = record_->In(line);
-      while (at != std::string_view::npos && at + record_->size() < line.size() &&
-             line[at + record_->size()] >= '0' && line[at + record_->size()] <= '9')
-        at = record_->In(line, at + 1);
-      if (at == std::string_view::npos) return false;
+    if (query_.record) {
+      // The first "record": is the entry's own: a quote in a string has a
+      // backslash before it. Digits that are no number are parsed to tell.
+      const std::size_t at = record_.In(line);
+      if (at == std::string_view::npos) return true;
+      uint64_t n = 0;
+      const char* digits = line.data() + at + record_.size();
+      const auto r = std::from_chars(digits, line.data() + line.size(), n);
+      if (r.ec != std::errc()) return true;
+      if (n != *query_.record) return false;
     }
     if (query_.since_ms) {
       const std::optional<int64_t> t = HeadTime(line);
@@ -461,18 +480,42 @@ class Reader {
 
   const JournalQuery& query_;
   JournalRead& out_;
-  std::optional<Needle> record_;
-  Needle undoes_;
+  Needle record_, undoes_;
   bool backwards_ = false;
   std::vector<Entry> kept_;
   std::set<uint64_t> undone_;
   uint64_t found_ = 0;
+  std::optional<uint64_t> after_;  // read back: the number of the line after
+  bool disordered_ = false;
 };
 
 // The message for a part that cannot be read: `error`, or 0 for one that is
 // no regular file.
 std::string Unreadable(const std::string& path, int error) {
   return path + ": " + (error != 0 ? runtime::OpenFailure(error, false) : "not a regular file");
+}
+
+// Whether the parts begin with numbers that grow from the oldest to the
+// newest, as rotations leave them: a part renamed by hand, or put back
+// from a backup, may hold newer numbers than a part after it. Each part's
+// first number from the start of its first block.
+bool PartsInOrder(const TakenJournal& taken, const std::vector<std::size_t>& present) {
+  std::optional<uint64_t> before;
+  for (const std::size_t k : present) {
+    std::optional<uint64_t> head;
+    int error = 0;
+    EachLine(
+        taken.parts[k], 0,
+        [&](const PartLine& l) {
+          head = SeqOf(l.bytes);
+          return !head && l.next < kBlockBytes;
+        },
+        error);
+    if (!head) continue;
+    if (before && *head <= *before) return false;
+    before = head;
+  }
+  return true;
 }
 
 }  // namespace
@@ -524,6 +567,9 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
     reader.Finish();
     return out;
   }
+  JournalQuery whole = query;
+  whole.last.reset();
+  if (!PartsInOrder(taken, present)) return ReadTaken(taken, whole);
   // The first entry, and where the line after it starts.
   std::size_t first_part = parts;
   uint64_t floor = 0;
@@ -557,6 +603,7 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
     }
   }
   if (reached_first) reader.TakeFirstEntry();
+  if (reader.disordered()) return ReadTaken(taken, whole);
   reader.Finish();
   return out;
 }
