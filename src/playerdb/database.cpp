@@ -74,7 +74,7 @@ void Database::Access(Transfer&& transfer, const std::optional<lordlock::MakeWay
       notice_.waiting();
     };
   runtime::RecordFile file(kRecordSize);
-  // Before the lock: a take that fails still drops what was prepared.
+  // Before the lock: a take that fails ends the journal's hold too.
   const HoldEnd hold_end{journal_};
   lordlock::ScopedLock lock = make_way
                                   ? lordlock::ScopedLock(clock_, path_, *make_way, on_long_wait)
@@ -89,11 +89,16 @@ void Database::Access(Transfer&& transfer, const std::optional<lordlock::MakeWay
   if (waited && notice_.done) notice_.done();
 }
 
-// A write that fails and leaves the file as it was takes back the lines
-// written ahead of it; one that left part of itself in the file keeps them,
-// for the fields that did change.
+// The one way a change reaches the file: its lines committed to the journal
+// in the hold, then the data written. A kill between the two leaves lines the
+// file does not bear out, never a change without its line; a journal that
+// cannot be written does not stop the change, its trouble is told instead. A
+// write that fails and leaves the file as it was takes the lines back; one
+// that left part of itself in the file keeps them, for the fields that did
+// change.
 template <class Put>
-void Database::WriteOrTakeBack(Put&& write, const runtime::RecordFile& f) {
+void Database::WriteAhead(JournalBatch& lines, Put&& write, const runtime::RecordFile& f) {
+  if (journal_ != nullptr) journal_->Commit(lines);
   try {
     write();
   } catch (const runtime::RunError&) {
@@ -180,15 +185,15 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     f.Read(r.raw.data());
     const Potions_Info was = r;
     change(r);
-    // The line first: a kill between the two leaves a line the file does
-    // not bear out, never a change without its line. A journal that cannot
-    // be written does not stop the change; its trouble is told instead.
+    // Its line is made here, from the bytes the hold read.
+    JournalBatch lines;
     if (journal_) {
-      journal_->Changed(n, was, r);
-      journal_->WriteAhead();
+      journal_->Start(lines);
+      lines.Add(n, was, r);
     }
     f.Seek(n);
-    WriteOrTakeBack([&] { f.Write(r.raw.data(), was.raw.data()); }, f);
+    WriteAhead(
+        lines, [&] { f.Write(r.raw.data(), was.raw.data()); }, f);
     out = r;
   });
   return out;
@@ -198,11 +203,11 @@ uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records)
   return Append(first, records.size(),
                 [&](uint64_t done, uint64_t) { return records.data() + done; });
 }
-
 uint64_t Database::Append(
     uint64_t first, uint64_t total,
     const std::function<const Potions_Info*(uint64_t done, uint64_t n)>& records) {
-  if (journal_) journal_->Expect(std::min(batch_.updating, total));
+  JournalBatch lines;
+  if (journal_) lines.Reserve(std::min(batch_.updating, total));
   uint64_t done = 0;
   // The pause between two holds, as an updating walk's.
   int64_t free_since_us = -1;
@@ -210,19 +215,21 @@ uint64_t Database::Append(
     runtime::ThrowIfSignalled();
     const uint64_t at = first + done, n = std::min(batch_.updating, total - done);
     const Potions_Info* batch = records(done, n);
+    // The batch's lines are made with no lock held: each record changes
+    // from all zero bytes, whatever the hold finds, or is not written.
+    if (journal_) {
+      journal_->Start(lines);
+      const Potions_Info none{};
+      for (uint64_t i = 0; i < n; ++i) lines.Add(at + i, none, batch[i]);
+    }
     bool wrote = false;
     Access(
         [&](runtime::RecordFile& f) {
           if (f.OpenedBytes() != at * kRecordSize) return;
-          // The lines first, as every write here does.
-          if (journal_) {
-            const Potions_Info none{};
-            for (uint64_t i = 0; i < n; ++i) journal_->Changed(at + i, none, batch[i]);
-            journal_->WriteAhead();
-          }
           // Null for what the records held: a write that falls short cuts
           // the file back to where it ended.
-          WriteOrTakeBack([&] { f.WriteRecords(at, n, batch, nullptr); }, f);
+          WriteAhead(
+              lines, [&] { f.WriteRecords(at, n, batch, nullptr); }, f);
           wrote = true;
         },
         lordlock::MakeWay{kUpdateGapUs, free_since_us});
@@ -346,8 +353,8 @@ struct UpdateBuffers {
 
   // With no lock held: `got` records read ahead from record `next`, each
   // changed into ahead_now (unchanged records too, as they are), and the
-  // journal told each change it may expect of the hold.
-  void ChangeAhead(uint64_t next, uint64_t got, const UpdateChange& change, ChangeSink* journal) {
+  // line of each change added to `lines`, if given.
+  void ChangeAhead(uint64_t next, uint64_t got, const UpdateChange& change, JournalBatch* lines) {
     std::memcpy(ahead_now.get(), ahead.get(), static_cast<std::size_t>(got * kRecordSize));
     Potions_Info r;
     for (uint64_t i = 0; i < got; ++i) {
@@ -356,7 +363,7 @@ struct UpdateBuffers {
       ahead_changed[i] = change(next + i, r) ? 1 : 0;
       if (!ahead_changed[i]) continue;
       std::memcpy(o, r.raw.data(), kRecordSize);
-      if (journal) journal->Prepare(next + i, RecordAt(ahead.get(), i), r);
+      if (lines) lines->Add(next + i, RecordAt(ahead.get(), i), r);
     }
   }
 
@@ -367,13 +374,14 @@ struct UpdateBuffers {
     const uint8_t* from;
   };
   // In the hold: `was` holds the `got` records of the batch as the file
-  // holds them now, its first `ahead` read ahead too. A record whose bytes
-  // are those read ahead keeps the change made of them; any other is
-  // changed afresh from what the file holds. The span from the first
-  // changed record to the last, unchanged ones in between as they are, is
-  // ahead_now when every record was as read ahead, else `now`, put
-  // together here.
-  Span Merge(uint64_t next, uint64_t got, uint64_t ahead_got, const UpdateChange& change) {
+  // holds them now; `ahead_got` were read ahead (more when the file was cut
+  // short since). A record whose bytes are those read ahead keeps the change
+  // made of them, and its line; any other is changed afresh from what the
+  // file holds, and its line in `lines`, if given, amended to match. The span from the first
+  // changed record to the last, unchanged ones in between as they are, is ahead_now when every
+  // record was as read ahead, else `now`, put together here.
+  Span Merge(uint64_t next, uint64_t got, uint64_t ahead_got, const UpdateChange& change,
+             JournalBatch* lines) {
     uint64_t lo = got, hi = 0;
     bool all_ahead = true;
     Potions_Info r;
@@ -388,11 +396,16 @@ struct UpdateBuffers {
         std::memcpy(r.raw.data(), w, kRecordSize);
         changed[i] = change(next + i, r) ? 1 : 0;
         if (changed[i]) std::memcpy(now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
+        if (lines) lines->Amend(next + i, RecordAt(w, 0), changed[i] ? r : RecordAt(w, 0));
       }
       if (!changed[i]) continue;
       lo = std::min(lo, i);
       hi = i;
     }
+    // A file cut short since the read ahead: its lost records tell no change.
+    for (uint64_t i = got; lines && i < ahead_got; ++i)
+      if (ahead_changed[i])
+        lines->Amend(next + i, RecordAt(ahead.get(), i), RecordAt(ahead.get(), i));
     const uint8_t* from = all_ahead ? ahead_now.get() : now.get();
     if (lo == got || all_ahead) return {lo, hi, from};
     for (uint64_t i = lo; i < hi; ++i) {
@@ -420,7 +433,8 @@ bool Database::UpdateWalk(uint64_t first,
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     buf.Grow(std::min<uint64_t>(batch_.updating, static_cast<uint64_t>(st.st_size) / kRecordSize));
-  if (journal_) journal_->Expect(buf.room);
+  JournalBatch lines;
+  if (journal_) lines.Reserve(buf.room);
   UpdatedBatch report;
   if (done) report.written.reserve(static_cast<std::size_t>(buf.room));
   uint64_t ahead_first = 0, ahead_got = 0;  // the records read ahead
@@ -432,6 +446,7 @@ bool Database::UpdateWalk(uint64_t first,
   const auto read_ahead = [&](uint64_t next) {
     ahead_first = next;
     ahead_got = 0;
+    if (journal_) journal_->Start(lines);
     try {
       runtime::RecordFile f(kRecordSize);
       f.OpenReadOnly(path_);
@@ -445,7 +460,7 @@ bool Database::UpdateWalk(uint64_t first,
       ahead_got = 0;  // the hold reads and changes everything itself
       return;
     }
-    buf.ChangeAhead(next, ahead_got, change, journal_);
+    buf.ChangeAhead(next, ahead_got, change, journal_ ? &lines : nullptr);
   };
 
   // In the hold: the batch as the file holds it now, merged with what was
@@ -455,26 +470,15 @@ bool Database::UpdateWalk(uint64_t first,
     buf.Grow(want);
     const uint64_t got = f.ReadRecords(next, want, buf.was.get());
     // Not a structured binding: clang before 16 cannot capture one.
-    const auto span =
-        buf.Merge(next, got, next == ahead_first ? std::min(got, ahead_got) : 0, change);
+    const auto span = buf.Merge(next, got, next == ahead_first ? ahead_got : 0, change,
+                                journal_ ? &lines : nullptr);
     const uint64_t lo = span.lo, hi = span.hi;
     wrote = span.from;
     if (lo == got) return got;  // nothing changed: nothing written
-    // The batch's lines first, in one write of the journal, then the batch
-    // in one write of the file.
-    if (journal_) {
-      for (uint64_t i = lo; i <= hi; ++i) {
-        if (!buf.changed[i]) continue;
-        const uint8_t* before = buf.was.get() + i * kRecordSize;
-        const uint8_t* after = wrote + i * kRecordSize;
-        if (buf.as_prepared[i])
-          journal_->ChangedAsPrepared(next + i, before, after);
-        else
-          journal_->Changed(next + i, RecordAt(before, 0), RecordAt(after, 0));
-      }
-      journal_->WriteAhead();
-    }
-    WriteOrTakeBack(
+    // The batch's lines, in one write of the journal, then the batch in one
+    // write of the file.
+    WriteAhead(
+        lines,
         [&] {
           f.WriteRecords(next + lo, hi - lo + 1, wrote + lo * kRecordSize,
                          buf.was.get() + lo * kRecordSize);

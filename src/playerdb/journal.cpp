@@ -88,7 +88,6 @@ void Journal::SetDatabase(const std::string& db_path) {
 }
 
 void Journal::Trouble(const std::string& why) {
-  failed_this_hold_ = true;
   if (told_once_) return;
   told_once_ = true;
   if (told_) told_({why, std::nullopt});
@@ -180,159 +179,11 @@ Journal::Known Journal::Known::Of(const struct stat& st) {
           static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-void Journal::Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
-  if (path_.empty()) return;
+void Journal::Start(JournalBatch& lines) {
   try {
-    // The time in every line of a hold is its batch's, taken here, before
-    // the hold: a line made ready now and one made afresh in the hold say
-    // the same time.
-    if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
-    // Numbered on from this process's last line: right unless another
-    // process journalled since, which the hold finds.
-    if (preps_.empty()) guess_seq_ = next_guess_ = next_seq_;
-    const std::size_t at = prepared_.size();
-    AppendSeq(prepared_, next_guess_);
-    const std::size_t tail = prepared_.size();
-    if (AppendLineAfterSeq(prepared_, head_json_, n + 1, before, after, undoes_)) {
-      prepared_ += '\n';
-      ++next_guess_;
-      preps_.push_back({n, at, tail, prepared_.size()});
-    } else {
-      prepared_.resize(at);
-      preps_.push_back({n, at, at, at});
-    }
+    lines.Start({next_seq_, NowIso(), program_, user_, host_}, undoes_);
   } catch (...) {
-    // The hold makes the lines afresh.
-    prepared_.clear();
-    preps_.clear();
-  }
-}
-
-const Journal::Prep* Journal::PreparedFor(uint64_t n) {
-  while (next_prep_ < preps_.size() && preps_[next_prep_].n < n) ++next_prep_;
-  if (next_prep_ < preps_.size() && preps_[next_prep_].n == n) return &preps_[next_prep_];
-  return nullptr;
-}
-
-void Journal::Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) {
-  if (path_.empty() || failed_this_hold_) return;
-  Spill();
-  Line(n, before, after, nullptr);
-}
-
-namespace {
-
-Potions_Info RecordOf(const uint8_t* raw) {
-  Potions_Info r;
-  std::memcpy(r.raw.data(), raw, kRecordSize);
-  return r;
-}
-
-}  // namespace
-
-void Journal::ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) {
-  if (path_.empty() || failed_this_hold_) return;
-  const Prep* p = PreparedFor(n);
-  if (p != nullptr && in_order_ && static_cast<std::size_t>(p - preps_.data()) == used_) {
-    // The common case: the changes told are the prepared ones from the
-    // first, and WriteAhead() writes prepared_ as it stands.
-    ++used_;
-    if (p->end == p->at) return;  // no value changed: no line
-    if (fd_ < 0) {
-      std::string why;
-      if (!Open(why)) return Trouble(why);
-    }
-    ++used_lines_;
-    if (used_lines_ == 1 && (torn_end_ || next_seq_ != guess_seq_)) Spill();
-    return;
-  }
-  Spill();
-  Line(n, RecordOf(before), RecordOf(after), p);
-}
-
-// The lines told as prepared so far go into pending_ with their right
-// numbers, and every line after them is made there.
-void Journal::Spill() {
-  if (!in_order_) return;
-  in_order_ = false;
-  if (used_lines_ == 0) return;
-  const std::size_t was = pending_.size();
-  const uint64_t seq = next_seq_;
-  try {
-    if (pending_.empty() && torn_end_) pending_ = "\n";
-    for (std::size_t k = 0; k < used_; ++k) {
-      const Prep& p = preps_[k];
-      if (p.end == p.at) continue;
-      AppendSeq(pending_, next_seq_++);
-      pending_.append(prepared_, p.tail, p.end - p.tail);
-    }
-  } catch (...) {
-    // No line half made is written, nor a number given to one.
-    pending_.resize(was);
-    next_seq_ = seq;
-    Trouble(path_ + ": out of memory");
-  }
-  used_lines_ = 0;
-}
-
-void Journal::Line(uint64_t n, const Potions_Info& before, const Potions_Info& after,
-                   const Prep* prep) {
-  if (path_.empty() || failed_this_hold_) return;
-  const std::size_t was = pending_.size();
-  const uint64_t seq = next_seq_;
-  try {
-    std::string why;
-    if (fd_ < 0) {
-      // Opened only for a change that makes a line.
-      bool any = prep != nullptr && prep->end > prep->at;
-      if (prep == nullptr) any = AnyChange(before, after);
-      if (!any) return;
-      if (!Open(why)) return Trouble(why);
-    }
-    // One time for the hold's lines: a hold lasts a few milliseconds at most.
-    if (head_json_.empty()) head_json_ = HeadJson({0, NowIso(), program_, user_, host_});
-    const std::size_t at = pending_.size();
-    if (at == 0 && torn_end_) pending_ = "\n";
-    bool line = false;
-    if (prep != nullptr) {
-      if (prep->end > prep->at) {
-        // Its own number, and what follows it as prepared, line end included.
-        AppendSeq(pending_, next_seq_);
-        pending_.append(prepared_, prep->tail, prep->end - prep->tail);
-        ++next_seq_;
-        return;
-      }
-    } else {
-      line = AppendLine(pending_, next_seq_, head_json_, n + 1, before, after, undoes_);
-    }
-    if (line) {
-      pending_ += '\n';
-      ++next_seq_;
-    } else {
-      pending_.resize(at);
-    }
-  } catch (...) {
-    // The change is made; the journal's own trouble must not undo that. No
-    // line half made is written, nor a number given to one.
-    pending_.resize(was);
-    next_seq_ = seq;
-    Trouble(path_ + ": out of memory");
-  }
-}
-
-void Journal::Expect(uint64_t records) {
-  // A line of a night's New Day is some 450 bytes; the room is made, and
-  // its pages touched, here with no lock held rather than in the hold.
-  const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(records, 1u << 16)) * 512;
-  try {
-    for (std::string* s : {&pending_, &prepared_}) {
-      if (s->capacity() >= want) continue;
-      s->resize(want);
-      s->clear();
-    }
-    preps_.reserve(static_cast<std::size_t>(std::min<uint64_t>(records, 1u << 16)));
-  } catch (...) {
-    // The hold grows them as it goes.
+    lines.Lose();  // out of memory: told at the commit
   }
 }
 
@@ -340,27 +191,27 @@ void Journal::Expect(uint64_t records) {
 // ahead of it: a kill between the two leaves lines the file does not bear
 // out, never a change without its line. A write here that fails is told as
 // trouble and the change goes ahead, as with a journal that cannot be opened.
-void Journal::WriteAhead() {
+void Journal::Commit(JournalBatch& lines) {
   ahead_ = false;
-  std::string_view lines = pending_;
-  uint64_t numbered = 0;  // lines whose numbers are still to be counted
-  if (in_order_ && used_lines_ > 0) {
-    // What was told is prepared_'s beginning, numbered right.
-    lines = std::string_view(prepared_).substr(0, preps_[used_ - 1].end);
-    numbered = used_lines_;
-  }
-  if (lines.empty()) return;
+  if (path_.empty() || (lines.lines() == 0 && !lines.lost())) return;
+  // The change is made; the journal's own trouble must not undo that. No
+  // line half made is written, nor a number given to one.
+  if (lines.lost()) return Trouble(path_ + ": out of memory");
   std::string why;
+  // Opened only for a write that makes a line.
+  if (fd_ < 0 && !Open(why)) return Trouble(why);
+  std::string_view text;
+  try {
+    text = lines.Numbered(next_seq_, torn_end_);
+  } catch (...) {
+    return Trouble(path_ + ": out of memory");
+  }
   const uint64_t end = end_;
-  const bool ok = fd_ >= 0 && WriteAll(fd_, lines, why);
-  pending_.clear();
-  // Whatever is told after this write is made afresh.
-  in_order_ = false;
-  used_lines_ = 0;
+  const bool ok = WriteAll(fd_, text, why);
   if (!ok) {
     // What did reach the file goes: a piece of a line would be a torn line
     // inside the journal.
-    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(end)) != 0) torn_end_ = true;
+    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) torn_end_ = true;
     known_.valid = false;
     return Trouble(path_ + ": " + why);
   }
@@ -368,12 +219,12 @@ void Journal::WriteAhead() {
   ahead_end_ = end;
   ahead_torn_ = torn_end_;
   ahead_last_ = last_seq_;
-  next_seq_ += numbered;
+  next_seq_ += lines.lines();
   torn_end_ = false;
   last_seq_ = next_seq_ - 1;
   struct stat st {};
   known_ = fstat(fd_, &st) == 0 ? Known::Of(st) : Known{};
-  end_ = known_.valid ? known_.size : end + lines.size();
+  end_ = known_.valid ? known_.size : end + text.size();
 }
 
 void Journal::TakeBack() {
@@ -399,9 +250,6 @@ void Journal::HoldEnd() {
     ::unlink(aside_path_.c_str());
   }
   remove_aside_ = false;
-  failed_this_hold_ = false;
-  pending_.clear();
-  DropPrepared();
   if (std::optional<Dropped> d = std::exchange(dropped_, std::nullopt); d && told_) {
     try {
       told_({"", std::move(d)});
@@ -441,16 +289,6 @@ void Journal::NoteDropped() {
     // Out of memory: the hold's lines are out; only the notice is lost.
   }
   ::close(out_fd);
-}
-
-void Journal::DropPrepared() {
-  head_json_.clear();
-  prepared_.clear();
-  preps_.clear();
-  next_prep_ = 0;
-  used_ = 0;
-  used_lines_ = 0;
-  in_order_ = true;
 }
 
 }  // namespace playerdb

@@ -134,16 +134,6 @@ void AppendSeq(std::string& out, uint64_t seq) {
   out.append(buf, p);
 }
 
-bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
-                const Potions_Info& before, const Potions_Info& after,
-                std::optional<uint64_t> undoes) {
-  const std::size_t at = out.size();
-  AppendSeq(out, seq);
-  if (AppendLineAfterSeq(out, head_json, record, before, after, undoes)) return true;
-  out.resize(at);
-  return false;
-}
-
 std::optional<int64_t> ParseTime(std::string_view t) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
   auto digits = [&](std::size_t at, std::size_t n, int& out) {

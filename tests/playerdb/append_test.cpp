@@ -30,13 +30,21 @@ class Recorder : public ChangeSink {
   int taken_back = 0;
   std::function<void()> hold_end;
 
-  void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
-    changed.push_back({n, before, after});
+  void Start(JournalBatch& lines) override {
+    lines.Start({1, "2026-12-22T09:33:01.123Z", "vaskdb", "sysop", "bbs"}, std::nullopt);
   }
-  void ChangedAsPrepared(uint64_t n, const uint8_t*, const uint8_t*) override {
-    ADD_FAILURE() << "record " << n << " told as prepared: nothing was";
+  void Commit(JournalBatch& lines) override {
+    for (std::size_t i = 0; i < lines.lines(); ++i) {
+      const std::optional<testing::ToldChange> c = testing::ChangeOf(lines, i, Potions_Info{});
+      if (!c) {
+        ADD_FAILURE() << "the line of record " << lines.line(i).n << " is no entry";
+        continue;
+      }
+      if (c->remade) ADD_FAILURE() << "record " << c->n << "'s line made in the hold";
+      changed.push_back({c->n, c->before, c->after});
+    }
+    ++written;
   }
-  void WriteAhead() override { ++written; }
   void TakeBack() override { ++taken_back; }
   void HoldEnd() override {
     if (hold_end) hold_end();

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "playerdb/database.h"
+#include "playerdb/journal_batch.h"
 #include "playerdb/journal_line.h"
 #include "playerdb/journal_reader.h"
+#include "playerdb/json.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
@@ -45,9 +47,35 @@ inline Potions_Info Numbered(uint64_t n) {
 // without its line end; empty when no value changed.
 inline std::string JournalLine(const LineHead& head, uint64_t record, const Potions_Info& before,
                                const Potions_Info& after, std::optional<uint64_t> undoes) {
-  std::string out;
-  AppendLine(out, head.seq, HeadJson(head), record, before, after, undoes);
-  return out;
+  JournalBatch lines;
+  lines.Start(head, undoes);
+  lines.Add(record - 1, before, after);
+  if (lines.lines() == 0) return "";
+  const std::string_view text = lines.Numbered(head.seq, false);
+  return std::string(text.substr(0, text.size() - 1));
+}
+
+// The change that line `i` of a batch tells: its record, and `base` with
+// the line's old values put in and with its new ones; nothing when the line
+// is no entry.
+struct ToldChange {
+  uint64_t n;
+  Potions_Info before, after;
+  bool remade;
+};
+inline std::optional<ToldChange> ChangeOf(const JournalBatch& lines, std::size_t i,
+                                          const Potions_Info& base) {
+  const JournalBatch::Line l = lines.line(i);
+  std::string text = "{\"seq\":1" + std::string(l.after_seq);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  const std::optional<Entry> e = ParseEntry(text);
+  if (!e || e->record != l.n + 1) return std::nullopt;
+  ToldChange c{l.n, base, base, l.remade};
+  for (const FieldChange& f : e->changes) {
+    SetValue(c.before, *f.layout, f.old_value);
+    SetValue(c.after, *f.layout, f.new_value);
+  }
+  return c;
 }
 
 // The journal read as ReadJournal reads it, with `taken` run between the

@@ -29,53 +29,42 @@ class Onlooker final : public ChangeSink {
   Onlooker(Journal& journal, std::string db, std::string jnl)
       : journal_(journal), db_(std::move(db)), jnl_(std::move(jnl)) {}
 
-  void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
-    journal_.Prepare(n, before, after);
-  }
-  void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override {
-    told_.push_back({n, before});
-    written[n] = after;
-    journal_.Changed(n, before, after);
-  }
-  void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override {
-    Potions_Info b, a;
-    std::copy(before, before + kRecordSize, b.raw.begin());
-    std::copy(after, after + kRecordSize, a.raw.begin());
-    told_.push_back({n, b});
-    written[n] = a;
-    ++as_prepared;
-    journal_.ChangedAsPrepared(n, before, after);
-  }
-  void WriteAhead() override {
-    journal_.WriteAhead();
+  void Start(JournalBatch& lines) override { journal_.Start(lines); }
+  void Commit(JournalBatch& batch) override {
+    journal_.Commit(batch);
     const std::string file = test_support::ReadFile(db_);
     const std::string journal = test_support::ReadFile(jnl_);
-    for (const auto& [n, before] : told_) {
+    for (std::size_t i = 0; i < batch.lines(); ++i) {
+      const uint64_t n = batch.line(i).n;
       // A record appended at the end is not there before its write.
-      const std::string was =
-          n * kRecordSize < file.size() ? file.substr(n * kRecordSize, kRecordSize) : "";
-      if (!was.empty() &&
-          was != std::string(reinterpret_cast<const char*>(before.raw.data()), kRecordSize))
+      Potions_Info was{};
+      if (n * kRecordSize < file.size())
+        std::copy_n(file.data() + n * kRecordSize, kRecordSize, was.raw.begin());
+      const std::optional<ToldChange> c = ChangeOf(batch, i, was);
+      if (!c) {
+        faults.push_back("the line of record " + std::to_string(n + 1) + " is no entry");
+        continue;
+      }
+      if (c->before != was)
         faults.push_back("record " + std::to_string(n + 1) + " was written before its line");
       if (journal.find(",\"record\":" + std::to_string(n + 1) + ",") == std::string::npos)
         faults.push_back("no line for record " + std::to_string(n + 1) + " ahead of its write");
+      written[n] = c->after;
+      if (!c->remade) ++as_prepared;
     }
-    lines += told_.size();
-    told_.clear();
+    lines += batch.lines();
   }
   void TakeBack() override { journal_.TakeBack(); }
   void HoldEnd() override { journal_.HoldEnd(); }
-  void Expect(uint64_t records) override { journal_.Expect(records); }
 
   std::vector<std::string> faults;
   std::map<uint64_t, Potions_Info> written;  // each change told, as it was to be written
   uint64_t lines = 0;                        // changes whose lines went out
-  uint64_t as_prepared = 0;                  // of them, told as prepared
+  uint64_t as_prepared = 0;                  // of them, made ahead of the hold
 
  private:
   Journal& journal_;
   std::string db_, jnl_;
-  std::vector<std::pair<uint64_t, Potions_Info>> told_;
 };
 
 class WriteAheadTest : public DatabaseFixture {

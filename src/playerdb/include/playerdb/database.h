@@ -17,6 +17,7 @@
 
 #include "lordlock/lordlock.h"
 #include "lordlock/make_way.h"
+#include "playerdb/journal_batch.h"
 #include "playerdb/record.h"
 #include "runtime/clock.h"
 
@@ -72,38 +73,26 @@ struct LockNotice {
   std::function<void()> done;
 };
 
-// Told of the records a write is to change, in the hold of that write and
-// before it (the journal of changes, written ahead): each record, then
-// WriteAhead() once for all that one write call is to put in the file, then
-// the write. A write that fails is followed by TakeBack(), which takes the
-// lines of that WriteAhead() out again, still in the hold; a change whose
-// line is out and whose write never happened (a kill between the two) is
-// told by a line that the file does not bear out.
-//
-// An updating walk tells each change it expects of its next batch first,
-// with no lock held (Prepare, in record order), so that the work of telling
-// it is done outside the hold; in the hold a change is told as prepared
-// only when the file held the very bytes it was prepared from, and so the
-// same change came of them. What was prepared is dropped at HoldEnd, which
-// comes after every access, whether its take succeeded or not.
+// The journal of changes, as a write sees it. A write's lines are one
+// JournalBatch: Start begins it (who writes, when, and the number its first
+// line is likely to get), the writer adds the changes it means to make, with
+// no lock held where it can, and in the hold amends those the file no longer
+// bears out; then, in the hold and before the data write, Commit numbers the
+// lines and writes them ahead. A data write that fails and leaves the file as
+// it was is followed by TakeBack, still in the hold; a change whose line is
+// out and whose write never happened (a kill between the two) is told by a
+// line that the file does not bear out. HoldEnd comes after every access,
+// whether its take succeeded or not.
 class ChangeSink {
  public:
   virtual ~ChangeSink() = default;
-  virtual void Prepare(uint64_t /*n*/, const Potions_Info& /*before*/,
-                       const Potions_Info& /*after*/) {}
-  virtual void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) = 0;
-  // `before` and `after`: the record's bytes as the hold found it and as
-  // it is to be written, kRecordSize each.
-  virtual void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) = 0;
-  virtual void WriteAhead() = 0;
-  // The write after the last WriteAhead() failed and left the file as it
-  // was. Must not throw.
+  virtual void Start(JournalBatch& lines) = 0;
+  virtual void Commit(JournalBatch& lines) = 0;
+  // The write after the last Commit failed and left the file as it was.
+  // Must not throw.
   virtual void TakeBack() = 0;
-  // The hold is over; it comes after a failed hold too.
+  // The hold is over.
   virtual void HoldEnd() {}
-  // Writes of up to `records` records each are coming; told with no lock
-  // held, so that room for their lines is made before the first hold.
-  virtual void Expect(uint64_t /*records*/) {}
 };
 
 // What a walk's visitor wants next.
@@ -223,7 +212,7 @@ class Database {
   template <class Transfer>
   void Access(Transfer&& transfer, const std::optional<lordlock::MakeWay>& make_way = {});
   template <class Put>
-  void WriteOrTakeBack(Put&& write, const runtime::RecordFile& f);
+  void WriteAhead(JournalBatch& lines, Put&& write, const runtime::RecordFile& f);
   template <class Ahead, class Hold, class After>
   bool Batches(uint64_t first, uint64_t batch, int64_t gap_us, const std::function<bool()>& between,
                Ahead&& ahead, Hold&& hold, After&& after);

@@ -84,24 +84,18 @@ class Journal final : public ChangeSink {
   // The sequence number of the last line this appended.
   std::optional<uint64_t> last_seq() const { return last_seq_; }
 
-  void Prepare(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
-  void Changed(uint64_t n, const Potions_Info& before, const Potions_Info& after) override;
-  void ChangedAsPrepared(uint64_t n, const uint8_t* before, const uint8_t* after) override;
-  void WriteAhead() override;
+  // Begins the lines of a write: this hold's time (taken now, with no lock
+  // held for a walk's batch), the program, user and host, and the number
+  // after this process's last line, right unless another process journalled
+  // since, which Commit finds.
+  void Start(JournalBatch& lines) override;
+  // The lines of one write of the database in one write of the journal,
+  // ahead of it, numbered on from the last line the journal holds.
+  void Commit(JournalBatch& lines) override;
   void TakeBack() override;
   void HoldEnd() override;
-  void Expect(uint64_t records) override;
 
  private:
-  // Forgets what was prepared for a hold.
-  void DropPrepared();
-  // A line made ready before the hold: bytes [at, end) of prepared_, its
-  // line end included, what follows its sequence number from `tail`
-  // (at == end: no value changed, no line).
-  struct Prep {
-    uint64_t n;
-    std::size_t at, tail, end;
-  };
   // The journal file as this process's last write left it.
   struct Known {
     bool valid = false;
@@ -112,9 +106,6 @@ class Journal final : public ChangeSink {
   };
   bool Open(std::string& why);
   void Trouble(const std::string& why);
-  const Prep* PreparedFor(uint64_t n);
-  void Spill();
-  void Line(uint64_t n, const Potions_Info& before, const Potions_Info& after, const Prep* prep);
 
   std::string program_, user_, host_;
   bool identified_ = false;
@@ -138,28 +129,14 @@ class Journal final : public ChangeSink {
   int fd_ = -1;
   uint64_t next_seq_ = 1;
   bool torn_end_ = false;
-  bool failed_this_hold_ = false;
   // The journal's size as this hold knows it: at the open, then after each
   // write.
   uint64_t end_ = 0;
-  // What the last WriteAhead() of the hold changed, for TakeBack().
+  // What the last Commit of the hold changed, for TakeBack().
   bool ahead_ = false;
   uint64_t ahead_end_ = 0;
   bool ahead_torn_ = false;
   std::optional<uint64_t> ahead_last_;
-  std::string head_json_;  // the hold's time, program, user and host
-  std::string pending_;    // lines told, not yet written
-  // Lines made ready for the next hold, in record order, numbered from
-  // guess_seq_, and how far the hold has used them: while in_order_, the
-  // changes told are preps_[0, used_), used_lines_ lines of them, and
-  // nothing else.
-  std::string prepared_;
-  std::vector<Prep> preps_;
-  std::size_t next_prep_ = 0;
-  uint64_t guess_seq_ = 0, next_guess_ = 0;
-  std::size_t used_ = 0;
-  uint64_t used_lines_ = 0;
-  bool in_order_ = true;
   Known known_;
 };
 

@@ -48,17 +48,15 @@ std::string HeadJson(const LineHead& head);
 
 // A line is its number, `{"seq":N`, then what follows it, made apart so that
 // lines made before their number is known are numbered by putting the
-// number in front. Each appends to `out`, without a line end; false, with
-// nothing appended, when no value changed.
+// number in front (a JournalBatch does both). Each appends to `out`,
+// without a line end; AppendLineAfterSeq returns false, with nothing
+// appended, when no value changed.
 void AppendSeq(std::string& out, uint64_t seq);
 bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
                         const Potions_Info& before, const Potions_Info& after,
                         std::optional<uint64_t> undoes);
-bool AppendLine(std::string& out, uint64_t seq, std::string_view head_json, uint64_t record,
-                const Potions_Info& before, const Potions_Info& after,
-                std::optional<uint64_t> undoes);
 
-// The sequence number a line starts with, as AppendLine writes it; nothing
+// The sequence number a line starts with, as AppendSeq writes it; nothing
 // for a number that is no number of a journal's (0, or past kMaxSeq).
 std::optional<uint64_t> SeqOf(std::string_view line);
 
