@@ -89,16 +89,16 @@ void Database::Access(Transfer&& transfer, const std::optional<lordlock::MakeWay
   if (waited && notice_.done) notice_.done();
 }
 
-// The one way a change reaches the file: its lines committed to the journal
-// in the hold, then the data written. A kill between the two leaves lines the
-// file does not bear out, never a change without its line; a journal that
-// cannot be written does not stop the change, its trouble is told instead. A
-// write that fails and leaves the file as it was takes the lines back; one
-// that left part of itself in the file keeps them, for the fields that did
-// change.
+// The one way a change reaches the file: its lines, lines_, committed to the
+// journal in the hold, then the data written. A kill between the two leaves
+// lines the file does not bear out, never a change without its line; a
+// journal that cannot be written does not stop the change, its trouble is
+// told instead. A write that fails and leaves the file as it was takes the
+// lines back; one that left part of itself in the file keeps them, for the
+// fields that did change.
 template <class Put>
-void Database::WriteAhead(JournalBatch& lines, Put&& write, const runtime::RecordFile& f) {
-  if (journal_ != nullptr) journal_->Commit(lines);
+void Database::WriteAhead(Put&& write, const runtime::RecordFile& f) {
+  if (journal_ != nullptr) journal_->Commit(lines_);
   try {
     write();
   } catch (const runtime::RunError&) {
@@ -186,14 +186,12 @@ std::optional<Potions_Info> Database::Update(uint64_t n,
     const Potions_Info was = r;
     change(r);
     // Its line is made here, from the bytes the hold read.
-    JournalBatch lines;
     if (journal_) {
-      journal_->Start(lines);
-      lines.Add(n, was, r);
+      journal_->Start(lines_);
+      lines_.Add(n, was, r);
     }
     f.Seek(n);
-    WriteAhead(
-        lines, [&] { f.Write(r.raw.data(), was.raw.data()); }, f);
+    WriteAhead([&] { f.Write(r.raw.data(), was.raw.data()); }, f);
     out = r;
   });
   return out;
@@ -206,8 +204,7 @@ uint64_t Database::Append(uint64_t first, std::span<const Potions_Info> records)
 uint64_t Database::Append(
     uint64_t first, uint64_t total,
     const std::function<const Potions_Info*(uint64_t done, uint64_t n)>& records) {
-  JournalBatch lines;
-  if (journal_) lines.Reserve(std::min(batch_.updating, total));
+  if (journal_) lines_.Reserve(std::min(batch_.updating, total));
   uint64_t done = 0;
   // The pause between two holds, as an updating walk's.
   int64_t free_since_us = -1;
@@ -218,9 +215,9 @@ uint64_t Database::Append(
     // The batch's lines are made with no lock held: each record changes
     // from all zero bytes, whatever the hold finds, or is not written.
     if (journal_) {
-      journal_->Start(lines);
+      journal_->Start(lines_);
       const Potions_Info none{};
-      for (uint64_t i = 0; i < n; ++i) lines.Add(at + i, none, batch[i]);
+      for (uint64_t i = 0; i < n; ++i) lines_.Add(at + i, none, batch[i]);
     }
     bool wrote = false;
     Access(
@@ -228,8 +225,7 @@ uint64_t Database::Append(
           if (f.OpenedBytes() != at * kRecordSize) return;
           // Null for what the records held: a write that falls short cuts
           // the file back to where it ended.
-          WriteAhead(
-              lines, [&] { f.WriteRecords(at, n, batch, nullptr); }, f);
+          WriteAhead([&] { f.WriteRecords(at, n, batch, nullptr); }, f);
           wrote = true;
         },
         lordlock::MakeWay{kUpdateGapUs, free_since_us});
@@ -373,13 +369,14 @@ struct UpdateBuffers {
     uint64_t lo, hi;
     const uint8_t* from;
   };
-  // In the hold: `was` holds the `got` records of the batch as the file
-  // holds them now; `ahead_got` were read ahead (more when the file was cut
-  // short since). A record whose bytes are those read ahead keeps the change
-  // made of them, and its line; any other is changed afresh from what the
-  // file holds, and its line in `lines`, if given, amended to match. The span from the first
-  // changed record to the last, unchanged ones in between as they are, is ahead_now when every
-  // record was as read ahead, else `now`, put together here.
+  // In the hold: `was` holds the `got` records of the batch as the file holds
+  // them now; `ahead_got` were read ahead (more when the file was cut short
+  // since). A record whose bytes are those read ahead keeps the change made
+  // of them, and its line; any other is changed afresh from what the file
+  // holds, and its line in `lines`, if given, amended to match. The span from
+  // the first changed record to the last, unchanged ones in between as they
+  // are, is ahead_now when every record was as read ahead, else `now`, put
+  // together here.
   Span Merge(uint64_t next, uint64_t got, uint64_t ahead_got, const UpdateChange& change,
              JournalBatch* lines) {
     uint64_t lo = got, hi = 0;
@@ -433,8 +430,7 @@ bool Database::UpdateWalk(uint64_t first,
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     buf.Grow(std::min<uint64_t>(batch_.updating, static_cast<uint64_t>(st.st_size) / kRecordSize));
-  JournalBatch lines;
-  if (journal_) lines.Reserve(buf.room);
+  if (journal_) lines_.Reserve(buf.room);
   UpdatedBatch report;
   if (done) report.written.reserve(static_cast<std::size_t>(buf.room));
   uint64_t ahead_first = 0, ahead_got = 0;  // the records read ahead
@@ -446,7 +442,7 @@ bool Database::UpdateWalk(uint64_t first,
   const auto read_ahead = [&](uint64_t next) {
     ahead_first = next;
     ahead_got = 0;
-    if (journal_) journal_->Start(lines);
+    if (journal_) journal_->Start(lines_);
     try {
       runtime::RecordFile f(kRecordSize);
       f.OpenReadOnly(path_);
@@ -460,7 +456,7 @@ bool Database::UpdateWalk(uint64_t first,
       ahead_got = 0;  // the hold reads and changes everything itself
       return;
     }
-    buf.ChangeAhead(next, ahead_got, change, journal_ ? &lines : nullptr);
+    buf.ChangeAhead(next, ahead_got, change, journal_ ? &lines_ : nullptr);
   };
 
   // In the hold: the batch as the file holds it now, merged with what was
@@ -471,14 +467,13 @@ bool Database::UpdateWalk(uint64_t first,
     const uint64_t got = f.ReadRecords(next, want, buf.was.get());
     // Not a structured binding: clang before 16 cannot capture one.
     const auto span = buf.Merge(next, got, next == ahead_first ? ahead_got : 0, change,
-                                journal_ ? &lines : nullptr);
+                                journal_ ? &lines_ : nullptr);
     const uint64_t lo = span.lo, hi = span.hi;
     wrote = span.from;
     if (lo == got) return got;  // nothing changed: nothing written
     // The batch's lines, in one write of the journal, then the batch in one
     // write of the file.
     WriteAhead(
-        lines,
         [&] {
           f.WriteRecords(next + lo, hi - lo + 1, wrote + lo * kRecordSize,
                          buf.was.get() + lo * kRecordSize);

@@ -212,7 +212,7 @@ class Database {
   template <class Transfer>
   void Access(Transfer&& transfer, const std::optional<lordlock::MakeWay>& make_way = {});
   template <class Put>
-  void WriteAhead(JournalBatch& lines, Put&& write, const runtime::RecordFile& f);
+  void WriteAhead(Put&& write, const runtime::RecordFile& f);
   template <class Ahead, class Hold, class After>
   bool Batches(uint64_t first, uint64_t batch, int64_t gap_us, const std::function<bool()>& between,
                Ahead&& ahead, Hold&& hold, After&& after);
@@ -223,6 +223,9 @@ class Database {
   LockNotice notice_;
   BatchSizes batch_;
   ChangeSink* journal_ = nullptr;
+  // The journal lines of the write to come; kept from one write to the
+  // next for the room it made.
+  JournalBatch lines_;
 };
 
 }  // namespace playerdb
