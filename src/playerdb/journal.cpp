@@ -191,27 +191,27 @@ void Journal::Start(JournalBatch& lines) {
 // ahead of it: a kill between the two leaves lines the file does not bear
 // out, never a change without its line. A write here that fails is told as
 // trouble and the change goes ahead, as with a journal that cannot be opened.
-void Journal::Commit(JournalBatch& lines) {
+void Journal::Commit(JournalBatch& batch) {
   ahead_ = false;
-  if (path_.empty() || (lines.lines() == 0 && !lines.lost())) return;
+  if (path_.empty() || (batch.lines() == 0 && !batch.lost())) return;
   // The change is made; the journal's own trouble must not undo that. No
   // line half made is written, nor a number given to one.
-  if (lines.lost()) return Trouble(path_ + ": out of memory");
+  if (batch.lost()) return Trouble(path_ + ": out of memory");
   std::string why;
   // Opened only for a write that makes a line.
   if (fd_ < 0 && !Open(why)) return Trouble(why);
-  std::string_view text;
+  std::string_view lines;
   try {
-    text = lines.Numbered(next_seq_, torn_end_);
+    lines = batch.Numbered(next_seq_, torn_end_);
   } catch (...) {
     return Trouble(path_ + ": out of memory");
   }
   const uint64_t end = end_;
-  const bool ok = WriteAll(fd_, text, why);
+  const bool ok = fd_ >= 0 && WriteAll(fd_, lines, why);
   if (!ok) {
     // What did reach the file goes: a piece of a line would be a torn line
     // inside the journal.
-    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) torn_end_ = true;
+    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(end)) != 0) torn_end_ = true;
     known_.valid = false;
     return Trouble(path_ + ": " + why);
   }
@@ -219,12 +219,12 @@ void Journal::Commit(JournalBatch& lines) {
   ahead_end_ = end;
   ahead_torn_ = torn_end_;
   ahead_last_ = last_seq_;
-  next_seq_ += lines.lines();
+  next_seq_ += batch.lines();
   torn_end_ = false;
   last_seq_ = next_seq_ - 1;
   struct stat st {};
   known_ = fstat(fd_, &st) == 0 ? Known::Of(st) : Known{};
-  end_ = known_.valid ? known_.size : end + text.size();
+  end_ = known_.valid ? known_.size : end + lines.size();
 }
 
 void Journal::TakeBack() {

@@ -91,7 +91,7 @@ class Journal final : public ChangeSink {
   void Start(JournalBatch& lines) override;
   // The lines of one write of the database in one write of the journal,
   // ahead of it, numbered on from the last line the journal holds.
-  void Commit(JournalBatch& lines) override;
+  void Commit(JournalBatch& batch) override;
   void TakeBack() override;
   void HoldEnd() override;
 
