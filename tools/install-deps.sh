@@ -2,15 +2,18 @@
 # Installs the Debian packages the build and the tests need, when they are
 # missing. With the argument "fuzz", also what the fuzz build needs (clang
 # and its libFuzzer runtime); with "package", what the package and its check
-# need (dpkg-shlibdeps, lintian, man). Without root or apt-get it names them
-# and stops.
+# need (dpkg-shlibdeps, lintian, man); with "windows", what the Windows
+# build needs (the cross compiler, Wine to run its tests, GoogleTest's
+# source to build them, groff for the manual pages as text in the zip).
+# Without root or apt-get it names them and stops.
 set -e
 PKGS="cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev"
 for extra in "$@"; do
   case $extra in
     fuzz) PKGS="$PKGS clang libclang-rt-14-dev" ;;
     package) PKGS="$PKGS dpkg-dev lintian man-db" ;;
-    *) echo "install-deps.sh: unknown set '$extra' (fuzz, package)" >&2; exit 2 ;;
+    windows) PKGS="$PKGS g++-mingw-w64-x86-64-posix wine64 wine googletest groff-base" ;;
+    *) echo "install-deps.sh: unknown set '$extra' (fuzz, package, windows)" >&2; exit 2 ;;
   esac
 done
 missing=""
