@@ -3,10 +3,12 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 PKG_BUILD  ?= build-pkg
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO       := $(CURDIR)/demo
 
-.PHONY: all deps configure build run-build run demo test asan-test fuzz-build fuzz fuzz-smoke install package package-check format clean bench
+.PHONY: all deps configure build run-build run demo test asan-test fuzz-build fuzz fuzz-smoke install package package-check format clean bench \
+  windows-configure windows windows-test
 
 all: build
 
@@ -78,8 +80,25 @@ package:
 package-check: package
 	sh tools/package-check.sh $(PKG_BUILD)
 
+# Windows: cross-compiled with mingw-w64 (cmake/mingw-w64-x86_64.cmake) into
+# $(WIN_BUILD), statically linked; the tests run under Wine.
+windows-configure:
+	@sh tools/install-deps.sh windows
+	@mkdir -p $(WIN_BUILD) && cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release >$(WIN_BUILD)/configure.log 2>&1 || { cat $(WIN_BUILD)/configure.log; exit 1; }
+
+# korvalin.exe, vaskdb.exe and mkplayers.exe; what does not compile is named.
+windows: windows-configure
+	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) korvalin vaskdb mkplayers
+
+# The test programs that build for Windows, run under Wine; a test program
+# that did not build is "Not Run", and fails.
+windows-test: windows-configure
+	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) all; built=$$?; \
+	  cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) && exit $$built
+
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PKG_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PKG_BUILD) $(WIN_BUILD)

@@ -17,6 +17,7 @@
 
 #include "lordlock/lordlock.h"
 #include "runtime/clock.h"
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "e2e_support/editor_fixture.h"
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace e2e {

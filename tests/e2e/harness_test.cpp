@@ -10,6 +10,7 @@
 
 #include "e2e_support/process.h"
 #include "e2e_support/pty_session.h"
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace e2e {

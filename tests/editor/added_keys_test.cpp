@@ -11,6 +11,7 @@
 #include "editor_support/editor_harness.h"
 #include "internal.h"
 #include "recordview/screen_map.h"
+#include "test_support/children.h"
 #include "ui_support/dialog_rig.h"
 
 namespace editor {

@@ -10,6 +10,7 @@
 #include "internal.h"
 #include "runtime/errors.h"
 #include "sample_db/sample_db.h"
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace editor {

@@ -15,6 +15,7 @@
 #include "lordlock_support/lock_dir.h"
 #include "runtime/clock.h"
 #include "runtime/files.h"
+#include "test_support/children.h"
 
 namespace lordlock {
 namespace {

@@ -17,6 +17,7 @@
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "test_support/children.h"
 #include "test_support/signals.h"
 
 namespace lordlock {

@@ -11,6 +11,7 @@
 #include "playerdb/database.h"
 #include "playerdb_test.h"
 #include "runtime/signals.h"
+#include "test_support/children.h"
 
 namespace playerdb {
 namespace {

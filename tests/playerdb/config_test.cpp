@@ -10,6 +10,7 @@
 
 #include "playerdb_test.h"
 #include "runtime/errors.h"
+#include "test_support/children.h"
 
 namespace playerdb {
 namespace {

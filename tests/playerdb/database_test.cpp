@@ -15,6 +15,7 @@
 #include "playerdb_test.h"
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "test_support/children.h"
 #include "test_support/signals.h"
 
 namespace playerdb {

@@ -18,6 +18,7 @@
 #include "playerdb_test.h"
 #include "runtime/files.h"
 #include "runtime/signals.h"
+#include "test_support/children.h"
 
 namespace playerdb::testing {
 namespace {

@@ -15,6 +15,7 @@
 #include "playerdb/journal.h"
 #include "playerdb_test.h"
 #include "runtime/signals.h"
+#include "test_support/children.h"
 
 namespace playerdb {
 namespace {

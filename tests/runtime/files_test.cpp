@@ -23,6 +23,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/signals.h"
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace runtime {

@@ -1,3 +1,5 @@
+#include "test_support/children.h"
+
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 #include "vaskdb_support/run.h"
 

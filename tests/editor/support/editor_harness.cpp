@@ -1,13 +1,13 @@
 #include "editor_support/editor_harness.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include "runtime/files.h"
 #include "sample_db/sample_db.h"
@@ -18,14 +18,26 @@ namespace editor::testing {
 
 // --- ScopedChdir -----------------------------------------------------------
 
+namespace {
+
+std::filesystem::path PathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+}  // namespace
+
 ScopedChdir::ScopedChdir(const std::string& dir) {
-  char buf[4096];
-  if (getcwd(buf, sizeof buf) != nullptr) old_ = buf;
-  if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "chdir " << dir << ": " << std::strerror(errno);
+  std::error_code ec;
+  const std::u8string old = std::filesystem::current_path(ec).u8string();
+  if (!ec) old_.assign(old.begin(), old.end());
+  std::filesystem::current_path(PathOf(dir), ec);
+  if (ec) ADD_FAILURE() << "chdir " << dir << ": " << ec.message();
 }
 
 ScopedChdir::~ScopedChdir() {
-  if (!old_.empty() && chdir(old_.c_str()) != 0) ADD_FAILURE() << "chdir back to " << old_;
+  std::error_code ec;
+  if (!old_.empty()) std::filesystem::current_path(PathOf(old_), ec);
+  if (ec) ADD_FAILURE() << "chdir back to " << old_;
 }
 
 // --- Records ---------------------------------------------------------------
@@ -124,16 +136,18 @@ Potions_Info RecordAt(const std::string& path, uint32_t n) {
   return rec;
 }
 
+// In place, as another node writes: the file is neither truncated nor
+// replaced.
 void PutRecordAt(const std::string& path, uint32_t n, const Potions_Info& rec) {
-  const int fd = open(path.c_str(), O_WRONLY);
-  if (fd < 0) {
-    ADD_FAILURE() << "open " << path << ": " << std::strerror(errno);
+  std::fstream f(PathOf(path), std::ios::in | std::ios::out | std::ios::binary);
+  if (!f) {
+    ADD_FAILURE() << "open " << path;
     return;
   }
-  const off_t at = static_cast<off_t>(n) * static_cast<off_t>(kRecordSize);
-  if (pwrite(fd, rec.raw.data(), kRecordSize, at) != static_cast<ssize_t>(kRecordSize))
-    ADD_FAILURE() << "pwrite " << path << ": " << std::strerror(errno);
-  close(fd);
+  f.seekp(static_cast<std::streamoff>(n) * static_cast<std::streamoff>(kRecordSize));
+  f.write(reinterpret_cast<const char*>(rec.raw.data()), kRecordSize);
+  f.flush();
+  if (!f) ADD_FAILURE() << "write " << path << " at record " << n;
 }
 
 // --- EditorHarness ---------------------------------------------------------
@@ -204,14 +218,26 @@ void FillScreen(ui::TextScreen& s, char ch) {
       s.Put(x, y, ui::Cell{static_cast<uint8_t>(ch), 0x07});
 }
 
+namespace {
+
+// Long before any test ran.
+std::filesystem::file_time_type AgedTime() {
+  using namespace std::chrono;
+  return file_clock::from_sys(sys_seconds{sys_days{year{1990} / January / 1}});
+}
+
+}  // namespace
+
 void AgeFile(const std::string& path) {
-  const timespec times[2] = {{0, 0}, {0, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  std::error_code ec;
+  std::filesystem::last_write_time(PathOf(path), AgedTime(), ec);
+  ASSERT_FALSE(ec) << path << ": " << ec.message();
 }
 
 bool WrittenSinceAged(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && st.st_mtim.tv_sec != 0;
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(PathOf(path), ec);
+  return !ec && written != AgedTime();
 }
 
 }  // namespace editor::testing

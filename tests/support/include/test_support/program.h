@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace test_support {

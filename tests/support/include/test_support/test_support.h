@@ -1,9 +1,8 @@
-// What the unit tests, the end-to-end tests and the benchmarks share: a
-// scratch directory, whole-file reads and writes, child processes (run as
-// another user too) and how they ended, and the error number a call throws.
+// What the unit tests, the end-to-end tests and the benchmarks share on
+// every system: a scratch directory, whole-file reads and writes, and the
+// error number a call throws. Child processes are POSIX's, in
+// "test_support/children.h".
 #pragma once
-
-#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -34,11 +33,6 @@ inline constexpr bool kAddressSanitizer = false;
 // far less than a sparse file of kHugeFileBytes read whole needs.
 inline constexpr unsigned long long kSmallAddressSpace = 256ULL << 20;
 inline constexpr long long kHugeFileBytes = 1LL << 30;
-
-// The unprivileged user that permission checks run as: root ignores mode
-// bits, so a test that is root must give up root to see them.
-inline constexpr uid_t kNobody = 65534;
-inline constexpr gid_t kNogroup = 65534;
 
 // A fresh directory, removed with all it holds, whatever permissions a test
 // left on it. It lies in $TMPDIR when every user can reach that directory,
@@ -71,41 +65,6 @@ std::string ReadFile(const std::string& path);
 // Creates or empties the file and writes `bytes` exactly as given (no
 // line-end translation). Throws std::runtime_error when it cannot.
 void WriteFile(const std::string& path, std::string_view bytes);
-
-// How a process ended.
-struct ExitStatus {
-  bool exited = false;  // ended through exit(); otherwise by `signal`
-  int code = -1;
-  int signal = 0;
-  // Why the program never ran (which program, what failed); empty when it
-  // was started.
-  std::string start_error;
-
-  static ExitStatus Of(int wait_status);
-  std::string ToString() const;
-};
-
-// Exit codes of the children below that say something went wrong around
-// the function rather than in it.
-inline constexpr int kChildThrew = 250;
-inline constexpr int kNotNobody = 254;  // the child could not give up root
-inline constexpr int kChildKilled = 255;
-
-// Runs `fn` in a forked child; its result is the exit code, an exception
-// gives kChildThrew.
-pid_t Spawn(const std::function<int()>& fn);
-// How the child ended (neither exited nor signalled: it could not be
-// waited for).
-ExitStatus WaitChild(pid_t pid);
-// The child's exit code; kChildKilled when a signal ended it.
-int Join(pid_t pid);
-// Runs `fn` in a child as user nobody (see kNobody) and returns its exit
-// code as Join does. Without root the child stays who we are: mode bits
-// already apply to it.
-int AsNobody(const std::function<int()>& fn);
-// Gives up root for good in this process: no supplementary groups, then the
-// group, then the user. False (errno set) when any step fails.
-bool BecomeUser(uid_t uid, gid_t gid);
 
 // The error number `fn` throws as a runtime::RunError, or -1 when it throws
 // nothing.

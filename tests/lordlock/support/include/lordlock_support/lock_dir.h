@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/files.h"
+#include "test_support/children.h"
 #include "test_support/test_support.h"
 
 namespace lordlock::testing {
