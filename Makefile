@@ -91,9 +91,12 @@ windows-configure:
 windows: windows-configure
 	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) korvalin vaskdb mkplayers
 
-# The test programs that build for Windows, run under Wine; a test program
-# that did not build is "Not Run", and fails.
-windows-test: windows-configure
+# The test programs that build for Windows and the programs themselves, run
+# under Wine; vaskdb.exe's output is compared with this Linux build's. A test
+# whose program did not build is "Not Run", and fails.
+windows-test: configure windows-configure
+	cmake --build $(BUILD) -j $(JOBS) --target vaskdb
+	@cmake $(WIN_BUILD) -DKORVALIN_LINUX_BUILD=$(CURDIR)/$(BUILD) >/dev/null
 	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) all; built=$$?; \
 	  cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) && exit $$built
 
