@@ -92,10 +92,11 @@ windows: windows-configure
 	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) korvalin vaskdb mkplayers
 
 # The test programs that build for Windows and the programs themselves, run
-# under Wine; vaskdb.exe's output is compared with this Linux build's. A test
-# whose program did not build is "Not Run", and fails.
+# under Wine; vaskdb.exe's output is compared with this Linux build's, and
+# korvalin.exe is driven in a terminal by this Linux build's libvterm harness.
+# A test whose program did not build is "Not Run", and fails.
 windows-test: configure windows-configure
-	cmake --build $(BUILD) -j $(JOBS) --target vaskdb
+	cmake --build $(BUILD) -j $(JOBS) --target vaskdb editor_under_wine_tests
 	@cmake $(WIN_BUILD) -DKORVALIN_LINUX_BUILD=$(CURDIR)/$(BUILD) >/dev/null
 	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) all; built=$$?; \
 	  cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) && exit $$built
