@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lock_steps.h"
+#include "lordlock/gap_mark.h"
 #include "runtime/signals.h"
 
 namespace lordlock {
@@ -27,11 +28,16 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
   LockSteps take(clock, data_name, on_long_wait);
   // The end of the pause after this process's own last hold.
   const int64_t own_end = way.free_since_us >= 0 ? way.free_since_us + way.gap_us : -1;
+  // The end of that pause, or of another walk's gap, as its mark tells it
+  // now: a walk that took the lock meanwhile has marked a new one.
+  const auto pause_end = [&] {
+    return way.walks != nullptr ? std::max(own_end, way.walks->OthersUntil()) : own_end;
+  };
   bool first = true;  // the holding waited on is the one this take found
   // The lock is free as a rule: the exclusive create answers at once, and
-  // only a lock held makes the wait below look at it. One taken during our
-  // own pause is waited on too, but it is not one this take found.
-  if (own_end > take.began_us() && !StaysFree(clock, take, own_end))
+  // only a lock held makes the wait below look at it. One taken during a
+  // pause is waited on too, but it is not one this take found.
+  if (const int64_t until = pause_end(); until > take.began_us() && !StaysFree(clock, take, until))
     first = false;
   else if (take.Create())
     return;
@@ -45,7 +51,7 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
     // one fine look ago; a process that takes the lock meanwhile is waited
     // on as any holder.
     const int64_t now = clock.MonotonicUs();
-    int64_t until = own_end;
+    int64_t until = pause_end();
     if ((first || looks >= 2) && now - take.began_us() < kYieldForUs)
       until = std::max(until, now + way.gap_us);
     first = false;

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "lordlock/gap_mark.h"
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
 #include "runtime/errors.h"
@@ -254,12 +255,17 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
   // from this release (-1: none to keep). After a short batch the next hold
   // only looks for records appended meanwhile.
   int64_t free_since_us = -1;
+  // Other walks keep the same pause after our full batches, and we after
+  // theirs, though neither saw the other's batch: so that two walks never
+  // hold the lock one right after the other while a node waits.
+  lordlock::GapMark walks(clock_, path_);
   for (;;) {
     // Every walk answers a signal between two batches, whatever its caller.
     runtime::ThrowIfSignalled();
     if (between && !between()) return false;
     // Work done here, with the lock free, counts towards the pause.
     ahead(next);
+    walks.Prepare();
     uint64_t got = 0;
     // The pause, and way made for the nodes that waited on a holder the
     // batch finds: the editor's own accesses, like the game's, take the lock
@@ -269,8 +275,11 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
           const uint64_t count = f.OpenedSize();
           if (next >= count) return;  // the end, or a file cut short meanwhile
           got = hold(f, next, std::min(batch, count - next));
+          // The last step of the hold, after a short batch too: its own
+          // next hold follows at once, but other walks keep the gap.
+          if (got > 0) walks.Mark(gap_us);
         },
-        lordlock::MakeWay{gap_us, free_since_us});
+        lordlock::MakeWay{gap_us, free_since_us, &walks});
     free_since_us = got == batch ? clock_.MonotonicUs() : -1;
     if (got == 0) return true;
     const std::optional<uint64_t> moved = after(next, got);

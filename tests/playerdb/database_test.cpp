@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -316,6 +317,108 @@ TEST_F(DatabaseTest, APendingSignalEndsAWalkBeforeItsNextBatch) {
     test_support::ClearPendingSignal();
     EXPECT_EQ(visits, 0u);
     EXPECT_FALSE(LockPresent());
+  }
+}
+
+// Two walks, neither of which saw the other's batch: the second takes the
+// lock only once the first's gap after its batch is over, as it would after
+// a batch of its own, so that a node waiting on the first gets in between.
+TEST_F(DatabaseTest, AWalkKeepsTheGapAfterAnotherWalksBatchItNeverSaw) {
+  WriteRecords(12);
+  const BatchSizes small{4, 4};
+  struct Case {
+    const char* name;
+    bool updating;  // the first walk
+    int64_t gap_us;
+  };
+  for (const Case& c : {Case{"after a reading walk", false, kBatchGapUs},
+                        Case{"after an updating walk", true, kUpdateGapUs}}) {
+    SCOPED_TRACE(c.name);
+    int64_t released = -1, second_took = -1;
+    // With the lock just given back after the first walk's first batch
+    // (the test clock stands still in the hold), a second walk's batch.
+    const auto second = [&] {
+      released = clock_.MonotonicUs();
+      Database(clock_, DbPath(), OpenMode::ReadOnly, small)
+          .Walk(0, [&](uint64_t, const Potions_Info&) {
+            second_took = clock_.MonotonicUs();
+            return Step::Stop;
+          });
+    };
+    Database first(clock_, DbPath(), OpenMode::ReadWrite, small);
+    if (c.updating)
+      first.UpdateWalk(
+          0, [](uint64_t, Potions_Info&) { return false; }, {},
+          [&](const UpdatedBatch& b) {
+            if (b.first == 0) second();
+          });
+    else
+      first.Walk(0, [&](uint64_t n, const Potions_Info&) {
+        if (n == 0) second();
+        return Step::Next;
+      });
+    ASSERT_GE(second_took, 0);
+    EXPECT_GE(second_took - released, c.gap_us);
+    EXPECT_LE(second_took - released, c.gap_us + lordlock::kFinePollUs);
+  }
+}
+
+// A walk's mark goes with it however the walk ends: at its end, told to
+// stop, by a run-time error or a signal in its work between two batches.
+TEST_F(DatabaseTest, AWalkLeavesNoMarkBehindOnAnyWayOut) {
+  WriteRecords(12);
+  const BatchSizes small{4, 4};
+  struct Case {
+    const char* name;
+    Step (*work)(uint64_t n);  // on each record, with the lock free
+  };
+  const Case cases[] = {
+      {"to its end", [](uint64_t) { return Step::Next; }},
+      {"told to stop", [](uint64_t n) { return n == 5 ? Step::Stop : Step::Next; }},
+      {"a run-time error",
+       [](uint64_t n) {
+         if (n == 5) runtime::ThrowRunError(runtime::kDiskWriteError, "write", "out", "full");
+         return Step::Next;
+       }},
+      {"a signal",
+       [](uint64_t n) {
+         if (n == 5) test_support::RaisePendingForTest(SIGTERM);
+         return Step::Next;
+       }},
+  };
+  const auto marks = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(Dir()))
+      if (e.path().filename().string().find(".walk") != std::string::npos)
+        out.push_back(e.path().filename().string());
+    return out;
+  };
+  for (const Case& c : cases) {
+    for (const bool updating : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (updating ? ", updating" : ", reading"));
+      bool marked = false;  // seen while the walk was under way
+      try {
+        Database db(clock_, DbPath(), OpenMode::ReadWrite, small);
+        int betweens = 0;
+        if (updating)
+          db.UpdateWalk(
+              0, [](uint64_t, Potions_Info&) { return false; },
+              // Before each batch; the work's, before the second.
+              [&] { return ++betweens != 2 || c.work(5) == Step::Next; },
+              [&](const UpdatedBatch&) { marked = marked || !marks().empty(); });
+        else
+          db.Walk(0, [&](uint64_t n, const Potions_Info&) {
+            marked = marked || !marks().empty();
+            return c.work(n);
+          });
+      } catch (const runtime::RunError&) {
+      } catch (const runtime::Signalled&) {
+      }
+      test_support::ClearPendingSignal();
+      EXPECT_TRUE(marked);
+      EXPECT_EQ(marks(), std::vector<std::string>{});
+      EXPECT_FALSE(LockPresent());
+    }
   }
 }
 

@@ -122,7 +122,8 @@ std::vector<std::string> Sandbox::LockFiles() const {
       std::string lower = name;
       std::transform(lower.begin(), lower.end(), lower.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dax") == 0)
+      if ((lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".dax") == 0) ||
+          lower.find(".dat.walk") != std::string::npos)
         out.push_back(e.path().string());
     }
   }

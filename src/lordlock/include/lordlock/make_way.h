@@ -10,6 +10,8 @@
 
 namespace lordlock {
 
+class GapMark;
+
 // How often a take that makes way looks at a lock held, while that holding
 // has lasted under kFinePollForUs: fine enough to see when it ends. A longer
 // holding (an edit, a stale lock) is polled every kPollUs.
@@ -27,12 +29,18 @@ struct MakeWay {
   // When this process last let the lock go (its walk's previous batch), on
   // the monotonic clock; -1: no pause of its own to keep.
   int64_t free_since_us = -1;
+  // The walk's mark (gap_mark.h), whose readings tell of other walks' gaps;
+  // none: no other walk is heeded.
+  const GapMark* walks = nullptr;
 };
 
 // Takes the lock of `data_name` as LockFile does (the same stale deadline,
 // notice and signal), making way:
 // - its own pause: until `free_since_us` + `gap_us` the lock is left free,
 //   and watched;
+// - another walk's gap, as its mark tells it: the lock is left free, and
+//   watched, until the moment the mark names, even when this take saw
+//   nothing of that walk's batch;
 // - a holder that the take finds, or one seen in its own pause: the lock is
 //   waited on, watched finely, and taken once it has stayed free for
 //   `gap_us` after that holder let go (after one seen in the pause only if

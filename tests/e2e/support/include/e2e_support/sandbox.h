@@ -84,8 +84,9 @@ class Sandbox {
   static Bytes ReadFile(const std::string& path);
   static bool Exists(const std::string& path) { return runtime::EntryExists(path); }
 
-  // Lock files (names ending in ".dax" in any letter case) in the module
-  // and working directories.
+  // Lock files (names ending in ".dax" in any letter case) and the walks'
+  // gap marks (".walk" and a slot after the data file's name) in the module
+  // and working directories: what no way out may leave behind.
   std::vector<std::string> LockFiles() const;
   // Lets another user work in the sandbox (for the unprivileged runs).
   void OpenToAll() const;
