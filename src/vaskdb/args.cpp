@@ -183,22 +183,35 @@ std::optional<uint64_t> ParseRecordNumber(const std::string& s) {
   return static_cast<uint64_t>(*n);
 }
 
+namespace {
+
+// AnsweredAlone, for the command `def` the line names.
+std::optional<Command> AnsweredAlone(const std::vector<std::string>& args, const CommandDef* def) {
+  // Up to `--`; an option's value is no option.
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") break;
+    if (a == "--help" || a == "-h") return Command::Help;
+    if (a == "--version") return Command::Version;
+    if (TakesValue(def, a)) ++i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Command> AnsweredAlone(const std::vector<std::string>& args) {
+  return AnsweredAlone(args, FindCommand(args).first);
+}
+
 Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc) {
   Invocation inv;
   // The options go before, after or among the command and its operands,
   // until `--`; --dir belongs to every command, the others to their command.
   const auto [def, at] = FindCommand(args);
-  // --help and --version answer whatever else the line holds, up to `--`;
-  // an option's value is no option.
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--") break;
-    if (a == "--help" || a == "-h") return inv;  // Command::Help
-    if (a == "--version") {
-      inv.command = Command::Version;
-      return inv;
-    }
-    if (TakesValue(def, a)) ++i;
+  if (const std::optional<Command> alone = AnsweredAlone(args, def)) {
+    inv.command = *alone;
+    return inv;
   }
   if (args.empty()) throw UsageError("", true);
 

@@ -70,7 +70,7 @@ const std::array<CsvChar, 256>& CsvChars() {
     const Encoding utf8 = Encoding::Utf8();
     std::array<CsvChar, 256> t{};
     for (int b = 0; b < 256; ++b) {
-      std::string s = utf8.Of(static_cast<uint8_t>(b));
+      std::string s(utf8.Of(static_cast<uint8_t>(b)));
       if (b == 0) {
         s.clear();
         runtime::AppendUtf8(s, playerdb::kCsvNul);

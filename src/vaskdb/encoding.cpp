@@ -46,18 +46,25 @@ std::string Hex(char32_t cp) {
 }  // namespace
 
 Encoding::Encoding(Kind kind) : kind_(kind) {
+  static_assert(MB_LEN_MAX <= sizeof(Char::bytes));
   for (int b = 0; b < 256; ++b) {
     const char32_t cp = runtime::Cp437ToUnicode(static_cast<uint8_t>(b));
-    std::string& s = table_[static_cast<std::size_t>(b)];
+    Char& c = table_[static_cast<std::size_t>(b)];
+    std::size_t n = 0;
     if (kind == Kind::Utf8) {
-      runtime::AppendUtf8(s, cp);
+      char bytes[4];
+      n = runtime::EncodeUtf8(cp, bytes);
+      std::memcpy(c.bytes.data(), bytes, n);
     } else {
-      char buf[MB_LEN_MAX];
       std::mbstate_t st{};
-      const std::size_t n = std::wcrtomb(buf, static_cast<wchar_t>(cp), &st);
-      s = n == static_cast<std::size_t>(-1) ? std::string("?") : std::string(buf, n);
+      n = std::wcrtomb(c.bytes.data(), static_cast<wchar_t>(cp), &st);
+      if (n == static_cast<std::size_t>(-1)) {
+        c.bytes[0] = '?';
+        n = 1;
+      }
     }
-    itself_[static_cast<std::size_t>(b)] = s.size() == 1 && static_cast<uint8_t>(s[0]) == b;
+    c.size = static_cast<uint8_t>(n);
+    itself_[static_cast<std::size_t>(b)] = n == 1 && static_cast<uint8_t>(c.bytes[0]) == b;
   }
 }
 

@@ -165,7 +165,7 @@ char* ListLine::PutCells(char* p, const ui::Cell* cells, std::size_t n, char*& k
       if (enc_.Itself(c.ch)) {
         *p++ = static_cast<char>(c.ch);
       } else {
-        const std::string& s = enc_.Of(c.ch);
+        const std::string_view s = enc_.Of(c.ch);
         p = std::copy(s.begin(), s.end(), p);
       }
       if (c.ch != ' ') keep = p;

@@ -59,16 +59,20 @@ int main(int argc, char** argv) {
   // SIGPIPE too is ignored there: a closed pipe comes back as EPIPE from the
   // write (ClosedPipe), and a changing command first finishes its change.
   runtime::InstallSignalHandlers();
-  // Only the character type: numbers stay as the C locale writes them.
-  std::setlocale(LC_CTYPE, "");
-  runtime::UseUtf8Console();
 
   vaskdb::Output out(STDOUT_FILENO), err(STDERR_FILENO, vaskdb::Output::Kind::Messages);
-  const vaskdb::Encoding enc = vaskdb::Encoding::FromLocale();
   runtime::SystemClock clock;
-  vaskdb::Context ctx{clock, out, err, enc};
   try {
-    const vaskdb::Invocation inv = vaskdb::ParseArgs(runtime::ProgramArguments(argc, argv), enc);
+    const std::vector<std::string> args = runtime::ProgramArguments(argc, argv);
+    // Only the character type: numbers stay as the C locale writes them.
+    // Its files take longer to load than the rest of the start; --help and
+    // --version, whose text is ASCII, go without them.
+    const bool alone = vaskdb::AnsweredAlone(args).has_value();
+    if (!alone) std::setlocale(LC_CTYPE, "");
+    runtime::UseUtf8Console();
+    const vaskdb::Encoding enc = alone ? vaskdb::Encoding::Utf8() : vaskdb::Encoding::FromLocale();
+    vaskdb::Context ctx{clock, out, err, enc};
+    const vaskdb::Invocation inv = vaskdb::ParseArgs(args, enc);
     const int rc = vaskdb::Run(inv, ctx);
     out.End();
     Finish(err);

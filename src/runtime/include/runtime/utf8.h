@@ -10,6 +10,8 @@ namespace runtime {
 
 // UTF-8 of one character (invalid code points become U+FFFD).
 void AppendUtf8(std::string& out, char32_t ch);
+// The same into `out`; its length in bytes.
+std::size_t EncodeUtf8(char32_t ch, char (&out)[4]);
 // The characters of a UTF-8 text; nothing when it is not valid UTF-8
 // (a stray or missing continuation byte, an overlong form, a surrogate, a
 // code point above U+10FFFF).

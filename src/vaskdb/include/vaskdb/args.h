@@ -73,6 +73,9 @@ struct Invocation {
 
 // The arguments after the program's name. Throws UsageError.
 Invocation ParseArgs(const std::vector<std::string>& args, const Encoding& enc);
+// --help or --version, when the line asks for one: they answer whatever else
+// it holds, in ASCII, without the locale or the database.
+std::optional<Command> AnsweredAlone(const std::vector<std::string>& args);
 
 // A record number as the screen shows it: 1 or more, decimal digits only.
 std::optional<uint64_t> ParseRecordNumber(const std::string& s);

@@ -18,11 +18,13 @@ class Encoding {
   static Encoding Utf8();
 
   // What one CP437 character is in this encoding; "?" where it has none.
-  const std::string& Of(uint8_t cp437) const { return table_[cp437]; }
+  std::string_view Of(uint8_t cp437) const {
+    return {table_[cp437].bytes.data(), table_[cp437].size};
+  }
   // Whether Of(cp437) is that one byte itself, as most of a name is.
   bool Itself(uint8_t cp437) const { return itself_[cp437]; }
   void Append(std::string& out, std::string_view cp437) const {
-    for (char c : cp437) out += table_[static_cast<uint8_t>(c)];
+    for (char c : cp437) out += Of(static_cast<uint8_t>(c));
   }
 
   // A text typed in this encoding, as CP437 for a name: the editor's own
@@ -34,7 +36,12 @@ class Encoding {
   enum class Kind : uint8_t { Utf8, Locale };
   explicit Encoding(Kind kind);
   Kind kind_;
-  std::array<std::string, 256> table_;
+  // Made at every start, so bytes in place rather than strings.
+  struct Char {
+    std::array<char, 16> bytes;  // MB_LEN_MAX
+    uint8_t size;
+  };
+  std::array<Char, 256> table_;
   std::array<bool, 256> itself_{};
 };
 
