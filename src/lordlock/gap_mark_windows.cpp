@@ -9,8 +9,9 @@ namespace lordlock::gap_file {
 
 namespace {
 
-// Another process may read a mark, and remove it once it is stale, while
-// its walk holds it open.
+// Another process may read a mark while its walk holds it open. A file
+// with a view of it open cannot be removed on this system: a mark is taken
+// over as stale only once its walk is gone.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 HANDLE Native(const GapMark::Held& held) {
@@ -113,6 +114,9 @@ void RemoveIfSame(const std::string& path, const GapMark::Held& id) noexcept {
 
 void Remove(const std::string&, GapMark::Held& held) noexcept {
   if (held.handle < 0) return;
+  // A file with a view of it open cannot be removed: the view goes first.
+  if (held.view != nullptr) UnmapViewOfFile(held.view);
+  held.view = nullptr;
   if (Linked(Native(held))) Delete(Native(held));
   LetGo(held);
 }
