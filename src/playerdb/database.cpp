@@ -1,7 +1,5 @@
 #include "playerdb/database.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -297,10 +295,9 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
   // lock, a batch of 32,768 records made the first hold of each walk some
   // 3 ms long. The size is only a hint; a file grown meanwhile gets a
   // larger buffer in the hold.
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    const uint64_t records =
-        std::min<uint64_t>(batch_.reading, static_cast<uint64_t>(st.st_size) / kRecordSize);
+  runtime::FileInfo st;
+  if (runtime::Status(path_, st) == 0 && st.kind == runtime::FileKind::Regular) {
+    const uint64_t records = std::min<uint64_t>(batch_.reading, st.size / kRecordSize);
     if (records > 0) {
       buf = NewRecordBuffer(records);
       room = records;
@@ -436,9 +433,9 @@ bool Database::UpdateWalk(uint64_t first,
   // Sized for the records the file holds now, a batch at most; a file grown
   // meanwhile gets more room before a hold, or in it.
   UpdateBuffers buf;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-    buf.Grow(std::min<uint64_t>(batch_.updating, static_cast<uint64_t>(st.st_size) / kRecordSize));
+  runtime::FileInfo st;
+  if (runtime::Status(path_, st) == 0 && st.kind == runtime::FileKind::Regular)
+    buf.Grow(std::min<uint64_t>(batch_.updating, st.size / kRecordSize));
   if (journal_) lines_.Reserve(buf.room);
   UpdatedBatch report;
   if (done) report.written.reserve(static_cast<std::size_t>(buf.room));

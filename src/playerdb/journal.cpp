@@ -1,9 +1,5 @@
 #include "playerdb/journal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "playerdb/journal_identity.h"
 #include "playerdb/journal_reader.h"
+#include "runtime/file.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
 
@@ -28,13 +25,17 @@ std::string WithExtension(const std::string& db_path, const char* ext) {
   return db_path.substr(0, dot + 1) + ext;
 }
 
-bool WriteAll(int fd, std::string_view s, std::string& why) {
+using runtime::Access;
+using runtime::Links;
+
+bool WriteAll(const runtime::File& file, std::string_view s, std::string& why) {
   std::size_t done = 0;
   while (done < s.size()) {
-    const ssize_t n = write(fd, s.data() + done, s.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    int err = 0;
+    const std::ptrdiff_t n = runtime::Write(file, s.data() + done, s.size() - done, err);
+    if (n < 0 && err == EINTR) continue;
     if (n <= 0) {
-      why = n < 0 ? std::strerror(errno) : "nothing written";
+      why = n < 0 ? std::strerror(err) : "nothing written";
       return false;
     }
     done += static_cast<std::size_t>(n);
@@ -96,34 +97,33 @@ void Journal::Trouble(const std::string& why) {
 // The journal, opened as the database is: a regular file, never through a
 // symbolic link, and no wait on a FIFO someone put in its place.
 bool Journal::Open(std::string& why) {
-  const int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   const auto fail = [&](const std::string& reason) {
     why = path_ + ": " + reason;
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    file_.CloseQuietly();
     known_.valid = false;
     return false;
   };
   for (int round = 0; round < 2; ++round) {
-    fd_ = ::open(path_.c_str(), flags);
+    int err = runtime::OpenExisting(path_, Access::Append, Links::Refuse, file_);
     bool created = false;
-    if (fd_ < 0 && errno == ENOENT) {
-      fd_ = ::open(path_.c_str(), flags | O_CREAT | O_EXCL, 0644);
-      created = fd_ >= 0;
+    if (err == ENOENT) {
+      err = runtime::CreateNew(path_, Access::Append, file_);
+      created = err == 0;
     }
-    if (fd_ < 0) return fail(runtime::OpenFailure(errno, false));
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (err != 0) return fail(runtime::OpenFailure(err, false));
+    runtime::FileInfo st;
+    if (runtime::Info(file_, st) != 0 || st.kind != runtime::FileKind::Regular)
+      return fail("not a regular file");
     // Another name of the same file may be anyone's file, linked here where
-    // the kernel lets anyone link: appending would write into it.
-    if (st.st_nlink != 1)
-      return fail("the file has " + std::to_string(st.st_nlink) +
+    // the system lets anyone link: appending would write into it.
+    if (st.links != 1)
+      return fail("the file has " + std::to_string(st.links) +
                   " links (a hard link to it elsewhere), not written");
     // A new one is made readable by every node's user whatever the umask,
     // as the lock is; under the usual umask it already is.
-    if (created && (st.st_mode & 07777) != 0644 && ::fchmod(fd_, 0644) != 0)
-      return fail(std::strerror(errno));
-    const auto size = static_cast<uint64_t>(st.st_size);
+    if (created && st.permissions != 0644 && (err = runtime::SetPermissions(file_, 0644)) != 0)
+      return fail(std::strerror(err));
+    const uint64_t size = st.size;
     end_ = size;
     if (size > limit_ && round == 0) {
       // Past the limit: it becomes the newest older part, each older one
@@ -132,19 +132,19 @@ bool Journal::Open(std::string& why) {
       // onto a name left free: a rename onto an existing file makes ext4
       // write the renamed file's data out before it returns, milliseconds in
       // the hold for 8 MB.
-      ::close(fd_);
-      fd_ = -1;
+      file_.CloseQuietly();
       known_.valid = false;
-      const int out = ::open(parts_.back().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-      if (::rename(parts_.back().c_str(), aside_path_.c_str()) == 0 && !remove_aside_) {
+      runtime::File out;
+      runtime::OpenExisting(parts_.back(), Access::Read, Links::Refuse, out);
+      if (runtime::Rename(parts_.back(), aside_path_) == 0 && !remove_aside_) {
         remove_aside_ = true;
-        aside_fd_ = out;
-      } else if (out >= 0) {
-        ::close(out);
+        aside_ = std::move(out);
+      } else {
+        out.CloseQuietly();
       }
-      for (std::size_t k = parts_.size() - 1; k > 0; --k)
-        ::rename(parts_[k - 1].c_str(), parts_[k].c_str());
-      if (::rename(path_.c_str(), parts_[0].c_str()) != 0) return fail(std::strerror(errno));
+      for (std::size_t k = parts_.size() - 1; k > 0; --k) runtime::Rename(parts_[k - 1], parts_[k]);
+      if (const int moved = runtime::Rename(path_, parts_[0]); moved != 0)
+        return fail(std::strerror(moved));
       continue;
     }
     if (known_.valid && known_ == Known::Of(st)) {
@@ -154,16 +154,16 @@ bool Journal::Open(std::string& why) {
       torn_end_ = false;
       return true;
     }
-    std::optional<uint64_t> last = LastSeq(fd_, size, &torn_end_);
+    // The reader's scans still take the system's descriptor.
+    std::optional<uint64_t> last = LastSeq(static_cast<int>(file_.native()), size, &torn_end_);
     // No whole line (a new journal, or one that holds only a torn line or
     // damage): the numbers go on from the newest older part that has one.
     for (std::size_t k = 0; !last && k < parts_.size(); ++k) {
-      const int old = ::open(parts_[k].c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-      if (old < 0) continue;
-      struct stat ost {};
-      if (fstat(old, &ost) == 0 && S_ISREG(ost.st_mode))
-        last = LastSeq(old, static_cast<uint64_t>(ost.st_size), nullptr);
-      ::close(old);
+      runtime::File old;
+      if (runtime::OpenExisting(parts_[k], Access::Read, Links::Refuse, old) != 0) continue;
+      runtime::FileInfo ost;
+      if (runtime::Info(old, ost) == 0 && ost.kind == runtime::FileKind::Regular)
+        last = LastSeq(static_cast<int>(old.native()), ost.size, nullptr);
     }
     if (last && *last >= kMaxSeq)
       return fail("no sequence number is left after #" + std::to_string(*last));
@@ -173,10 +173,8 @@ bool Journal::Open(std::string& why) {
   return true;
 }
 
-Journal::Known Journal::Known::Of(const struct stat& st) {
-  return {true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-          static_cast<uint64_t>(st.st_size),
-          static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+Journal::Known Journal::Known::Of(const runtime::FileInfo& info) {
+  return {true, info.volume, info.index, info.size, info.change_ns};
 }
 
 void Journal::Start(JournalBatch& lines) {
@@ -199,7 +197,7 @@ void Journal::Commit(JournalBatch& batch) {
   if (batch.lost()) return Trouble(path_ + ": out of memory");
   std::string why;
   // Opened only for a write that makes a line.
-  if (fd_ < 0 && !Open(why)) return Trouble(why);
+  if (!file_.IsOpen() && !Open(why)) return Trouble(why);
   std::string_view lines;
   try {
     lines = batch.Numbered(next_seq_, torn_end_);
@@ -207,11 +205,11 @@ void Journal::Commit(JournalBatch& batch) {
     return Trouble(path_ + ": out of memory");
   }
   const uint64_t end = end_;
-  const bool ok = fd_ >= 0 && WriteAll(fd_, lines, why);
+  const bool ok = file_.IsOpen() && WriteAll(file_, lines, why);
   if (!ok) {
     // What did reach the file goes: a piece of a line would be a torn line
     // inside the journal.
-    if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(end)) != 0) torn_end_ = true;
+    if (!file_.IsOpen() || runtime::Truncate(file_, end) != 0) torn_end_ = true;
     known_.valid = false;
     return Trouble(path_ + ": " + why);
   }
@@ -222,8 +220,8 @@ void Journal::Commit(JournalBatch& batch) {
   next_seq_ += batch.lines();
   torn_end_ = false;
   last_seq_ = next_seq_ - 1;
-  struct stat st {};
-  known_ = fstat(fd_, &st) == 0 ? Known::Of(st) : Known{};
+  runtime::FileInfo st;
+  known_ = runtime::Info(file_, st) == 0 ? Known::Of(st) : Known{};
   end_ = known_.valid ? known_.size : end + lines.size();
 }
 
@@ -233,7 +231,7 @@ void Journal::TakeBack() {
   // Should the cut fail, what stays is lines the file does not bear out,
   // which undo and history take as such. Either way the next hold numbers
   // on from what the journal holds.
-  if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(ahead_end_)) == 0) {
+  if (file_.IsOpen() && runtime::Truncate(file_, ahead_end_) == 0) {
     end_ = ahead_end_;
     torn_end_ = ahead_torn_;
     last_seq_ = ahead_last_;
@@ -242,12 +240,11 @@ void Journal::TakeBack() {
 }
 
 void Journal::HoldEnd() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.CloseQuietly();
   ahead_ = false;
   if (remove_aside_) {
     NoteDropped();
-    ::unlink(aside_path_.c_str());
+    runtime::Remove(aside_path_);
   }
   remove_aside_ = false;
   if (std::optional<Dropped> d = std::exchange(dropped_, std::nullopt); d && told_) {
@@ -262,9 +259,10 @@ void Journal::HoldEnd() {
 // After the hold: what the part pushed out held, through the descriptor
 // taken in the hold, and the oldest entry kept, as the parts are now.
 void Journal::NoteDropped() {
-  const int out_fd = aside_fd_;
-  aside_fd_ = -1;
-  if (out_fd < 0) return;
+  runtime::File out = std::move(aside_);
+  if (!out.IsOpen()) return;
+  // The reader's scans still take the system's descriptor.
+  const int out_fd = static_cast<int>(out.native());
   try {
     const PartScan out = ScanPart(out_fd, false);
     if (out.first) {
@@ -288,7 +286,7 @@ void Journal::NoteDropped() {
   } catch (...) {
     // Out of memory: the hold's lines are out; only the notice is lost.
   }
-  ::close(out_fd);
+  out.CloseQuietly();
 }
 
 }  // namespace playerdb

@@ -1,23 +1,17 @@
 #include "runtime/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "file_open.h"
+#include "platform/files.h"
 #include "runtime/errors.h"
 
 namespace runtime {
 
-using file_open::CheckedClose;
-using file_open::CloseQuietly;
-using file_open::Descriptor;
-using file_open::OpenFile;
-using file_open::OpenRegular;
+using platform::OpenRegular;
+using platform::OpenText;
+using platform::TextOpen;
 
 namespace {
 
@@ -27,12 +21,13 @@ constexpr std::size_t kReadChunk = 4096;
 
 // Writes all of `data` (a text line); a write that makes no progress is a
 // disk write error.
-void WriteAll(int fd, const char* data, std::size_t n, const std::string& path) {
+void WriteAll(const File& file, const char* data, std::size_t n, const std::string& path) {
   while (n > 0) {
-    const ssize_t w = ::write(fd, data, n);
+    int err = 0;
+    const std::ptrdiff_t w = Write(file, data, n, err);
     if (w < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, Op::Write, "write", path);
+      if (err == EINTR) continue;
+      ThrowErrno(err, Op::Write, "write", path);
     }
     if (w == 0) ThrowRunError(kDiskWriteError, "write", path, "not all bytes could be written");
     data += w;
@@ -40,54 +35,61 @@ void WriteAll(int fd, const char* data, std::size_t n, const std::string& path) 
   }
 }
 
+// The checked close of the file that `path` named.
+void CheckedClose(File& file, const std::string& path) {
+  if (!file.IsOpen()) ThrowRunError(kFileNotOpen, "close", path, "file not open");
+  if (const int err = Close(file); err != 0) ThrowErrno(err, Op::Close, "close", path);
+}
+
 }  // namespace
+
+const char* KindName(FileKind kind) {
+  switch (kind) {
+    case FileKind::Directory:
+      return "a directory";
+    case FileKind::Pipe:
+      return "a named pipe (FIFO)";
+    case FileKind::CharDevice:
+      return "a character device";
+    case FileKind::BlockDevice:
+      return "a block device";
+    case FileKind::Socket:
+      return "a socket";
+    case FileKind::Link:
+      return "a link";
+    case FileKind::Regular:
+    case FileKind::Other:
+      break;
+  }
+  return "not a regular file";
+}
 
 // ---- Existence -------------------------------------------------------------
 
 bool EntryExists(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  FileInfo info;
+  return EntryStatus(path, info) == 0;
 }
 
 bool ReadableFileExists(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
+  File file;
+  if (OpenExisting(path, Access::Read, Links::Follow, file) != 0) return false;
+  FileInfo info;
   // A directory opens for reading here but not as a text file.
-  const bool readable = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-  if (::close(fd) != 0 && errno != EINTR) ThrowErrno(errno, Op::Close, "close", path);
+  const bool readable = Info(file, info) == 0 && info.kind != FileKind::Directory;
+  if (const int err = Close(file); err != 0) ThrowErrno(err, Op::Close, "close", path);
   return readable;
 }
 
 bool Resolves(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  FileInfo info;
+  return Status(path, info) == 0;
 }
 
-// ---- TextFile --------------------------------------------------------------
-
-FileToRead::~FileToRead() {
-  CloseQuietly(fd_);
-}
-
-FileToRead::FileToRead(FileToRead&& other) noexcept
-    : error(other.error), regular(other.regular), size(other.size), fd_(other.fd_) {
-  other.fd_ = -1;
-}
-
-FileToRead& FileToRead::operator=(FileToRead&& other) noexcept {
-  if (this == &other) return *this;
-  CloseQuietly(fd_);
-  error = other.error;
-  regular = other.regular;
-  size = other.size;
-  fd_ = other.fd_;
-  other.fd_ = -1;
-  return *this;
-}
+// ---- A whole file ----------------------------------------------------------
 
 std::string OpenFailure(int err, bool follow_links) {
   if (err == ELOOP && !follow_links) return "a symbolic link, not followed";
@@ -96,23 +98,18 @@ std::string OpenFailure(int err, bool follow_links) {
 
 FileToRead OpenToRead(const std::string& path, bool follow_links) {
   FileToRead f;
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (follow_links ? 0 : O_NOFOLLOW);
-  Descriptor opened(::open(path.c_str(), flags));
-  if (opened.fd < 0) {
-    f.error = errno;
-    return f;
-  }
-  struct stat st {};
-  if (::fstat(opened.fd, &st) != 0) {
-    f.error = errno;
-    return f;
-  }
-  if (!S_ISREG(st.st_mode)) {
+  File opened;
+  f.error = OpenExisting(path, Access::Read, follow_links ? Links::Follow : Links::Refuse, opened);
+  if (f.error != 0) return f;
+  FileInfo info;
+  f.error = Info(opened, info);
+  if (f.error != 0) return f;
+  if (info.kind != FileKind::Regular) {
     f.regular = false;
     return f;
   }
-  f.size = static_cast<uint64_t>(st.st_size);
-  f.fd_ = opened.Release();
+  f.size = info.size;
+  f.file_ = std::move(opened);
   return f;
 }
 
@@ -120,16 +117,17 @@ WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from) {
   WholeFile f;
   f.error = file.error;
   f.regular = file.regular;
-  if (file.fd_ < 0) return f;
+  if (!file.file_.IsOpen()) return f;
   f.bytes.reserve(static_cast<std::size_t>(std::min(file.size - std::min(file.size, from), limit)));
   char buf[65536];
   while (f.bytes.size() < limit) {
     const uint64_t want = std::min<uint64_t>(sizeof buf, limit - f.bytes.size());
-    const ssize_t n = ::pread(file.fd_, buf, static_cast<std::size_t>(want),
-                              static_cast<off_t>(from + f.bytes.size()));
-    if (n < 0 && errno == EINTR) continue;
+    int err = 0;
+    const std::ptrdiff_t n =
+        ReadAt(file.file_, buf, static_cast<std::size_t>(want), from + f.bytes.size(), err);
+    if (n < 0 && err == EINTR) continue;
     if (n < 0) {
-      f.error = errno;
+      f.error = err;
       return f;
     }
     if (n == 0) break;
@@ -142,62 +140,59 @@ WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
   return ReadOpened(OpenToRead(path, follow_links));
 }
 
-TextFile::~TextFile() {
-  CloseQuietly(fd_);
-}
+// ---- TextFile --------------------------------------------------------------
 
-void TextFile::Begin(const std::string& path, int flags) {
-  CloseQuietly(fd_);
+void TextFile::Begin(const std::string& path, bool writing) {
+  file_.CloseQuietly();
   path_ = path;
   buf_.clear();
   pos_ = 0;
-  writing_ = (flags & O_ACCMODE) != O_RDONLY;
+  writing_ = writing;
   eof_ = writing_;
 }
 
-void TextFile::Start(const std::string& path, int flags, const char* place, Op op,
-                     struct stat* st) {
-  Begin(path, flags);
-  fd_ = OpenFile(path, flags, place, op, st);
-}
-
 void TextFile::Reset(const std::string& path) {
-  Start(path, O_RDONLY, "open", Op::Open);
+  Begin(path, false);
+  file_ = OpenText(path, TextOpen::Read, "open", Op::Open);
 }
 
 void TextFile::ResetRegular(const std::string& path) {
-  Begin(path, O_RDONLY);
-  struct stat st {};
-  fd_ = OpenRegular(path, O_RDONLY, st);
+  Begin(path, false);
+  FileInfo info;
+  file_ = OpenRegular(path, Access::Read, info);
 }
 
 void TextFile::Rewrite(const std::string& path) {
-  Start(path, O_WRONLY | O_CREAT | O_TRUNC, "create", Op::Create);
+  Begin(path, true);
+  file_ = OpenText(path, TextOpen::Rewrite, "create", Op::Create);
 }
 
 void TextFile::Append(const std::string& path) {
   // A DOS editor may have left a Ctrl-Z at the end: new lines go before it,
   // or a reader would stop before them. The open's own status gives the size.
-  struct stat st {};
-  Start(path, O_RDWR | O_APPEND, "open", Op::Open, &st);
-  const off_t size = st.st_size;
-  const off_t start = size > static_cast<off_t>(kAppendScan) ? size - kAppendScan : 0;
+  Begin(path, true);
+  FileInfo info;
+  file_ = OpenText(path, TextOpen::Append, "open", Op::Open, &info);
+  const uint64_t size = info.size;
+  const uint64_t start = size > kAppendScan ? size - kAppendScan : 0;
   char tail[kAppendScan];
   const std::size_t want = static_cast<std::size_t>(size - start);
   std::size_t got = 0;
   while (got < want) {
-    const ssize_t r = ::pread(fd_, tail + got, want - got, start + static_cast<off_t>(got));
+    int err = 0;
+    const std::ptrdiff_t r = ReadAt(file_, tail + got, want - got, start + got, err);
     if (r < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, Op::Read, "read", path);
+      if (err == EINTR) continue;
+      ThrowErrno(err, Op::Read, "read", path);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
   const void* mark = std::memchr(tail, kEndOfFile, got);
   if (mark != nullptr) {
-    const off_t cut = start + (static_cast<const char*>(mark) - tail);
-    if (::ftruncate(fd_, cut) != 0) ThrowErrno(errno, Op::Write, "truncate", path);
+    const uint64_t cut = start + static_cast<uint64_t>(static_cast<const char*>(mark) - tail);
+    if (const int err = Truncate(file_, cut); err != 0)
+      ThrowErrno(err, Op::Write, "truncate", path);
   }
 }
 
@@ -207,12 +202,12 @@ void TextFile::FillBuffer() {
   if (eof_) return;
   const std::size_t old = buf_.size();
   buf_.resize(old + kReadChunk);
-  ssize_t r;
+  std::ptrdiff_t r;
+  int err = 0;
   do {
-    r = ::read(fd_, buf_.data() + old, kReadChunk);
-  } while (r < 0 && errno == EINTR);
+    r = Read(file_, buf_.data() + old, kReadChunk, err);
+  } while (r < 0 && err == EINTR);
   if (r < 0) {
-    const int err = errno;
     buf_.resize(old);
     ThrowErrno(err, Op::Read, "read", path_);
   }
@@ -227,14 +222,14 @@ void TextFile::FillBuffer() {
 }
 
 bool TextFile::Eof() {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "eof", path_, "file not open");
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "eof", path_, "file not open");
   if (writing_) return true;
   while (pos_ >= buf_.size() && !eof_) FillBuffer();
   return pos_ >= buf_.size();
 }
 
 bool TextFile::ReadLn(std::string& line) {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
   if (writing_) ThrowRunError(kFileNotOpenForInput, "read", path_, "file not open for input");
   line.clear();
   if (Eof()) return false;
@@ -255,15 +250,15 @@ bool TextFile::ReadLn(std::string& line) {
 }
 
 void TextFile::WriteLn(const std::string& s) {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
   if (!writing_) ThrowRunError(kFileNotOpenForOutput, "write", path_, "file not open for output");
   std::string out = s;
   out += "\r\n";
-  WriteAll(fd_, out.data(), out.size(), path_);
+  WriteAll(file_, out.data(), out.size(), path_);
 }
 
 void TextFile::Close() {
-  CheckedClose(fd_, path_);
+  CheckedClose(file_, path_);
   buf_.clear();
   pos_ = 0;
 }

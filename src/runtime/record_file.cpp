@@ -1,67 +1,62 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
-#include "file_open.h"
+#include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/files.h"
 
 namespace runtime {
 
-using file_open::CheckedClose;
-using file_open::CloseQuietly;
-using file_open::OpenRegular;
+namespace {
+
+// The largest offset both systems take.
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+
+}  // namespace
 
 // ---- RecordFile ------------------------------------------------------------
-
-RecordFile::~RecordFile() {
-  CloseQuietly(fd_);
-}
 
 void RecordFile::Open(const std::string& path) {
   // Read and write, as the old run time opened typed files: a read-only
   // database is refused here (error 5), not at the first write.
-  Start(path, O_RDWR);
+  Start(path, Access::ReadWrite);
 }
 
 void RecordFile::OpenReadOnly(const std::string& path) {
-  Start(path, O_RDONLY);
+  Start(path, Access::Read);
   read_only_ = true;
 }
 
-void RecordFile::Start(const std::string& path, int flags) {
-  CloseQuietly(fd_);
+void RecordFile::Start(const std::string& path, Access access) {
+  file_.CloseQuietly();
   read_only_ = false;
   torn_ = false;
   path_ = path;
   pos_ = 0;
   if (record_size_ == 0) ThrowRunError(kInvalidAccessCode, "open", path, "record size of 0");
-  struct stat st {};
-  fd_ = OpenRegular(path, flags, st);
-  links_ = static_cast<uint64_t>(st.st_nlink);
-  opened_bytes_ = static_cast<uint64_t>(st.st_size);
+  FileInfo info;
+  file_ = platform::OpenRegular(path, access, info);
+  links_ = info.links;
+  opened_bytes_ = info.size;
   opened_size_ = opened_bytes_ / record_size_;
 }
 
 void RecordFile::Seek(uint64_t record) {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "seek", path_, "file not open");
-  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "seek", path_, "file not open");
   if (record > kMaxOffset / record_size_) ThrowErrno(EINVAL, Op::Seek, "seek", path_);
   pos_ = record;
 }
 
 void RecordFile::Read(void* buf) {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
-  const off_t at = static_cast<off_t>(pos_ * record_size_);
-  ssize_t r;
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
+  const uint64_t at = pos_ * record_size_;
+  std::ptrdiff_t r;
+  int err = 0;
   do {
-    r = ::pread(fd_, buf, record_size_, at);
-  } while (r < 0 && errno == EINTR);
-  if (r < 0) ThrowErrno(errno, Op::Read, "read", path_);
+    r = ReadAt(file_, buf, record_size_, at, err);
+  } while (r < 0 && err == EINTR);
+  if (r < 0) ThrowErrno(err, Op::Read, "read", path_);
   if (static_cast<std::size_t>(r) != record_size_)
     ThrowRunError(kDiskReadError, "read", path_, "read past end of file");
   ++pos_;
@@ -72,7 +67,7 @@ void RecordFile::Write(const void* buf, const void* was) {
 }
 
 void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was) {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
   // The system would say "bad descriptor" (error 6); what the caller did is
   // write a file it opened for reading only.
   if (read_only_) ThrowRunError(kAccessDenied, "write", path_, "file open for reading only");
@@ -85,31 +80,31 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
                   "the file has " + std::to_string(links_) +
                       " links (a hard link to it elsewhere), not written");
   torn_ = false;
-  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
   if (n == 0) return;
   if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
     ThrowErrno(EINVAL, Op::Seek, "seek", path_);
   const std::size_t want = static_cast<std::size_t>(n * record_size_);
-  const off_t at = static_cast<off_t>(first * record_size_);
+  const uint64_t at = first * record_size_;
   // One system call for all of it, so a reader on another node never sees
   // half a record. EINTR means nothing was written: try again.
-  ssize_t w;
+  std::ptrdiff_t w;
+  int err = 0;
   do {
-    w = ::pwrite(fd_, buf, want, at);
-  } while (w < 0 && errno == EINTR);
-  if (w < 0) ThrowErrno(errno, Op::Write, "write", path_);
+    w = WriteAt(file_, buf, want, at, err);
+  } while (w < 0 && err == EINTR);
+  if (w < 0) ThrowErrno(err, Op::Write, "write", path_);
   if (static_cast<std::size_t>(w) != want) {
     // A file size limit or a full disk stopped it part way: what did reach
     // the file goes back as it was. That space is already the file's, so
     // putting it back does not meet the same limit.
     bool restored;
     if (was == nullptr) {
-      restored = ::ftruncate(fd_, at) == 0;
+      restored = Truncate(file_, at) == 0;
     } else {
-      ssize_t r;
+      std::ptrdiff_t r;
       do {
-        r = ::pwrite(fd_, was, static_cast<std::size_t>(w), at);
-      } while (r < 0 && errno == EINTR);
+        r = WriteAt(file_, was, static_cast<std::size_t>(w), at, err);
+      } while (r < 0 && err == EINTR);
       restored = r == w;
     }
     torn_ = !restored;
@@ -121,22 +116,22 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
 }
 
 uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
-  if (fd_ < 0) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
-  constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "read", path_, "file not open");
   if (n == 0) return 0;
   if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)
     ThrowErrno(EINVAL, Op::Seek, "seek", path_);
   const std::size_t want = static_cast<std::size_t>(n * record_size_);
-  const off_t at = static_cast<off_t>(first * record_size_);
+  const uint64_t at = first * record_size_;
   std::size_t got = 0;
   auto* out = static_cast<char*>(buf);
   // One read as a rule; a short read (a signal, a file cut meanwhile) goes on
   // from where it stopped until the end of the file.
   while (got < want) {
-    const ssize_t r = ::pread(fd_, out + got, want - got, at + static_cast<off_t>(got));
+    int err = 0;
+    const std::ptrdiff_t r = ReadAt(file_, out + got, want - got, at + got, err);
     if (r < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno(errno, Op::Read, "read", path_);
+      if (err == EINTR) continue;
+      ThrowErrno(err, Op::Read, "read", path_);
     }
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
@@ -146,7 +141,8 @@ uint64_t RecordFile::ReadRecords(uint64_t first, uint64_t n, void* buf) {
 }
 
 void RecordFile::Close() {
-  CheckedClose(fd_, path_);
+  if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "close", path_, "file not open");
+  if (const int err = runtime::Close(file_); err != 0) ThrowErrno(err, Op::Close, "close", path_);
 }
 
 }  // namespace runtime

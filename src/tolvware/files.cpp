@@ -2,11 +2,9 @@
 // never end the program; AddText ends it (RunError) when the file fails.
 #include "runtime/files.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "runtime/file.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
 #include "tolvware/tolvware.h"
@@ -14,8 +12,8 @@
 namespace tolvware {
 namespace {
 
-bool IsReadOnly(const struct stat& st) {
-  return S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+bool IsReadOnly(const runtime::FileInfo& st) {
+  return st.kind == runtime::FileKind::Regular && (st.permissions & 0222) == 0;
 }
 
 }  // namespace
@@ -32,9 +30,9 @@ bool Exist(const std::string& Filename) {
 int8_t DeleteFile(const std::string& Filename) {
   const std::string name = runtime::Cap(Filename);
   if (!Exist(name)) return -1;
-  struct stat st;
-  if (lstat(name.c_str(), &st) == 0 && IsReadOnly(st)) return 1;
-  return unlink(name.c_str()) == 0 ? 0 : 1;
+  runtime::FileInfo st;
+  if (runtime::EntryStatus(name, st) == 0 && IsReadOnly(st)) return 1;
+  return runtime::Remove(name) == 0 ? 0 : 1;
 }
 
 // The separator rules and the program's own directory are runtime's

@@ -1,10 +1,5 @@
 // backup and restore: a copy of the database taken under the lock, and
 // the records of such a copy written back.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +8,7 @@
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
 #include "runtime/errors.h"
+#include "runtime/file.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
 #include "runtime/pstring.h"
@@ -28,10 +24,6 @@ using playerdb::Potions_Info;
 
 using runtime::DirectoryOf;
 using runtime::LastComponent;
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // A name of the journal's: EXPTRADE.JNL, its older parts EXPTRADE.JN1 to
 // .JN9, and whatever a rotation makes of one of them on its way out (the
@@ -50,19 +42,17 @@ bool JournalsName(const std::string& db, const std::string& name) {
 // and not, beside the database, a name that is one of theirs in any
 // letter case (the lock and the database are found in any case).
 void CheckTarget(const std::string& db, const std::string& file) {
-  struct stat fst {
-  }, dst{};
-  if (::stat(file.c_str(), &fst) == 0) {
-    if (S_ISDIR(fst.st_mode))
+  runtime::FileInfo fst, dst;
+  if (runtime::Status(file, fst) == 0) {
+    if (fst.kind == runtime::FileKind::Directory)
       throw UsageError("backup: " + runtime::ShownPath(file) + " is a directory");
-    if (::stat(db.c_str(), &dst) == 0 && SameFile(fst, dst))
+    if (runtime::Status(db, dst) == 0 && runtime::SameFile(fst, dst))
       throw UsageError("backup: " + runtime::ShownPath(file) + " is the database itself");
   }
-  struct stat fdir {
-  }, ddir{};
-  if (::stat(DirectoryOf(file).c_str(), &fdir) != 0)
-    runtime::ThrowErrno(errno, runtime::Op::Stat, "backup", DirectoryOf(file));
-  if (::stat(DirectoryOf(db).c_str(), &ddir) != 0 || !SameFile(fdir, ddir)) return;
+  runtime::FileInfo fdir, ddir;
+  if (const int err = runtime::Status(DirectoryOf(file), fdir); err != 0)
+    runtime::ThrowErrno(err, runtime::Op::Stat, "backup", DirectoryOf(file));
+  if (runtime::Status(DirectoryOf(db), ddir) != 0 || !runtime::SameFile(fdir, ddir)) return;
   const std::string name = LastComponent(file);
   const char* whose = runtime::SameIgnoringCase(name, LastComponent(db)) ? "own file"
                       : runtime::SameIgnoringCase(name, lordlock::LockName(LastComponent(db)))
@@ -72,38 +62,6 @@ void CheckTarget(const std::string& db, const std::string& file) {
   if (whose != nullptr)
     throw UsageError("backup: " + runtime::ShownPath(file) + " is the name of the database's " +
                      whose);
-}
-
-// Writes `bytes` to a new file beside `file` and renames it into place, so
-// FILE is the old copy or the whole new one, never a part.
-void WriteReplacing(const std::string& file, const std::vector<uint8_t>& bytes, mode_t mode) {
-  std::string tmp = DirectoryOf(file) + "/." + LastComponent(file) + ".XXXXXX";
-  const int fd = ::mkstemp(tmp.data());
-  // The temporary file is this command's own business: errors name FILE.
-  if (fd < 0) runtime::ThrowErrno(errno, runtime::Op::Create, "backup", file);
-  auto fail = [&](int err, runtime::Op op) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    runtime::ThrowErrno(err, op, "backup", file);
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) fail(n < 0 ? errno : ENOSPC, runtime::Op::Write);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, mode) != 0) fail(errno, runtime::Op::Other);
-  if (::fsync(fd) != 0) fail(errno, runtime::Op::Write);
-  if (::close(fd) != 0) {
-    ::unlink(tmp.c_str());
-    runtime::ThrowErrno(errno, runtime::Op::Close, "backup", file);
-  }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    runtime::ThrowErrno(err, runtime::Op::Other, "backup", file);
-  }
 }
 
 // A backup file's records, read a batch at a time as the restore walks
@@ -176,8 +134,8 @@ std::string Records(uint64_t a, uint64_t b) {
 
 int Backup(Context& ctx, const std::string& path, const std::string& file) {
   CheckTarget(path, file);
-  struct stat dst {};
-  const mode_t mode = ::stat(path.c_str(), &dst) == 0 ? (dst.st_mode & 0666) : 0644;
+  runtime::FileInfo dst;
+  const uint32_t mode = runtime::Status(path, dst) == 0 ? (dst.permissions & 0666) : 0644;
   playerdb::Database db(ctx.clock, path, playerdb::OpenMode::ReadOnly);
   std::vector<uint8_t> bytes;
   uint64_t holds = 0, records = 0;
@@ -192,7 +150,8 @@ int Backup(Context& ctx, const std::string& path, const std::string& file) {
       },
       [&] { return holds++ == 0 || records == (holds - 1) * playerdb::kBatchRecords; });
   const uint64_t batches = (records + playerdb::kBatchRecords - 1) / playerdb::kBatchRecords;
-  WriteReplacing(file, bytes, mode);
+  // FILE is the old copy or the whole new one, never a part.
+  runtime::ReplaceWhole(file, bytes, mode, "backup");
   if (batches > 1)
     ctx.err.Put("vaskdb: backup: the database is larger than one batch of " +
                 std::to_string(playerdb::kBatchRecords) + " records: it was copied in " +

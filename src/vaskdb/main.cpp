@@ -1,8 +1,6 @@
 // vaskdb: the Vask Shop's player database from the shell. main sets up the
 // locale, the signals and the outputs, runs one command and turns every way
 // out into its exit code, with no lock file left behind.
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "runtime/console.h"
 #include "runtime/cp437.h"
 #include "runtime/errors.h"
+#include "runtime/file.h"
 #include "runtime/signals.h"
 #include "vaskdb/args.h"
 #include "vaskdb/commands.h"
@@ -45,8 +44,10 @@ void SayOutOfMemory(vaskdb::Output& err) {
     const std::size_t n = std::strlen(part);
     std::size_t done = 0;
     while (done < n) {
-      const ssize_t w = ::write(STDERR_FILENO, part + done, n - done);
-      if (w < 0 && errno == EINTR) continue;
+      int err = 0;
+      const std::ptrdiff_t w =
+          runtime::WriteToStream(runtime::kStandardError, part + done, n - done, err);
+      if (w < 0 && err == EINTR) continue;
       if (w <= 0) return;
       done += static_cast<std::size_t>(w);
     }
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
   // write (ClosedPipe), and a changing command first finishes its change.
   runtime::InstallSignalHandlers();
 
-  vaskdb::Output out(STDOUT_FILENO), err(STDERR_FILENO, vaskdb::Output::Kind::Messages);
+  // Byte for byte: the CR LF of a bulletin is not doubled.
+  vaskdb::Output out(runtime::kStandardOutput),
+      err(runtime::kStandardError, vaskdb::Output::Kind::Messages);
   runtime::SystemClock clock;
   try {
     const std::vector<std::string> args = runtime::ProgramArguments(argc, argv);

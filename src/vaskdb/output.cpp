@@ -1,10 +1,9 @@
 #include "vaskdb/output.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "runtime/errors.h"
+#include "runtime/file.h"
 #include "runtime/shown_text.h"
 #include "runtime/signals.h"
 
@@ -17,7 +16,9 @@ void Output::AppendShown(std::string_view s) {
 void Output::Flush() {
   std::size_t done = 0;
   while (done < buf_.size() && !failure_) {
-    const ssize_t w = ::write(fd_, buf_.data() + done, buf_.size() - done);
+    int err = 0;
+    const std::ptrdiff_t w =
+        runtime::WriteToStream(fd_, buf_.data() + done, buf_.size() - done, err);
     if (w >= 0) {
       done += static_cast<std::size_t>(w);
       // A signal that cut a write to a stalled reader short ends it here,
@@ -25,13 +26,13 @@ void Output::Flush() {
       if (done < buf_.size()) runtime::ThrowIfSignalled();
       continue;
     }
-    if (errno == EINTR) {
+    if (err == EINTR) {
       runtime::ThrowIfSignalled();
       continue;
     }
     try {
-      if (errno == EPIPE) throw ClosedPipe{};
-      runtime::ThrowErrno(errno, runtime::Op::Write, "write", "standard output");
+      if (err == EPIPE) throw ClosedPipe{};
+      runtime::ThrowErrno(err, runtime::Op::Write, "write", "standard output");
     } catch (...) {
       if (!defer_) throw;
       failure_ = std::current_exception();

@@ -17,12 +17,11 @@
 #include <utility>
 #include <vector>
 
-struct stat;
-
 #include "playerdb/database.h"
 #include "playerdb/journal_line.h"
 #include "playerdb/journal_reader.h"
 #include "playerdb/record.h"
+#include "runtime/file.h"
 
 namespace playerdb {
 
@@ -101,7 +100,7 @@ class Journal final : public ChangeSink {
     bool valid = false;
     uint64_t dev = 0, ino = 0, size = 0;
     int64_t ctime_ns = 0;
-    static Known Of(const struct stat& st);
+    static Known Of(const runtime::FileInfo& info);
     bool operator==(const Known&) const = default;
   };
   bool Open(std::string& why);
@@ -112,10 +111,10 @@ class Journal final : public ChangeSink {
   std::string path_;
   std::vector<std::string> parts_;  // .JN1 to .JN9
   // The last part a rotation pushed out, moved aside in the hold and looked
-  // at and removed when it is over, through `aside_fd_`.
+  // at and removed when it is over, through `aside_`.
   std::string aside_path_;
   bool remove_aside_ = false;
-  int aside_fd_ = -1;
+  runtime::File aside_;
   // What this hold's rotation pushed out, told once it is over.
   std::optional<Dropped> dropped_;
   void NoteDropped();
@@ -126,7 +125,7 @@ class Journal final : public ChangeSink {
   uint64_t limit_ = kJournalLimit;
   // Within one hold: the open journal, the next sequence number, and
   // whether the file ends inside a line (a torn one).
-  int fd_ = -1;
+  runtime::File file_;
   uint64_t next_seq_ = 1;
   bool torn_end_ = false;
   // The journal's size as this hold knows it: at the open, then after each

@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "runtime/errors.h"
-
-struct stat;
+#include "runtime/file.h"
 
 namespace runtime {
 
@@ -72,9 +71,8 @@ std::string OpenFailure(int err, bool follow_links);
 class FileToRead {
  public:
   FileToRead() = default;
-  ~FileToRead();
-  FileToRead(FileToRead&& other) noexcept;
-  FileToRead& operator=(FileToRead&& other) noexcept;
+  FileToRead(FileToRead&& other) noexcept = default;
+  FileToRead& operator=(FileToRead&& other) noexcept = default;
   FileToRead(const FileToRead&) = delete;
   FileToRead& operator=(const FileToRead&) = delete;
 
@@ -85,7 +83,7 @@ class FileToRead {
  private:
   friend FileToRead OpenToRead(const std::string& path, bool follow_links);
   friend WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from);
-  int fd_ = -1;
+  File file_;
 };
 FileToRead OpenToRead(const std::string& path, bool follow_links);
 // The opened file's bytes from byte `from` (its start) to its end, at most
@@ -96,7 +94,6 @@ WholeFile ReadOpened(const FileToRead& file, uint64_t limit = UINT64_MAX, uint64
 class TextFile {
  public:
   TextFile() = default;
-  ~TextFile();
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
@@ -117,14 +114,12 @@ class TextFile {
   // Writes `s` and CR LF.
   void WriteLn(const std::string& s);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
 
  private:
-  void Begin(const std::string& path, int flags);
-  void Start(const std::string& path, int flags, const char* place, Op op,
-             struct ::stat* st = nullptr);
+  void Begin(const std::string& path, bool writing);
   void FillBuffer();
-  int fd_ = -1;
+  File file_;
   std::string path_;
   std::string buf_;
   std::size_t pos_ = 0;
@@ -142,7 +137,6 @@ class TextFile {
 class RecordFile {
  public:
   explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
-  ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;
 
@@ -176,12 +170,12 @@ class RecordFile {
   // The file's size in bytes when it was opened, a partial record included.
   uint64_t OpenedBytes() const { return opened_bytes_; }
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return file_.IsOpen(); }
 
  private:
-  void Start(const std::string& path, int flags);
+  void Start(const std::string& path, Access access);
   std::size_t record_size_;
-  int fd_ = -1;
+  File file_;
   uint64_t pos_ = 0;
   uint64_t opened_size_ = 0;
   bool read_only_ = false;

@@ -1,5 +1,5 @@
-#include "file_open.h"
-
+// The guarded opens on POSIX: the text file's, and the file of records',
+// which follows a final symbolic link only of the user or root.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,11 +8,12 @@
 #include <cstring>
 #include <utility>
 
+#include "posix.h"
 #include "runtime/paths.h"
 #include "runtime/shown_text.h"
 #include "runtime/signals.h"
 
-namespace runtime::file_open {
+namespace runtime::platform {
 
 namespace {
 
@@ -29,18 +30,15 @@ namespace {
 }
 
 // What a directory entry is, for the message that refuses it.
-const char* KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+const char* KindOf(const struct stat& st) {
+  return KindName(InfoFromStat(st).kind);
 }
 
 // A link's target, for a message: whoever made the link chose it, so a
 // control character in it must not reach the terminal that shows the report.
-std::string Shown(const std::string& target) { return ShownText(target, Controls::Marks); }
+std::string Shown(const std::string& target) {
+  return ShownText(target, Controls::Marks);
+}
 
 // As many links in a row as the kernel follows.
 constexpr int kMaxLinks = 40;
@@ -111,8 +109,7 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
     }
     const std::string what = via.empty() ? "" : "a symbolic link to " + Shown(via) + ", ";
     if (!S_ISREG(seen.st_mode))
-      ThrowRunError(kAccessDenied, "open", path,
-                    what + KindOf(seen.st_mode) + ", not a regular file");
+      ThrowRunError(kAccessDenied, "open", path, what + KindOf(seen) + ", not a regular file");
     // O_NONBLOCK does nothing to a regular file; it keeps the open from
     // blocking on a pipe put there since the look.
     int fd;
@@ -132,71 +129,82 @@ int OpenThroughLinks(const std::string& path, int flags, struct stat& st) {
   }
 }
 
+// The open flags of each way a text file is opened.
+int TextFlags(TextOpen how) {
+  switch (how) {
+    case TextOpen::Read:
+      return O_RDONLY;
+    case TextOpen::Rewrite:
+      return O_WRONLY | O_CREAT | O_TRUNC;
+    case TextOpen::Append:
+      break;
+  }
+  return O_RDWR | O_APPEND;
+}
+
+int AccessFlags(Access access) {
+  switch (access) {
+    case Access::Read:
+      return O_RDONLY;
+    case Access::ReadWrite:
+      return O_RDWR;
+    case Access::Append:
+      break;
+  }
+  return O_RDWR | O_APPEND;
+}
+
 }  // namespace
 
-// Closes quietly; for destructors and for replacing an open file.
-void CloseQuietly(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// Checked close. On Linux the descriptor is gone even when close fails, and
-// EINTR does not mean the data was lost.
-void CheckedClose(int& fd, const std::string& path) {
-  if (fd < 0) ThrowRunError(kFileNotOpen, "close", path, "file not open");
-  const int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0 && errno != EINTR) ThrowErrno(errno, Op::Close, "close", path);
-}
-
-int OpenFile(const std::string& path, int flags, const char* place, Op op, struct stat* out) {
+File OpenText(const std::string& path, TextOpen how, const char* place, Op op, FileInfo* out) {
   // A named pipe blocks the open until a writer comes: a signal then breaks
   // it off and ends the program; any other one (a resize) is no reason to.
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(path.c_str(), TextFlags(how) | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
   if (fd < 0) ThrowOpenError(errno, op, place, path);
+  Descriptor opened(fd);
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    ThrowErrno(err, Op::Stat, place, path);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    ThrowErrno(EISDIR, op, place, path);
-  }
-  if (out != nullptr) *out = st;
-  return fd;
+  if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::Stat, place, path);
+  if (S_ISDIR(st.st_mode)) ThrowErrno(EISDIR, op, place, path);
+  if (out != nullptr) *out = InfoFromStat(st);
+  return opened.Into(how == TextOpen::Append);
 }
 
 // A link is followed as OpenThroughLinks allows.
-int OpenRegular(const std::string& path, int flags, struct stat& st) {
+File OpenRegular(const std::string& path, Access access, FileInfo& info) {
   // Every system call would see the name cut at the NUL.
   if (path.find('\0') != std::string::npos)
     ThrowRunError(kFileNotFound, "open", path, "a NUL byte in the name, so no file has it");
+  const int flags = AccessFlags(access);
+  const bool append = access == Access::Append;
   // The common case, a regular file: one open and its status, as ever.
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR && PendingSignal() == 0);
+  struct stat st {};
   if (fd < 0) {
     const int err = errno;
-    if (err == ELOOP) return OpenThroughLinks(path, flags, st);
+    if (err == ELOOP) {
+      Descriptor opened(OpenThroughLinks(path, flags, st));
+      info = InfoFromStat(st);
+      return opened.Into(append);
+    }
     // A directory opened for writing, a socket: say what it is.
     struct stat entry {};
     if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISLNK(entry.st_mode))
       ThrowRunError(kAccessDenied, "open", path,
-                    std::string(KindOf(entry.st_mode)) + ", not a regular file");
+                    std::string(KindOf(entry)) + ", not a regular file");
     ThrowOpenError(err, Op::Open, "open", path);
   }
   Descriptor opened(fd);
   if (::fstat(fd, &st) != 0) ThrowErrno(errno, Op::Stat, "open", path);
   if (!S_ISREG(st.st_mode))
-    ThrowRunError(kAccessDenied, "open", path,
-                  std::string(KindOf(st.st_mode)) + ", not a regular file");
-  return opened.Release();
+    ThrowRunError(kAccessDenied, "open", path, std::string(KindOf(st)) + ", not a regular file");
+  info = InfoFromStat(st);
+  return opened.Into(append);
 }
 
-}  // namespace runtime::file_open
+}  // namespace runtime::platform
