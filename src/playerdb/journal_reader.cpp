@@ -373,6 +373,7 @@ class Reader {
       return true;
     }
     if (backwards_ && !InOrder(SeqOf(line.bytes))) return false;
+    if (seeking_ && !Ascending(SeqOf(line.bytes))) return false;
     if (!Wanted(line.bytes)) return true;
     std::optional<Entry> e = ParseEntry(line.bytes);
     if (!e) {
@@ -398,9 +399,14 @@ class Reader {
 
   // Newest first from here on: `last` counts from the journal's end.
   void Backwards() { backwards_ = true; }
+  // From the start on, but from where a search put the read.
+  void Seeking() { seeking_ = true; }
   // The first entry, from TakeFirst, where the read back reached it.
   void TakeFirstEntry() {
-    if (out_.first && InOrder(out_.first->seq) && Keeps(*out_.first)) kept_.push_back(*out_.first);
+    if (!out_.first || !Keeps(*out_.first)) return;
+    if (backwards_ && !InOrder(out_.first->seq)) return;
+    if (seeking_ && !Ascending(out_.first->seq)) return;
+    kept_.push_back(*out_.first);
   }
   bool enough() const { return query_.last && found_ >= *query_.last; }
   // Read back, a line numbered at or past one after it: the journal is not
@@ -421,6 +427,16 @@ class Reader {
       return false;
     }
     after_ = seq;
+    return true;
+  }
+
+  bool Ascending(std::optional<uint64_t> seq) {
+    if (!seq) return true;
+    if (before_ && *seq <= *before_) {
+      disordered_ = true;
+      return false;
+    }
+    before_ = seq;
     return true;
   }
 
@@ -486,6 +502,8 @@ class Reader {
   std::set<uint64_t> undone_;
   uint64_t found_ = 0;
   std::optional<uint64_t> after_;  // read back: the number of the line after
+  bool seeking_ = false;
+  std::optional<uint64_t> before_;  // sought: the number of the line before
   bool disordered_ = false;
 };
 
@@ -499,10 +517,11 @@ std::string Unreadable(const std::string& path, int error) {
 // newest, as rotations leave them: a part renamed by hand, or put back
 // from a backup, may hold newer numbers than a part after it. Each part's
 // first number from the start of its first block.
-bool PartsInOrder(const TakenJournal& taken, const std::vector<std::size_t>& present) {
-  std::optional<uint64_t> before;
+std::vector<std::optional<uint64_t>> PartHeads(const TakenJournal& taken,
+                                               const std::vector<std::size_t>& present) {
+  std::vector<std::optional<uint64_t>> heads;
   for (const std::size_t k : present) {
-    std::optional<uint64_t> head;
+    std::optional<uint64_t>& head = heads.emplace_back();
     int error = 0;
     EachLine(
         taken.parts[k], 0,
@@ -511,11 +530,48 @@ bool PartsInOrder(const TakenJournal& taken, const std::vector<std::size_t>& pre
           return !head && l.next < kBlockBytes;
         },
         error);
+  }
+  return heads;
+}
+
+bool InOrder(const std::vector<std::optional<uint64_t>>& heads) {
+  std::optional<uint64_t> before;
+  for (const std::optional<uint64_t>& head : heads) {
     if (!head) continue;
     if (before && *head <= *before) return false;
     before = head;
   }
   return true;
+}
+
+// Where in `part` a read for the numbers from `lowest` on can start: a
+// line's start, at `lo` or past it, before which every line is numbered
+// below `lowest`, as the numbers of a part in order tell. A search: a block
+// is read halfway, and the first number of a line that starts in it tells
+// which half holds the line sought.
+uint64_t SearchFrom(const runtime::FileToRead& part, uint64_t lo, uint64_t lowest) {
+  uint64_t hi = part.size;
+  std::string block;
+  int error = 0;
+  while (hi - lo > kBlockBytes) {
+    const uint64_t mid = lo + (hi - lo) / 2;
+    if (!ReadBlock(part, mid,
+                   static_cast<std::size_t>(std::min<uint64_t>(kBlockBytes, part.size - mid)),
+                   block, error))
+      break;
+    std::optional<uint64_t> start, seq;
+    for (std::size_t nl = block.find('\n'); nl != std::string::npos && !seq;
+         nl = block.find('\n', nl + 1)) {
+      start = mid + nl + 1;
+      seq = SeqOf(std::string_view(block).substr(nl + 1, kSeqHead));
+    }
+    if (!seq || *start >= hi) break;
+    if (*seq < lowest)
+      lo = *start;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
 }  // namespace
@@ -534,10 +590,14 @@ TakenJournal TakeJournal(runtime::Clock& clock, const std::string& db_path) {
   return out;
 }
 
-// Oldest part first, each from its start, as a rule. With `last`, from the
-// journal's first entry (looked for from the start) and then from the end
-// backwards, each part from its end, until enough are kept.
-JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
+namespace {
+
+// Oldest part first, each from its start, as a rule, or with `from_start`.
+// With `last`, from the journal's first entry (looked for from the start)
+// and then from the end backwards, each part from its end, until enough are
+// kept. For numbers alone, from the first entry and then from the line a
+// search by number finds.
+JournalRead Read(const TakenJournal& taken, const JournalQuery& query, bool from_start) {
   JournalRead out;
   const std::size_t parts = taken.parts.size();
   std::vector<std::size_t> present;
@@ -557,7 +617,8 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
     out.entries.clear();
     return out;
   };
-  if (!query.last) {
+  const bool sought = !query.last && !query.seqs.empty() && !query.record && !query.since_ms;
+  if (from_start || (!query.last && !sought)) {
     for (const std::size_t k : present) {
       const bool newest = k + 1 == parts;
       if (!EachLine(
@@ -567,9 +628,10 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
     reader.Finish();
     return out;
   }
-  JournalQuery whole = query;
-  whole.last.reset();
-  if (!PartsInOrder(taken, present)) return ReadTaken(taken, whole);
+  // Only where the parts' numbers run in order, as the writer leaves them:
+  // each entry's undo then lies after it, and its number tells where it is.
+  const std::vector<std::optional<uint64_t>> heads = PartHeads(taken, present);
+  if (!InOrder(heads)) return Read(taken, query, true);
   // The first entry, and where the line after it starts.
   std::size_t first_part = parts;
   uint64_t floor = 0;
@@ -588,6 +650,29 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
       break;
     }
   }
+  if (sought) {
+    if (!out.first) return out;
+    // From the newest part that begins at or below the lowest number sought.
+    const uint64_t lowest = *std::min_element(query.seqs.begin(), query.seqs.end());
+    std::size_t from_part = first_part;
+    for (std::size_t i = 0; i < present.size(); ++i)
+      if (present[i] > first_part && heads[i] && *heads[i] <= lowest) from_part = present[i];
+    const uint64_t from =
+        SearchFrom(taken.parts[from_part], from_part == first_part ? floor : 0, lowest);
+    reader.Seeking();
+    reader.TakeFirstEntry();
+    for (const std::size_t k : present) {
+      if (k < from_part) continue;
+      const bool newest = k + 1 == parts;
+      if (!EachLine(
+              taken.parts[k], k == from_part ? from : 0,
+              [&](const PartLine& l) { return reader.Take(l, newest); }, error))
+        return failed(k);
+    }
+    if (reader.disordered()) return Read(taken, query, true);
+    reader.Finish();
+    return out;
+  }
   reader.Backwards();
   bool reached_first = true;
   for (auto k = present.rbegin(); k != present.rend() && *k >= first_part && first_part < parts;
@@ -603,9 +688,15 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
     }
   }
   if (reached_first) reader.TakeFirstEntry();
-  if (reader.disordered()) return ReadTaken(taken, whole);
+  if (reader.disordered()) return Read(taken, query, true);
   reader.Finish();
   return out;
+}
+
+}  // namespace
+
+JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query) {
+  return Read(taken, query, false);
 }
 
 JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,

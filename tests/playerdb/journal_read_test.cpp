@@ -269,7 +269,10 @@ std::vector<Query> Queries() {
       {"record 7, last 2", Asking(2, false, 7)},
       {"since", Asking({}, false, {}, day9)},
       {"since, record 3, last 5", Asking(5, false, 3, day9)},
-      {"numbers", Asking({}, false, {}, {}, {3, 40, 41, 119, 100000})},
+      {"numbers", Asking({}, false, {}, {}, {3, 40, 41, 119, 100000, 1})},
+      // Looked for by number, past the first blocks.
+      {"numbers further on", Asking({}, false, {}, {}, {1100, 700, 701, 300})},
+      {"numbers near the end", Asking({}, false, {}, {}, {1301, 1300})},
   };
 }
 
@@ -308,8 +311,10 @@ TEST_P(JournalReadTest, EachReadTellsWhatTheWholeJournalTells) {
     ASSERT_TRUE(read.first);
     EXPECT_EQ(read.first->seq, all.first->seq);
     EXPECT_EQ(read.torn_end, all.torn_end);
-    // Read from the start, every line is counted that the whole read counts.
-    if (!q.last) {
+    // Read from the start, every line is counted that the whole read
+    // counts; read back from the end, or from where a search by number put
+    // the read, the lines read.
+    if (!q.last && (q.seqs.empty() || q.record || q.since_ms)) {
       EXPECT_EQ(read.skipped, all.skipped);
     }
     EXPECT_LE(read.skipped, all.skipped);
