@@ -88,13 +88,11 @@ void Database::Access(Transfer&& transfer, const std::optional<lordlock::MakeWay
   if (waited && notice_.done) notice_.done();
 }
 
-// The one way a change reaches the file: its lines, lines_, committed to the
-// journal in the hold, then the data written. A kill between the two leaves
-// lines the file does not bear out, never a change without its line; a
-// journal that cannot be written does not stop the change, its trouble is
-// told instead. A write that fails and leaves the file as it was takes the
-// lines back; one that left part of itself in the file keeps them, for the
-// fields that did change.
+// The one way a change reaches the file: lines_ committed to the journal in
+// the hold, then the data. A kill between the two leaves lines the file does
+// not bear out, never a change without its line; a journal that cannot be
+// written only tells its trouble. A write that fails and leaves the file as
+// it was takes the lines back; one that left part of itself keeps them.
 template <class Put>
 void Database::WriteAhead(Put&& write, const runtime::RecordFile& f) {
   if (journal_ != nullptr) journal_->Commit(lines_);
