@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "editor_support/editor_harness.h"
@@ -62,18 +61,6 @@ TEST(SampleDbTest, CoversWhatTheScreenAndTheEditorsMustHandle) {
   EXPECT_FALSE(recs[0].Str(Fld::LordName).empty());
   EXPECT_GT(recs[0].Num(Fld::Strength), 0);
   EXPECT_GT(recs[0].Num(Fld::PlayNum), 0);
-}
-
-TEST(SampleDbTest, ToolWritesTheGeneratorsRecords) {
-  if (!testing::FileExists(MKPLAYERS_BINARY)) GTEST_SKIP() << "mkplayers not built";
-  testing::TempDir dir;
-  const std::string out = dir.File("EXPTRADE.DAT");
-  const std::string cmd = std::string(MKPLAYERS_BINARY) + " '" + out + "' 300 5";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-  EXPECT_EQ(testing::ReadFileBytes(out), testing::RecordBytes(SampleRecords(300, 5)));
-
-  const std::string bad = std::string(MKPLAYERS_BINARY) + " '" + out + "' 12x 2>/dev/null";
-  EXPECT_NE(std::system(bad.c_str()), 0);
 }
 
 }  // namespace

@@ -2,14 +2,15 @@
 # vaskdb.exe end to end under Wine, on a database mkplayers.exe generates:
 # list, show, set, export and import back, history and undo, backup and
 # restore, check, each with its exit code; the ANSI and CSV formats' CR LF
-# not doubled; no lock file left behind. With the Linux build's vaskdb, the
-# formats that are bytes by definition (JSON, CSV, the ANSI bulletin, check)
-# must come out the same from both builds.
-#   vaskdb_under_wine.sh WINE VASKDB_EXE MKPLAYERS_EXE [LINUX_VASKDB]
+# not doubled; no lock file left behind. With the Linux build's vaskdb and
+# mkplayers, the generated database and the formats that are bytes by
+# definition (JSON, CSV, the ANSI bulletin, check) must come out the same
+# from both builds.
+#   vaskdb_under_wine.sh WINE VASKDB_EXE MKPLAYERS_EXE [LINUX_VASKDB LINUX_MKPLAYERS]
 # WINE "-" runs the programs as they are, with Unix paths: the script's own
 # check against the Linux build.
 set -u
-wine=$1 vaskdb=$2 mkplayers=$3 linux_vaskdb=${4:-}
+wine=$1 vaskdb=$2 mkplayers=$3 linux_vaskdb=${4:-} linux_mkplayers=${5:-}
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -61,6 +62,10 @@ expect_crlf_once() {
   { echo "FAIL: mkplayers.exe made no database" >&2; exit 1; }
 [ "$(wc -c <"$db")" -eq $((40 * 119)) ] || fail "mkplayers.exe: $(wc -c <"$db") bytes, not 40 records"
 cp "$db" "$scratch/original.dat"
+if [ -n "$linux_mkplayers" ]; then
+  "$linux_mkplayers" "$scratch/linux.dat" 40 7 >/dev/null
+  cmp -s "$db" "$scratch/linux.dat" || fail "mkplayers.exe and the Linux mkplayers differ"
+fi
 
 run list
 expect_rc 0 list
