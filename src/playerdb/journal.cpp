@@ -154,8 +154,7 @@ bool Journal::Open(std::string& why) {
       torn_end_ = false;
       return true;
     }
-    // The reader's scans still take the system's descriptor.
-    std::optional<uint64_t> last = LastSeq(static_cast<int>(file_.native()), size, &torn_end_);
+    std::optional<uint64_t> last = LastSeq(file_, size, &torn_end_);
     // No whole line (a new journal, or one that holds only a torn line or
     // damage): the numbers go on from the newest older part that has one.
     for (std::size_t k = 0; !last && k < parts_.size(); ++k) {
@@ -163,7 +162,7 @@ bool Journal::Open(std::string& why) {
       if (runtime::OpenExisting(parts_[k], Access::Read, Links::Refuse, old) != 0) continue;
       runtime::FileInfo ost;
       if (runtime::Info(old, ost) == 0 && ost.kind == runtime::FileKind::Regular)
-        last = LastSeq(static_cast<int>(old.native()), ost.size, nullptr);
+        last = LastSeq(old, ost.size, nullptr);
     }
     if (last && *last >= kMaxSeq)
       return fail("no sequence number is left after #" + std::to_string(*last));
@@ -261,10 +260,9 @@ void Journal::HoldEnd() {
 void Journal::NoteDropped() {
   runtime::File out = std::move(aside_);
   if (!out.IsOpen()) return;
-  // The reader's scans still take the system's descriptor.
-  const int out_fd = static_cast<int>(out.native());
+  const runtime::File& out_file = out;
   try {
-    const PartScan out = ScanPart(out_fd, false);
+    const PartScan out = ScanPart(out_file, false);
     if (out.first) {
       std::optional<Entry> kept;
       for (std::size_t k = parts_.size(); !kept && k-- > 0;)
@@ -275,7 +273,7 @@ void Journal::NoteDropped() {
       // The numbers run on without a gap as a rule; where they do not, the
       // entries are counted.
       d.entries += kept && kept->seq > out.first->seq ? kept->seq - out.first->seq
-                                                      : ScanPart(out_fd, true).entries;
+                                                      : ScanPart(out_file, true).entries;
       d.oldest_kept.reset();
       d.oldest_time.clear();
       if (kept) {

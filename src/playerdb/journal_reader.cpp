@@ -1,174 +1,20 @@
 #include "playerdb/journal_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "lordlock/lordlock.h"
 #include "playerdb/journal.h"
+#include "runtime/file.h"
 #include "runtime/files.h"
 
 namespace playerdb {
-
-namespace {
-
-// Enough of the journal's end to hold its last whole line, as a rule: a
-// line is at most about 2 KB (two names of 50 characters, escaped, twice).
-// Where it holds none (a NUL tail after a crash, a long damaged line) the
-// search goes on backwards, a window at a time.
-constexpr std::size_t kTailBytes = 16 * 1024;
-constexpr std::size_t kWindowBytes = 64 * 1024;
-// The most of a line's start that tells its number: {"seq":, the digits, a
-// comma.
-constexpr std::size_t kSeqHead = 32;
-
-// The parts of [0, below) of `fd` that hold data, in order: a sparse
-// file's holes read as NUL bytes, which hold no line end. All of it where
-// the system cannot tell.
-std::vector<std::pair<uint64_t, uint64_t>> DataRanges(int fd, uint64_t below) {
-  std::vector<std::pair<uint64_t, uint64_t>> out;
-  uint64_t at = 0;
-  while (at < below) {
-    const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-    if (data < 0 && errno == ENXIO) break;
-    const off_t hole = data < 0 ? -1 : ::lseek(fd, data, SEEK_HOLE);
-    if (hole < 0) return {{0, below}};
-    const auto from = static_cast<uint64_t>(data), to = static_cast<uint64_t>(hole);
-    if (from >= below) break;
-    out.emplace_back(from, std::min(to, below));
-    at = to;
-  }
-  return out;
-}
-
-// Reads [at, at + n) of `fd`; what it cannot read counts as NUL bytes.
-void ReadAt(int fd, uint64_t at, std::size_t n, std::string& out) {
-  out.assign(n, '\0');
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = pread(fd, out.data() + got, n - got, static_cast<off_t>(at + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-}
-
-// Looks at a file from its end backwards, one window below the other, for
-// the last whole line that starts with a number of this journal's.
-class BackwardSearch {
- public:
-  // Window [a, b): each line that begins in it and ends in it or after it.
-  std::optional<uint64_t> Window(uint64_t a, const std::string& bytes) {
-    const uint64_t b = a + bytes.size();
-    // The start of the window above, when it lies right after this one: a
-    // line's start near the top of this window goes on there.
-    text_ = bytes;
-    if (head_at_ == b) text_ += head_;
-    std::optional<uint64_t> found;
-    for (std::size_t i = bytes.size(); i-- > 0 && !found;) {
-      if (bytes[i] != '\n') continue;
-      found = Line(a, i + 1);
-      line_end_ = a + i;
-    }
-    if (!found && a == 0) found = Line(a, 0);
-    head_ = text_.substr(0, kSeqHead);
-    head_at_ = a;
-    return found;
-  }
-
- private:
-  // The line that starts at text_[i] (a + i in the file), if it has its end.
-  std::optional<uint64_t> Line(uint64_t a, std::size_t i) const {
-    if (line_end_ == kNone) return std::nullopt;
-    const uint64_t length = line_end_ - (a + i);
-    return SeqOf(std::string_view(text_).substr(i, std::min<uint64_t>(length, kSeqHead)));
-  }
-
-  static constexpr uint64_t kNone = UINT64_MAX;
-  uint64_t line_end_ = kNone;  // the line end after what was looked at
-  std::string text_, head_;
-  uint64_t head_at_ = kNone;
-};
-
-}  // namespace
-
-// The last kTailBytes as a rule; past them only where they hold no such
-// line.
-std::optional<uint64_t> LastSeq(int fd, uint64_t size, bool* torn_end) {
-  if (torn_end != nullptr) *torn_end = false;
-  if (size == 0) return std::nullopt;
-  BackwardSearch search;
-  std::string bytes;
-  const uint64_t from = size > kTailBytes ? size - kTailBytes : 0;
-  ReadAt(fd, from, static_cast<std::size_t>(size - from), bytes);
-  if (torn_end != nullptr) *torn_end = bytes.back() != '\n';
-  if (auto seq = search.Window(from, bytes)) return seq;
-  const std::vector<std::pair<uint64_t, uint64_t>> ranges = DataRanges(fd, from);
-  for (auto r = ranges.rbegin(); r != ranges.rend(); ++r)
-    for (uint64_t to = r->second; to > r->first;) {
-      const uint64_t at = to - r->first > kWindowBytes ? to - kWindowBytes : r->first;
-      ReadAt(fd, at, static_cast<std::size_t>(to - at), bytes);
-      if (auto seq = search.Window(at, bytes)) return seq;
-      to = at;
-    }
-  return std::nullopt;
-}
-
-PartScan ScanPart(int fd, bool count) {
-  // A line longer than any entry is damage: only its start is kept, which
-  // tells that it is no entry.
-  constexpr std::size_t kLongestLine = 1u << 20;
-  PartScan out;
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return out;
-  std::string bytes, line;
-  bool damaged = false;  // the line so far is no entry, whatever follows
-  uint64_t pos = 0;      // where the bytes looked at end
-  for (const auto& [from, to] : DataRanges(fd, static_cast<uint64_t>(st.st_size))) {
-    // A hole reads as NUL bytes: the line it lies in is no entry.
-    if (from != pos) damaged = true;
-    for (uint64_t at = from; at < to; at += bytes.size()) {
-      ReadAt(fd, at, static_cast<std::size_t>(std::min<uint64_t>(kWindowBytes, to - at)), bytes);
-      for (const char c : bytes) {
-        if (c != '\n') {
-          if (line.size() < kLongestLine)
-            line += c;
-          else
-            damaged = true;
-          continue;
-        }
-        if (!damaged && SeqOf(line)) {
-          if (std::optional<Entry> e = ParseEntry(line)) {
-            if (!out.first) out.first = std::move(e);
-            ++out.entries;
-            if (!count) return out;
-          }
-        }
-        line.clear();
-        damaged = false;
-      }
-    }
-    pos = to;
-  }
-  return out;
-}
-
-PartScan ScanPart(const std::string& path, bool count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
-  struct stat st {};
-  PartScan out;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) out = ScanPart(fd, count);
-  ::close(fd);
-  return out;
-}
 
 namespace {
 
@@ -178,23 +24,36 @@ namespace {
 constexpr std::size_t kBlockBytes = 64 * 1024;
 constexpr std::size_t kLongestLine = 1u << 20;
 
-// Bytes [at, at + n) of a part as it was taken; what can no longer be read
-// (a part cut since) reads as NUL bytes, which hold no line.
-bool ReadBlock(const runtime::FileToRead& part, uint64_t at, std::size_t n, std::string& out,
-               int& error) {
-  runtime::WholeFile f = runtime::ReadOpened(part, n, at);
-  if (f.error != 0) {
-    error = f.error;
-    return false;
-  }
-  out = std::move(f.bytes);
-  out.resize(n, '\0');
-  return true;
+// The most of a line's start that tells its number: {"seq":, the digits, a
+// comma.
+constexpr std::size_t kSeqHead = 32;
+
+// A part as the readers below take it: its size, and a read of bytes
+// [at, at + n) into `out`, false with `error` where it fails.
+struct PartBytes {
+  uint64_t size = 0;
+  std::function<bool(uint64_t at, std::size_t n, std::string& out, int& error)> read;
+};
+
+// A part taken in a lock hold: no further than its size then. What can no
+// longer be read (a part cut since) reads as NUL bytes, which hold no line.
+PartBytes Taken(const runtime::FileToRead& part) {
+  return {part.size, [&part](uint64_t at, std::size_t n, std::string& out, int& error) {
+            runtime::WholeFile f = runtime::ReadOpened(part, n, at);
+            if (f.error != 0) {
+              error = f.error;
+              return false;
+            }
+            out = std::move(f.bytes);
+            out.resize(n, '\0');
+            return true;
+          }};
 }
 
 // A line of a part as the readers below hand it on: at most kLongestLine of
-// its bytes (`too_long` when it had more), and whether its line end follows
-// (`whole`: only a part's last line can lack one).
+// its bytes (`too_long` when it had more, and then only its first kSeqHead),
+// and whether its line end follows (`whole`: only a part's last line can
+// lack one).
 struct PartLine {
   std::string_view bytes;
   bool whole = true;
@@ -203,7 +62,7 @@ struct PartLine {
 };
 
 // Holds the bytes of a line that runs across blocks, no more than
-// kLongestLine of them.
+// kLongestLine of them: past that only its start, which tells its number.
 class LongLine {
  public:
   void Append(std::string_view piece) { Add(piece, false); }
@@ -217,13 +76,15 @@ class LongLine {
 
  private:
   void Add(std::string_view piece, bool front) {
-    if (too_long_) return;
-    if (bytes_.size() + piece.size() > kLongestLine) {
-      too_long_ = true;
-      bytes_.clear();
+    if (!too_long_ && bytes_.size() + piece.size() <= kLongestLine) {
+      bytes_.insert(front ? 0 : bytes_.size(), piece);
       return;
     }
-    bytes_.insert(front ? 0 : bytes_.size(), piece);
+    too_long_ = true;
+    std::string head = front ? std::string(piece.substr(0, kSeqHead)) + bytes_ : bytes_;
+    if (!front && head.size() < kSeqHead) head += piece.substr(0, kSeqHead - head.size());
+    head.resize(std::min(head.size(), kSeqHead));
+    bytes_ = std::move(head);
   }
   std::string bytes_;
   bool too_long_ = false;
@@ -232,12 +93,12 @@ class LongLine {
 // Each line of `part` from byte `from` on, in order, to `take`, which
 // returns false to stop; false with `error` on a failed read.
 template <class Take>
-bool EachLine(const runtime::FileToRead& part, uint64_t from, Take&& take, int& error) {
+bool EachLine(const PartBytes& part, uint64_t from, Take&& take, int& error) {
   std::string block;
   LongLine carried;
   for (uint64_t at = from; at < part.size;) {
     const auto n = static_cast<std::size_t>(std::min<uint64_t>(kBlockBytes, part.size - at));
-    if (!ReadBlock(part, at, n, block, error)) return false;
+    if (!part.read(at, n, block, error)) return false;
     at += n;
     const char* p = block.data();
     const char* const end = p + block.size();
@@ -266,15 +127,18 @@ bool EachLine(const runtime::FileToRead& part, uint64_t from, Take&& take, int& 
 
 // Each line of `part` that starts at or after byte `floor` (a line's
 // start), newest first, to `take`, which returns false to stop; false with
-// `error` on a failed read.
+// `error` on a failed read. The first block read, at the end, is of
+// `first_block` bytes at most.
 template <class Take>
-bool EachLineBackwards(const runtime::FileToRead& part, uint64_t floor, Take&& take, int& error) {
+bool EachLineBackwards(const PartBytes& part, uint64_t floor, Take&& take, int& error,
+                       std::size_t first_block = kBlockBytes) {
   std::string block;
   LongLine carried;    // the start of the line after the block, read before it
   bool whole = false;  // the part's last line has no line end after it
   for (uint64_t to = part.size; to > floor;) {
-    const uint64_t at = to - std::min<uint64_t>(kBlockBytes, to - floor);
-    if (!ReadBlock(part, at, static_cast<std::size_t>(to - at), block, error)) return false;
+    const std::size_t most = to == part.size ? first_block : kBlockBytes;
+    const uint64_t at = to - std::min<uint64_t>(most, to - floor);
+    if (!part.read(at, static_cast<std::size_t>(to - at), block, error)) return false;
     to = at;
     const std::string_view text(block);
     std::size_t end = text.size();
@@ -301,6 +165,87 @@ bool EachLineBackwards(const runtime::FileToRead& part, uint64_t floor, Take&& t
   if (!carried.empty() || !whole) take(carried.Line(whole));
   return true;
 }
+
+// A part the writer holds open, of `size` bytes; what cannot be read
+// counts as NUL bytes, as a hole does.
+PartBytes Held(const runtime::File& file, uint64_t size) {
+  return {size, [&file](uint64_t at, std::size_t n, std::string& out, int&) {
+            out.assign(n, '\0');
+            for (std::size_t got = 0; got < n;) {
+              int err = 0;
+              const std::ptrdiff_t r =
+                  runtime::ReadAt(file, out.data() + got, n - got, at + got, err);
+              if (r < 0 && err == EINTR) continue;
+              if (r <= 0) break;
+              got += static_cast<std::size_t>(r);
+            }
+            return true;
+          }};
+}
+
+// Enough of the journal's end to hold its last whole line, as a rule: a
+// line is at most about 2 KB (two names of 50 characters, escaped, twice).
+// Where it holds none (a NUL tail after a crash, a long damaged line) the
+// search goes on backwards, a block at a time.
+constexpr std::size_t kTailBytes = 16 * 1024;
+
+std::optional<uint64_t> LastSeqOf(const PartBytes& part, bool* torn_end) {
+  if (torn_end != nullptr) *torn_end = false;
+  std::optional<uint64_t> seq;
+  bool last = true;
+  int error = 0;
+  EachLineBackwards(
+      part, 0,
+      [&](const PartLine& l) {
+        if (std::exchange(last, false)) {
+          if (torn_end != nullptr) *torn_end = !l.bytes.empty() || l.too_long;
+          return true;
+        }
+        seq = SeqOf(l.bytes);
+        return !seq;
+      },
+      error, kTailBytes);
+  return seq;
+}
+
+// A line longer than any entry is damage, and so is one with NUL bytes (a
+// hole read back): either reads as no entry.
+PartScan ScanPartOf(const PartBytes& part, bool count) {
+  PartScan out;
+  int error = 0;
+  EachLine(
+      part, 0,
+      [&](const PartLine& l) {
+        if (!l.whole || l.too_long || !SeqOf(l.bytes)) return true;
+        std::optional<Entry> e = ParseEntry(l.bytes);
+        if (!e) return true;
+        if (!out.first) out.first = std::move(e);
+        ++out.entries;
+        return count;
+      },
+      error);
+  return out;
+}
+
+}  // namespace
+
+std::optional<uint64_t> LastSeq(const runtime::File& file, uint64_t size, bool* torn_end) {
+  return LastSeqOf(Held(file, size), torn_end);
+}
+
+PartScan ScanPart(const runtime::File& file, bool count) {
+  runtime::FileInfo info;
+  if (runtime::Info(file, info) != 0) return {};
+  return ScanPartOf(Held(file, info.size), count);
+}
+
+PartScan ScanPart(const std::string& path, bool count) {
+  const runtime::FileToRead part = runtime::OpenToRead(path, false);
+  if (part.error != 0 || !part.regular) return {};
+  return ScanPartOf(Taken(part), count);
+}
+
+namespace {
 
 // `needle` in a line, by Horspool's search: the needle's first byte is a
 // quote, which JSON holds everywhere, so a search byte by byte would stop
@@ -524,7 +469,7 @@ std::vector<std::optional<uint64_t>> PartHeads(const TakenJournal& taken,
     std::optional<uint64_t>& head = heads.emplace_back();
     int error = 0;
     EachLine(
-        taken.parts[k], 0,
+        Taken(taken.parts[k]), 0,
         [&](const PartLine& l) {
           head = SeqOf(l.bytes);
           return !head && l.next < kBlockBytes;
@@ -549,14 +494,13 @@ bool InOrder(const std::vector<std::optional<uint64_t>>& heads) {
 // below `lowest`, as the numbers of a part in order tell. A search: a block
 // is read halfway, and the first number of a line that starts in it tells
 // which half holds the line sought.
-uint64_t SearchFrom(const runtime::FileToRead& part, uint64_t lo, uint64_t lowest) {
+uint64_t SearchFrom(const PartBytes& part, uint64_t lo, uint64_t lowest) {
   uint64_t hi = part.size;
   std::string block;
   int error = 0;
   while (hi - lo > kBlockBytes) {
     const uint64_t mid = lo + (hi - lo) / 2;
-    if (!ReadBlock(part, mid,
-                   static_cast<std::size_t>(std::min<uint64_t>(kBlockBytes, part.size - mid)),
+    if (!part.read(mid, static_cast<std::size_t>(std::min<uint64_t>(kBlockBytes, part.size - mid)),
                    block, error))
       break;
     std::optional<uint64_t> start, seq;
@@ -622,7 +566,8 @@ JournalRead Read(const TakenJournal& taken, const JournalQuery& query, bool from
     for (const std::size_t k : present) {
       const bool newest = k + 1 == parts;
       if (!EachLine(
-              taken.parts[k], 0, [&](const PartLine& l) { return reader.Take(l, newest); }, error))
+              Taken(taken.parts[k]), 0, [&](const PartLine& l) { return reader.Take(l, newest); },
+              error))
         return failed(k);
     }
     reader.Finish();
@@ -638,7 +583,7 @@ JournalRead Read(const TakenJournal& taken, const JournalQuery& query, bool from
   for (const std::size_t k : present) {
     const bool newest = k + 1 == parts;
     if (!EachLine(
-            taken.parts[k], 0,
+            Taken(taken.parts[k]), 0,
             [&](const PartLine& l) {
               floor = l.next;
               return reader.TakeFirst(l, newest);
@@ -658,14 +603,14 @@ JournalRead Read(const TakenJournal& taken, const JournalQuery& query, bool from
     for (std::size_t i = 0; i < present.size(); ++i)
       if (present[i] > first_part && heads[i] && *heads[i] <= lowest) from_part = present[i];
     const uint64_t from =
-        SearchFrom(taken.parts[from_part], from_part == first_part ? floor : 0, lowest);
+        SearchFrom(Taken(taken.parts[from_part]), from_part == first_part ? floor : 0, lowest);
     reader.Seeking();
     reader.TakeFirstEntry();
     for (const std::size_t k : present) {
       if (k < from_part) continue;
       const bool newest = k + 1 == parts;
       if (!EachLine(
-              taken.parts[k], k == from_part ? from : 0,
+              Taken(taken.parts[k]), k == from_part ? from : 0,
               [&](const PartLine& l) { return reader.Take(l, newest); }, error))
         return failed(k);
     }
@@ -679,7 +624,7 @@ JournalRead Read(const TakenJournal& taken, const JournalQuery& query, bool from
        ++k) {
     const bool newest = *k + 1 == parts;
     if (!EachLineBackwards(
-            taken.parts[*k], *k == first_part ? floor : 0,
+            Taken(taken.parts[*k]), *k == first_part ? floor : 0,
             [&](const PartLine& l) { return reader.Take(l, newest); }, error))
       return failed(*k);
     if (reader.enough()) {

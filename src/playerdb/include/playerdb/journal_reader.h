@@ -8,6 +8,7 @@
 
 #include "playerdb/journal_line.h"
 #include "runtime/clock.h"
+#include "runtime/file.h"
 #include "runtime/files.h"
 
 namespace playerdb {
@@ -56,18 +57,19 @@ JournalRead ReadTaken(const TakenJournal& taken, const JournalQuery& query = {})
 JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
                         const JournalQuery& query = {});
 
-// For the writer. The number of the last whole line of `fd` (of `size`
+// For the writer. The number of the last whole line of `file` (of `size`
 // bytes) that starts as a line is written, however far back it lies, and
-// whether the file ends inside a line (`torn_end`, when given).
-std::optional<uint64_t> LastSeq(int fd, uint64_t size, bool* torn_end);
-// The first entry of the part open as `fd` (or at `path`), read from its
-// start a window at a time, and with `count`, how many entries it holds
+// whether the file ends inside a line (`torn_end`, when given). A hole in a
+// sparse file reads as NUL bytes, which hold no line end.
+std::optional<uint64_t> LastSeq(const runtime::File& file, uint64_t size, bool* torn_end);
+// The first entry of the part open as `file` (or at `path`), read from its
+// start a block at a time, and with `count`, how many entries it holds
 // (all of it read then).
 struct PartScan {
   std::optional<Entry> first;
   uint64_t entries = 0;
 };
-PartScan ScanPart(int fd, bool count);
+PartScan ScanPart(const runtime::File& file, bool count);
 PartScan ScanPart(const std::string& path, bool count);
 
 }  // namespace playerdb
