@@ -16,6 +16,12 @@
  * the lock is taken; 0 tests again at once, a busy loop, as the game's own
  * wait is.
  *
+ * With GAMENODE_LOCK=PATH in the environment the lock is PATH, spelled as
+ * given, and a lock beside it in any other letter case counts as taken
+ * too, as a DOS layer over a Unix directory sees every spelling as the one
+ * name. Of two nodes that cross making theirs in two spellings, each looks
+ * again after its create and withdraws when it finds the other's.
+ *
  * With GAMENODE_TAKES=FILE in the environment it writes there, at its end,
  * one line per turn: when it wanted the lock, when it had it and when it
  * had removed it again (microseconds of CLOCK_MONOTONIC), for a benchmark
@@ -32,6 +38,7 @@
  */
 #define _POSIX_C_SOURCE 200809L
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -85,11 +92,59 @@ static void nap_ns(long ns) {
 }
 
 /* The game's existence test: a file is there when it opens for reading. */
-static int lock_present(const char* lock) {
-  int fd = open(lock, O_RDONLY | O_NOCTTY);
+static int opens(const char* path) {
+  int fd = open(path, O_RDONLY | O_NOCTTY);
   if (fd < 0) return 0;
   close(fd);
   return 1;
+}
+
+/* Set by GAMENODE_LOCK: locks in other letter cases count. */
+static int any_case = 0;
+
+static int same_ignoring_case(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    const char ca = (*a >= 'a' && *a <= 'z') ? (char)(*a - 'a' + 'A') : *a;
+    const char cb = (*b >= 'a' && *b <= 'z') ? (char)(*b - 'a' + 'A') : *b;
+    if (ca != cb) return 0;
+  }
+  return *a == *b;
+}
+
+/* Puts in `out` (room for PATH_ROOM bytes) the path of an entry beside
+ * `lock` whose name is the lock's in another letter case; 0 when none. */
+#define PATH_ROOM 4096
+static int other_spelling(const char* lock, char* out) {
+  const char* slash = strrchr(lock, '/');
+  const size_t dir_len = slash == NULL ? 0 : (size_t)(slash - lock) + 1;
+  const char* name = lock + dir_len;
+  char dir[PATH_ROOM];
+  if (dir_len + 2 > sizeof dir) return 0;
+  memcpy(dir, lock, dir_len);
+  strcpy(dir + dir_len, dir_len == 0 ? "." : "");
+  DIR* d = opendir(dir);
+  if (d == NULL) return 0;
+  int found = 0;
+  const struct dirent* e;
+  while (!found && (e = readdir(d)) != NULL) {
+    if (strcmp(e->d_name, name) == 0 || !same_ignoring_case(e->d_name, name)) continue;
+    if (dir_len + strlen(e->d_name) + 1 > PATH_ROOM) continue;
+    memcpy(out, lock, dir_len);
+    strcpy(out + dir_len, e->d_name);
+    found = 1;
+  }
+  closedir(d);
+  return found;
+}
+
+/* Whether the lock is taken; `where` (PATH_ROOM bytes) gets the path of the
+ * one found. */
+static int lock_present(const char* lock, char* where) {
+  if (opens(lock)) {
+    strcpy(where, lock);
+    return 1;
+  }
+  return any_case && other_spelling(lock, where) && opens(where);
 }
 
 struct stats {
@@ -153,12 +208,13 @@ enum take { TAKEN, STOPPED, STUCK, FAILED };
 static enum take take_lock(const char* lock, long poll_ns, struct stats* st) {
   const double give_up = now_seconds() + GIVE_UP_SECONDS;
   int waited = 0;
+  char where[PATH_ROOM];
   for (;;) {
     const double start = now_seconds();
-    while (lock_present(lock)) {
+    while (lock_present(lock, where)) {
       waited = 1;
       if (ticks_since(start) >= STALE_TICKS) {
-        if (unlink(lock) == 0) ++st->stale;
+        if (unlink(where) == 0) ++st->stale;
         break;
       }
       if (stop_signal) return STOPPED;
@@ -167,6 +223,13 @@ static enum take take_lock(const char* lock, long poll_ns, struct stats* st) {
     const int fd = open(lock, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0644);
     if (fd >= 0) {
       close(fd);
+      if (any_case && other_spelling(lock, where)) {
+        /* Another node made its lock meanwhile: withdraw ours, wait. */
+        unlink(lock);
+        waited = 1;
+        if (poll_ns > 0) nap_ns(poll_ns);
+        continue;
+      }
       st->waits += waited;
       return TAKEN;
     }
@@ -259,11 +322,20 @@ int main(int argc, char** argv) {
     fprintf(stderr, "gamenode: no database named\n");
     return EXIT_USAGE;
   }
-  /* The lock: the database's name with its last character an "X". */
-  char* lock = malloc(len + 1);
+  /* The lock: the database's name with its last character an "X", or the
+   * one named. */
+  const char* named = getenv("GAMENODE_LOCK");
+  any_case = named != NULL && named[0] != '\0';
+  const char* lock_from = any_case ? named : db;
+  const size_t lock_len = strlen(lock_from);
+  if (lock_len >= PATH_ROOM) {
+    fprintf(stderr, "gamenode: the lock's name is too long\n");
+    return EXIT_USAGE;
+  }
+  char* lock = malloc(lock_len + 1);
   if (lock == NULL) return EXIT_IO;
-  memcpy(lock, db, len + 1);
-  lock[len - 1] = 'X';
+  memcpy(lock, lock_from, lock_len + 1);
+  if (!any_case) lock[len - 1] = 'X';
 
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);

@@ -19,6 +19,11 @@ test_support::ProgramStart StartOf(const GameNode::Turns& t, const std::string& 
                 std::to_string(t.poll_us)};
   start.output_file = output_file;
   start.stdin_devnull = true;
+  if (!t.lock.empty()) {
+    start.env.emplace();
+    for (char** e = environ; *e != nullptr; ++e) start.env->emplace_back(*e);
+    start.env->push_back("GAMENODE_LOCK=" + t.lock);
+  }
   if (NodeRunsAsOtherUser()) {
     start.uid = test_support::kNobody;
     start.gid = test_support::kNogroup;

@@ -38,6 +38,9 @@ class GameNode {
     int pause_ms = 1;     // between turns, the lock free
     int hold_ms = 0;      // the lock held longer in each turn
     int poll_us = 1000;   // between two looks at a taken lock; 0 a busy loop
+    // The lock's path, honoured in any letter case (GAMENODE_LOCK); empty:
+    // the database's name with an X, that spelling only.
+    std::string lock{};
   };
   // The database's directory must let the node's user in and write
   // (Sandbox::OpenToAll). Its output goes to `output_file`.
