@@ -5,9 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <barrier>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +41,35 @@ class LockEntryTest : public ::testing::Test {
   test_support::TestClock clock_;
 };
 
+// Threads that wait for each other round after round; the last to arrive
+// runs `at_end` first. (A mutex and a condition: libstdc++'s std::barrier
+// does not wake its waiters under mingw-w64.)
+class Rounds {
+ public:
+  Rounds(int threads, std::function<void()> at_end)
+      : threads_(threads), at_end_(std::move(at_end)) {}
+  void ArriveAndWait() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    const long round = round_;
+    if (++arrived_ == threads_) {
+      if (at_end_) at_end_();
+      arrived_ = 0;
+      ++round_;
+      woken_.notify_all();
+      return;
+    }
+    woken_.wait(hold, [&] { return round_ != round; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  const int threads_;
+  const std::function<void()> at_end_;
+  int arrived_ = 0;
+  long round_ = 0;
+};
+
 // Of threads that create the lock at one moment, one makes it and every
 // other finds it there; round after round.
 TEST_F(LockEntryTest, CreateIsExclusiveBetweenThreads) {
@@ -47,22 +77,22 @@ TEST_F(LockEntryTest, CreateIsExclusiveBetweenThreads) {
   const std::string lock = Path("DATA.DAX");
   std::atomic<int> made{0}, there{0}, failed{0};
   std::vector<std::string> faults;
-  std::barrier round_end(kThreads, [&]() noexcept {
+  Rounds round_start(kThreads, nullptr);
+  Rounds round_end(kThreads, [&] {
     if (made != 1 || there != kThreads - 1 || failed != 0)
       faults.push_back(std::to_string(made) + " made, " + std::to_string(there) + " found it, " +
                        std::to_string(failed) + " failed");
     made = there = failed = 0;
     platform::Remove(lock.c_str());
   });
-  std::barrier round_start(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&] {
       for (int r = 0; r < kRounds; ++r) {
-        round_start.arrive_and_wait();
+        round_start.ArriveAndWait();
         const platform::Made m = platform::CreateExclusive(lock.c_str());
         ++(m.error == 0 ? made : m.error == EEXIST ? there : failed);
-        round_end.arrive_and_wait();
+        round_end.ArriveAndWait();
       }
     });
   }
