@@ -1,7 +1,7 @@
 // One module directory shared at once by the Linux build, the Windows build
 // under Wine and a game node that is no code of ours, as on a board with
 // nodes on both systems. `make windows-test` runs it with both builds made:
-// KORVALIN_WINDOWS_VASKDB names vaskdb.exe, KORVALIN_WINE the emulator, and
+// VASKDB_EXE names vaskdb.exe, WINE the emulator, and
 // WINEPREFIX the Windows build's prefix. Wine maps / as drive Z:, so the
 // Windows build reaches the sandbox as Z:\tmp\....
 #include <gtest/gtest.h>
@@ -34,8 +34,8 @@ struct WindowsBuild {
 };
 
 std::optional<WindowsBuild> FromEnvironment() {
-  const char* wine = std::getenv("KORVALIN_WINE");
-  const char* vaskdb = std::getenv("KORVALIN_WINDOWS_VASKDB");
+  const char* wine = std::getenv("WINE");
+  const char* vaskdb = std::getenv("VASKDB_EXE");
   if (wine == nullptr || vaskdb == nullptr) return std::nullopt;
   return WindowsBuild{wine, vaskdb};
 }
@@ -88,7 +88,7 @@ class MixedSystemsTest : public EditorTest {
  protected:
   void SetUp() override {
     const std::optional<WindowsBuild> w = FromEnvironment();
-    ASSERT_TRUE(w) << "KORVALIN_WINE and KORVALIN_WINDOWS_VASKDB name the Windows build";
+    ASSERT_TRUE(w) << "WINE and VASKDB_EXE name the Windows build";
     windows_ = *w;
   }
   std::string Igm(const std::string& name) const { return box.igm() + "/" + name; }
