@@ -96,7 +96,7 @@ windows: windows-configure
 # korvalin.exe is driven in a terminal by this Linux build's libvterm harness.
 # A test whose program did not build is "Not Run", and fails.
 windows-test: configure windows-configure
-	cmake --build $(BUILD) -j $(JOBS) --target vaskdb mkplayers editor_under_wine_tests
+	cmake --build $(BUILD) -j $(JOBS) --target vaskdb mkplayers editor_under_wine_tests mixed_systems_tests
 	@cmake $(WIN_BUILD) -DKORVALIN_LINUX_BUILD=$(CURDIR)/$(BUILD) >/dev/null
 	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) all; built=$$?; \
 	  cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) && exit $$built
