@@ -56,7 +56,10 @@ bool Create(const std::string& path, std::string_view text, GapMark::Held& held)
 
 bool Ready(GapMark::Held& held) {
   struct stat st {};
-  if (held.view == nullptr || ::fstat(static_cast<int>(held.handle), &st) != 0 || st.st_nlink == 0)
+  // Cut short, a write to its page would end the program (SIGBUS); only
+  // its owner could cut it, and no walk does.
+  if (held.view == nullptr || ::fstat(static_cast<int>(held.handle), &st) != 0 ||
+      st.st_nlink == 0 || st.st_size < static_cast<off_t>(kMarkBytes))
     return false;
   // A page written back since our last write is writable again only after
   // a fault, in which the file system may wait on its journal: taken here.

@@ -141,6 +141,19 @@ TEST_F(GapMarkTest, AWalksMarkIsItsOwnReadableByAllAndGoesWithIt) {
   }
   EXPECT_EQ(MarkedUntil(0), 42);
   EXPECT_FALSE(Entry(Slot(1)));
+
+  // Ours cut short by hand: it is made afresh, and nothing is written past
+  // the end of the old one's page.
+  ASSERT_EQ(unlink(Path(Slot(0)).c_str()), 0);
+  {
+    GapMark mark(clock_, Path("db"));
+    mark.Prepare();
+    ASSERT_EQ(truncate(Path(Slot(0)).c_str(), 0), 0);
+    mark.Prepare();
+    mark.Mark(700);
+    EXPECT_EQ(MarkedUntil(0), clock_.MonotonicUs() + 700);
+  }
+  EXPECT_FALSE(Entry(Slot(0)));
 }
 
 // Every slot taken: one whose walk has not marked for a stale wait (killed
