@@ -418,6 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
         Numbering{"NulTail", {EntryLines(1, 5) + std::string(100000, '\0')}, 0, 6},
         Numbering{
             "NulTailThenALineEnd", {EntryLines(1, 5) + std::string(100000, '\0') + "\n"}, 0, 6},
+        // A whole line longer than any entry tells its number all the same.
+        Numbering{"LongLineWithItsNumber",
+                  {EntryLines(1, 5) + "{\"seq\":6," + std::string(3 << 20, 'x') + "\n"},
+                  0,
+                  7},
         Numbering{"LongGarbageLine",
                   {EntryLines(1, 5) + std::string(300000, 'x') + "\n" + std::string(9, 'y')},
                   0,
