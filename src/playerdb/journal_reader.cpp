@@ -257,12 +257,13 @@ class Needle {
     for (std::size_t i = 0; i + 1 < text_.size(); ++i)
       skip_[static_cast<uint8_t>(text_[i])] = text_.size() - 1 - i;
   }
-  // Where it is in `text` from `from` on; npos where it is not.
+  // Where it is in `text` from `from` on; npos where it is not. A needle is
+  // a few bytes: they are compared here, not by a call.
   std::size_t In(std::string_view text, std::size_t from = 0) const {
     const std::size_t n = text_.size();
     for (std::size_t at = from; at + n <= text.size();) {
       const char last = text[at + n - 1];
-      if (last == text_[n - 1] && text.compare(at, n - 1, text_, 0, n - 1) == 0) return at;
+      if (last == text_[n - 1] && Matches(text.data() + at)) return at;
       at += skip_[static_cast<uint8_t>(last)];
     }
     return std::string_view::npos;
@@ -270,6 +271,11 @@ class Needle {
   std::size_t size() const { return text_.size(); }
 
  private:
+  bool Matches(const char* at) const {
+    for (std::size_t i = 0; i + 1 < text_.size(); ++i)
+      if (at[i] != text_[i]) return false;
+    return true;
+  }
   std::string text_;
   std::array<std::size_t, 256> skip_{};
 };
