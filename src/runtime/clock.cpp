@@ -1,5 +1,7 @@
 #include "runtime/clock.h"
 
+#include <cstdio>
+
 #include "platform/clock.h"
 
 namespace runtime {
@@ -37,6 +39,14 @@ void SystemClock::Delay(uint32_t ms) {
 
 void SystemClock::SleepUs(uint32_t us) {
   platform::SleepUntilUs(platform::MonotonicUs() + us);
+}
+
+std::string LocalDateDigits() {
+  int year = 0, month = 0, day = 0;
+  platform::LocalDate(year, month, day);
+  char date[16];
+  std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+  return date;
 }
 
 }  // namespace runtime

@@ -1,7 +1,6 @@
 #include "vaskdb/commands.h"
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 
 #include "bulletin.h"
@@ -10,6 +9,7 @@
 #include "internal.h"
 #include "list_line.h"
 #include "playerdb/config.h"
+#include "runtime/clock.h"
 #include "runtime/cp437.h"
 #include "runtime/files.h"
 #include "runtime/paths.h"
@@ -179,17 +179,6 @@ void WalkRange(Database& db, const Range& range,
   });
 }
 
-// Today as SAUCE dates a file: CCYYMMDD, local time.
-std::string LocalDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  char date[16];
-  if (localtime_r(&now, &local) == nullptr ||
-      std::strftime(date, sizeof date, "%Y%m%d", &local) != 8)
-    return "";
-  return date;
-}
-
 // Every record in JSON or CSV, with the fields `which` names.
 int DataListing(Context& ctx, const std::string& path, Format format, Fields which,
                 const Range& range) {
@@ -237,8 +226,8 @@ int List(Context& ctx, const std::string& path, Format format, const Range& rang
     line.Finish(out);
     bytes += out.size() - before;
     if (sauce)
-      out += SauceRecord(
-          Sauce{"The Vask Shop's players", "vaskdb", "KORVALIN", LocalDate(), bytes, lines});
+      out += SauceRecord(Sauce{"The Vask Shop's players", "vaskdb", "KORVALIN",
+                               runtime::LocalDateDigits(), bytes, lines});
   }
   return kDone;
 }

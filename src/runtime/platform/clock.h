@@ -11,6 +11,8 @@ namespace runtime::platform {
 int64_t MonotonicUs();
 // Microseconds since local midnight, now.
 int64_t LocalTimeOfDayUs();
+// Today's local date.
+void LocalDate(int& year, int& month, int& day);
 // Sleeps until the monotonic deadline; a pending signal ends the wait by
 // throwing Signalled, one that arrives during the sleep at once.
 void SleepUntilUs(int64_t deadline_us);

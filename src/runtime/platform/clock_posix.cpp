@@ -32,6 +32,15 @@ int64_t LocalTimeOfDayUs() {
          ts.tv_nsec / 1000;
 }
 
+void LocalDate(int& year, int& month, int& day) {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  year = local.tm_year + 1900;
+  month = local.tm_mon + 1;
+  day = local.tm_mday;
+}
+
 // The signals are blocked between the look at the flag and the sleep, and
 // ppoll lets them in atomically, so one that arrives just before the sleep
 // still ends it at once.

@@ -76,6 +76,14 @@ int64_t LocalTimeOfDayUs() {
          1000;
 }
 
+void LocalDate(int& year, int& month, int& day) {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  year = t.wYear;
+  month = t.wMonth;
+  day = t.wDay;
+}
+
 // The event that a recorded signal sets is waited on beside the timer, so a
 // signal that arrives at any moment of the sleep ends it at once.
 void SleepUntilUs(int64_t deadline_us) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace runtime {
 
@@ -38,6 +39,9 @@ class SystemClock final : public Clock {
   void Delay(uint32_t ms) override;
   void SleepUs(uint32_t us) override;
 };
+
+// Today's local date as CCYYMMDD, as SAUCE dates a file.
+std::string LocalDateDigits();
 
 // Ticks since midnight for a time of day in microseconds.
 int32_t TicksForTimeOfDayUs(int64_t us_since_midnight);
