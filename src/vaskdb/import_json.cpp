@@ -1,6 +1,7 @@
 // The import's JSON: an export's array of objects, or objects one after
 // the other, each parsed on its own and taken as a row.
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,14 +30,20 @@ void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
   }
   // A key given twice is read as the last by some tools and as the first
   // by others: which was meant cannot be told.
-  for (const std::string_view key : {std::string_view("record"), kBaseKey}) {
-    if (std::count_if(o.members.begin(), o.members.end(),
-                      [&](const playerdb::JsonMember& m) { return m.key == key; }) > 1) {
+  const Json* rec = nullptr;
+  const Json* b = nullptr;
+  int recs = 0, bases = 0;
+  for (const playerdb::JsonMember& m : o.members) {
+    if (m.key == "record" && recs++ == 0) rec = &m.value;
+    if (m.key == kBaseKey && bases++ == 0) b = &m.value;
+  }
+  for (const auto& [key, count] :
+       {std::pair{std::string_view("record"), recs}, {kBaseKey, bases}}) {
+    if (count > 1) {
       rows.Problem(where + ": \"" + std::string(key) + "\" given twice");
       return;
     }
   }
-  const Json* rec = o.Member("record");
   std::optional<uint64_t> n;
   if (rec != nullptr && rec->type == Json::Type::Number) n = RecordNumber(rec->number);
   if (!n) {
@@ -45,7 +52,7 @@ void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
   }
   where = "record " + std::to_string(*n);
   std::optional<Potions_Info> base;
-  if (const Json* b = o.Member(kBaseKey)) {
+  if (b != nullptr) {
     if (b->type == Json::Type::String) base = BaseFromText(b->text);
     if (!base) {
       rows.Problem(where + ": \"base\" is not the base an export gives");
@@ -54,9 +61,15 @@ void TakeJsonObject(const playerdb::Json& o, std::size_t index, Rows& rows) {
   }
   FieldSet given;
   std::vector<Cell> cells;
+  std::size_t next_field = 0;  // an export gives the fields in record order
   for (const auto& [key, value] : o.members) {
     if (key == "record" || key == kBaseKey) continue;
-    const FieldLayout* d = playerdb::FieldByName(key);
+    const FieldLayout* d = nullptr;
+    if (next_field < std::size(playerdb::kFields) && key == playerdb::kFields[next_field].name)
+      d = &playerdb::kFields[next_field];
+    else
+      d = playerdb::FieldByName(key);
+    if (d != nullptr) next_field = static_cast<std::size_t>(d->fld) + 1;
     if (d == nullptr) {
       rows.Problem(where + ": no field named '" + Quoted(key) + "'");
       continue;
@@ -289,14 +302,28 @@ std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows) {
 void JsonObjects::Count(std::string_view text) {
   // In locals: the compiler cannot keep members in registers across the
   // stores of the loop.
+  // The characters that mean something outside a string.
+  static constexpr auto kMeaning = [] {
+    std::array<bool, 256> t{};
+    for (const unsigned char c : std::string_view("\"{}[]")) t[c] = true;
+    return t;
+  }();
   bool escaped = escaped_, in_string = in_string_;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
     if (escaped) {
       escaped = false;
-    } else if (in_string) {
-      escaped = c == '\\';
-      in_string = c != '"';
-    } else if (c == '"') {
+      continue;
+    }
+    if (in_string) {
+      // To the string's next quote or backslash at once.
+      while (i + 1 < text.size() && text[i] != '"' && text[i] != '\\') ++i;
+      escaped = text[i] == '\\';
+      in_string = text[i] != '"';
+      continue;
+    }
+    while (i + 1 < text.size() && !kMeaning[static_cast<uint8_t>(text[i])]) ++i;
+    const char c = text[i];
+    if (c == '"') {
       in_string = true;
     } else if (c == '{' || c == '[') {
       if (c == '{' && (open_.empty() || (open_.size() == 1 && open_[0] == '['))) ++objects_;

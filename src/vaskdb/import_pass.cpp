@@ -16,7 +16,7 @@ using playerdb::kFields;
 // the database reaches their records; false, and nothing kept, at the first
 // row whose record comes before the one before it.
 bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
-                  Checked& c) {
+                  std::size_t keep, Checked& c) {
   FileRows file_rows(f, rows);
   std::optional<Pending> next;
   bool out_of_order = false;
@@ -40,6 +40,27 @@ bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const 
         if (fields.test(static_cast<std::size_t>(d.fld)))
           c.values.insert(c.values.end(), now->raw.begin() + d.offset,
                           now->raw.begin() + d.offset + static_cast<std::ptrdiff_t>(d.width()));
+    if (c.stored_all) {
+      // Its record, after the last one's, its fields, and their bytes as
+      // edited and as checked.
+      if (c.stored.empty()) c.stored.reserve(keep);
+      for (uint64_t step = c.edits == 0 ? next->n : next->n - c.last;; step >>= 7) {
+        c.stored.push_back(static_cast<uint8_t>((step & 0x7F) | (step > 0x7F ? 0x80 : 0)));
+        if (step <= 0x7F) break;
+      }
+      const uint32_t mask = static_cast<uint32_t>(fields.to_ulong());
+      for (int k = 0; k < 4; ++k) c.stored.push_back(static_cast<uint8_t>(mask >> (8 * k)));
+      for (const playerdb::FieldLayout& d : kFields) {
+        if (!fields.test(static_cast<std::size_t>(d.fld))) continue;
+        for (const Potions_Info* r : {static_cast<const Potions_Info*>(&next->edited), now})
+          c.stored.insert(c.stored.end(), r->raw.begin() + d.offset,
+                          r->raw.begin() + d.offset + static_cast<std::ptrdiff_t>(d.width()));
+      }
+      if (c.stored.size() > keep) {
+        c.stored_all = false;
+        std::vector<uint8_t>().swap(c.stored);
+      }
+    }
     if (c.edits++ == 0) c.first = next->n;
     c.last = next->n;
     if (c.held.size() <= kSingleWrites) {
@@ -123,23 +144,51 @@ std::optional<Pending> FileRows::Next() {
   return p;
 }
 
-Checked Check(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path) {
+Checked Check(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
+              std::size_t keep) {
   Checked c;
-  if (CheckInOrder(f, rows, clock, path, c)) return c;
+  if (CheckInOrder(f, rows, clock, path, keep, c)) return c;
   rows.Restart();
   c = Checked{};
   c.in_order = false;
+  c.stored_all = false;
   CheckHeld(f, rows, clock, path, c);
   return c;
 }
 
 CheckedEdits::CheckedEdits(const ImportFile& f, const Encoding& enc, uint64_t records,
                            const Checked& checked)
-    : rows_(enc, records), file_rows_(f, rows_), checked_(checked) {}
+    : rows_(enc, records), checked_(checked) {
+  if (!checked.stored_all) file_rows_.emplace(f, rows_);
+}
 
 bool CheckedEdits::Next(Edit& e) {
+  if (checked_.stored_all) {
+    const std::vector<uint8_t>& s = checked_.stored;
+    if (value_ >= s.size()) return false;
+    uint64_t step = 0;
+    for (int shift = 0;; shift += 7) {
+      const uint8_t b = s[value_++];
+      step |= static_cast<uint64_t>(b & 0x7F) << shift;
+      if ((b & 0x80) == 0) break;
+    }
+    e = Edit{};
+    e.n = row_++ == 0 ? step : last_ + step;
+    last_ = e.n;
+    uint32_t mask = 0;
+    for (int k = 0; k < 4; ++k) mask |= static_cast<uint32_t>(s[value_++]) << (8 * k);
+    e.fields = FieldSet(mask);
+    for (const playerdb::FieldLayout& d : kFields) {
+      if (!e.fields.test(static_cast<std::size_t>(d.fld))) continue;
+      for (Potions_Info* r : {&e.edited, &e.base}) {
+        std::memcpy(r->raw.data() + d.offset, s.data() + value_, d.width());
+        value_ += d.width();
+      }
+    }
+    return true;
+  }
   while (!changed_ && !ended_) {
-    std::optional<Pending> p = file_rows_.Next();
+    std::optional<Pending> p = file_rows_->Next();
     if (!p) {
       ended_ = true;
       changed_ = row_ != checked_.marks.size() || rows_.problems() != 0;

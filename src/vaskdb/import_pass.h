@@ -21,6 +21,10 @@ namespace vaskdb::importing {
 // Changed records up to this many are written one hold each; more are
 // written in the updating walk's batches.
 inline constexpr std::size_t kSingleWrites = 16;
+// The most the check keeps of the edits of rows in record order for the
+// write; past it the write reads the file again. An edit of one number
+// takes 13 bytes: a million such edits are kept.
+inline constexpr std::size_t kStoredBytes = 24u << 20;
 
 // The file to import: its first `bytes`, read as `format`.
 struct ImportFile {
@@ -53,6 +57,11 @@ struct Checked {
   bool in_order = true;
   std::vector<uint32_t> fields, marks;
   std::vector<uint8_t> values;
+  // In record order, while they take at most kStoredBytes: each edit's
+  // record, its fields to write and their bytes as edited and as checked,
+  // so that the write need not read the file again.
+  bool stored_all = true;
+  std::vector<uint8_t> stored;
   // The edits, in record order, each with the record as checked: all of
   // them, or in record order the first kSingleWrites + 1.
   std::vector<Edit> held;
@@ -63,11 +72,13 @@ struct Checked {
 };
 
 // Every row of the file, checked against the database now. Problems go to
-// `rows`; nothing is written.
-Checked Check(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path);
+// `rows`; nothing is written. `keep`: the most kept of the edits (other
+// figures are for the tests of the file read again).
+Checked Check(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
+              std::size_t keep = kStoredBytes);
 
-// The edits of a check in record order, from the file read again; a file
-// that no longer holds the rows checked ends them.
+// The edits of a check in record order, as it kept them or from the file
+// read again; a file that no longer holds the rows checked ends them.
 class CheckedEdits {
  public:
   CheckedEdits(const ImportFile& f, const Encoding& enc, uint64_t records, const Checked& checked);
@@ -79,9 +90,10 @@ class CheckedEdits {
 
  private:
   Rows rows_;
-  FileRows file_rows_;
+  std::optional<FileRows> file_rows_;
   const Checked& checked_;
   std::size_t row_ = 0, value_ = 0;
+  uint64_t last_ = 0;
   bool changed_ = false, ended_ = false;
 };
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <regex>
 
+#include "import_pass.h"
+#include "playerdb/json.h"
+#include "runtime/clock.h"
 #include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
@@ -166,6 +169,71 @@ INSTANTIATE_TEST_SUITE_P(
         BatchCase{"TheFirstRowLastConflictLast", 4097, "json", true, Order::FirstLast,
                   Fault::ConflictLast}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// In process: what the check kept of its edits, and the same edits read
+// again from the file when it keeps none; a file changed since the check
+// gives no edit from its first row changed on.
+class EditsReadAgainTest : public ImportBatchTest {
+ protected:
+  std::vector<vaskdb::importing::Edit> Edits(std::size_t keep, const std::string& edit = "") {
+    using namespace vaskdb::importing;
+    const runtime::FileToRead file = runtime::OpenToRead(File("x"), true);
+    const ImportFile f{file, File("x"), file.size, vaskdb::Format::Csv};
+    const vaskdb::Encoding enc = vaskdb::Encoding::Utf8();
+    Rows rows(enc, 4097);
+    const Checked checked = Check(f, rows, clock_, box.Db(), keep);
+    EXPECT_EQ(rows.problems(), 0u);
+    EXPECT_EQ(checked.stored_all, keep > 0);
+    EXPECT_FALSE(checked.all_held());
+    const Bytes bytes = e2e::Sandbox::ReadFile(File("x"));
+    std::string text(bytes.begin(), bytes.end());
+    if (!edit.empty()) {
+      // In the row of record 3000.
+      text.replace(text.find(edit, text.find("\n3000,")), edit.size(), ",999,");
+      e2e::Sandbox::WriteFile(File("x"), text);
+    }
+    CheckedEdits again(f, enc, 4097, checked);
+    std::vector<Edit> out;
+    for (Edit e; again.Next(e);) out.push_back(e);
+    EXPECT_EQ(again.changed(), !edit.empty() && keep == 0);
+    return out;
+  }
+  runtime::SystemClock clock_;
+};
+
+TEST_F(EditsReadAgainTest, AreTheEditsKept) {
+  for (const bool base : {true, false}) {
+    std::vector<Record> players = Players(4097);
+    box.WriteDb(players);
+    e2e::Sandbox::WriteFile(File("x"), EditedExport({"", 4097, "csv", base}));
+    // Without a base each record's value as checked is its own.
+    if (!base) {
+      for (std::size_t n = 0; n < players.size(); ++n)
+        players[n].S16(off::Strength, static_cast<int16_t>(2000 + n));
+      box.WriteDb(players);
+    }
+    const auto kept = Edits(vaskdb::importing::kStoredBytes);
+    const auto read = Edits(0);
+    ASSERT_EQ(kept.size(), 4097u);
+    ASSERT_EQ(read.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(read[i].n, kept[i].n);
+      EXPECT_EQ(read[i].fields, kept[i].fields);
+      for (const auto& d : playerdb::kFields) {
+        if (!kept[i].fields.test(static_cast<std::size_t>(d.fld))) continue;
+        EXPECT_EQ(playerdb::ValueOf(read[i].edited, d), playerdb::ValueOf(kept[i].edited, d));
+        EXPECT_EQ(playerdb::ValueOf(read[i].base, d), playerdb::ValueOf(kept[i].base, d));
+      }
+    }
+    // Record 3000's Strength changed in the file after the check: read
+    // again, nothing from there on is given; kept, the file is not read.
+    const std::string edit = "," + std::to_string(Edited(2999)) + ",";
+    const Bytes head = e2e::Sandbox::ReadFile(File("x"));
+    EXPECT_EQ(Edits(0, edit).size(), 2999u) << base;
+    e2e::Sandbox::WriteFile(File("x"), head);
+    EXPECT_EQ(Edits(vaskdb::importing::kStoredBytes, edit).size(), 4097u) << base;
+  }
+}
 
 }  // namespace
 }  // namespace vaskdb_test
