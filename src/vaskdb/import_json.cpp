@@ -164,16 +164,24 @@ Flat FlatObject(std::string_view s, std::size_t& pos, playerdb::Json& j) {
     return runtime::Utf8Prefix(out) == out.size() ? Flat::Made : Flat::Other;
   };
   j.type = Json::Type::Object;
-  j.members.clear();
-  if (!space()) return Flat::More;
-  if (s[i] == '}') {
+  // The members of the object read before are reused, their room too.
+  std::size_t used = 0;
+  const auto made = [&] {
+    j.members.resize(used);
     pos = i + 1;
     return Flat::Made;
-  }
+  };
+  if (!space()) return Flat::More;
+  if (s[i] == '}') return made();
   for (;;) {
     if (!space()) return Flat::More;
     if (s[i] != '"') return Flat::Other;
-    playerdb::JsonMember& m = j.members.emplace_back();
+    playerdb::JsonMember& m = used < j.members.size() ? j.members[used] : j.members.emplace_back();
+    ++used;
+    m.value.type = Json::Type::Null;
+    m.value.boolean = false;
+    m.value.number = 0;
+    m.value.text.clear();
     if (const Flat f = string(m.key); f != Flat::Made) return f;
     if (!space()) return Flat::More;
     if (s[i] != ':') return Flat::Other;
@@ -210,10 +218,7 @@ Flat FlatObject(std::string_view s, std::size_t& pos, playerdb::Json& j) {
       }
     }
     if (!space()) return Flat::More;
-    if (s[i] == '}') {
-      pos = i + 1;
-      return Flat::Made;
-    }
+    if (s[i] == '}') return made();
     if (s[i] != ',') return Flat::Other;
     ++i;
   }
