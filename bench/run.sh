@@ -125,6 +125,10 @@ echo
 echo "== vaskdb, each row beside its floor in the same run"
 sh "$(dirname "$0")/vaskdb.sh" "$BUILD" | sed 's/^/  /'
 
+echo
+echo "== vaskdb import and restore --yes of a million records, each beside cp and dd, with its peak memory"
+sh "$(dirname "$0")/import_restore.sh" "$BUILD" | sed 's/^/  /'
+
 # Any other benchmark program, as it reports itself.
 for b in "$BENCH"/*_bench; do
   case ${b##*/} in terminal_bench | editor_bench | lock_bench | game_wait_bench | first_screen_bench | pair_bench | journal_append_bench) continue ;; esac

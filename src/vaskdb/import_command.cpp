@@ -164,8 +164,9 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
       ++written;
     }
     for (const FieldLayout& d : playerdb::kFields) {
-      const Value v = playerdb::ValueOf(after, d);
-      if (e.fields.test(static_cast<std::size_t>(d.fld)) && v != playerdb::ValueOf(e.edited, d)) {
+      if (e.fields.test(static_cast<std::size_t>(d.fld)) &&
+          !importing::SameIn(after, e.edited, d)) {
+        const Value v = playerdb::ValueOf(after, d);
         if (++overtaken <= kListedProblems)
           ctx.err.Put("vaskdb: import: record " + std::to_string(e.n + 1) + ": " + d.name +
                       " changed to " + Shown(ctx.enc, d, v) + " meanwhile: not written\n");

@@ -45,7 +45,10 @@ class Source {
       throw UsageError("import: " + runtime::ShownPath(name_) + ": " + std::strerror(piece.error));
     if (piece.bytes.empty()) at_end_ = true;
     read_ += piece.bytes.size();
-    held_ += piece.bytes;
+    if (held_.empty())
+      held_.swap(piece.bytes);  // no copy of a piece that starts afresh
+    else
+      held_ += piece.bytes;
   }
   // Whether text() holds more than `n` bytes, reading on as needed.
   bool Holds(std::size_t n) {
