@@ -2,6 +2,7 @@
 // the other, each parsed on its own and taken as a row.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -320,10 +321,21 @@ void JsonObjects::Count(std::string_view text) {
       continue;
     }
     if (in_string) {
-      // To the string's next quote or backslash at once.
-      while (i + 1 < text.size() && text[i] != '"' && text[i] != '\\') ++i;
-      escaped = text[i] == '\\';
-      in_string = text[i] != '"';
+      // To the string's next quote or backslash at once: the quote found
+      // first, then any backslash before it.
+      const std::string_view rest = text.substr(i);
+      const char* quote = static_cast<const char*>(std::memchr(rest.data(), '"', rest.size()));
+      const std::size_t to_quote = quote != nullptr ? quote - rest.data() : rest.size();
+      const char* slash = static_cast<const char*>(std::memchr(rest.data(), '\\', to_quote));
+      if (slash != nullptr) {
+        i += slash - rest.data();
+        escaped = true;
+      } else if (quote != nullptr) {
+        i += to_quote;
+        in_string = false;
+      } else {
+        i = text.size() - 1;
+      }
       continue;
     }
     while (i + 1 < text.size() && !kMeaning[static_cast<uint8_t>(text[i])]) ++i;
