@@ -89,18 +89,15 @@ class BackupFile {
   // Whole records, as the file was opened.
   uint64_t records() const { return file_.size / kRecordSize; }
 
-  // Record `n` (below records()). What was read last, and the batch before
-  // it, is kept: an updating walk's hold looks again at the batch it read
-  // ahead, and its report comes after the next batch was read.
+  // Record `n` (below records()): from the batch read last, which holds
+  // the records of the walk's batch, or from the batch read from `n` on.
   const Potions_Info& operator[](uint64_t n) {
-    for (Window* w : {&now_, &before_})
-      if (n >= w->first && n < w->first + w->records.size()) return w->records[n - w->first];
+    if (n >= first_ && n < first_ + batch_.size()) return batch_[n - first_];
     return *Read(n, std::min(kBatch, records() - n));
   }
 
   // Records `n` to `n + count - 1`, read anew.
   const Potions_Info* Read(uint64_t n, uint64_t count) {
-    std::swap(now_, before_);
     const runtime::WholeFile piece =
         runtime::ReadOpened(file_, count * kRecordSize, n * kRecordSize);
     if (piece.error != 0)
@@ -108,21 +105,18 @@ class BackupFile {
     if (piece.bytes.size() != count * kRecordSize)
       throw UsageError("restore: " + runtime::ShownPath(name_) +
                        " was cut short while it was read");
-    now_.first = n;
-    now_.records.resize(static_cast<std::size_t>(count));
-    std::memcpy(now_.records.data(), piece.bytes.data(), piece.bytes.size());
-    return now_.records.data();
+    first_ = n;
+    batch_.resize(static_cast<std::size_t>(count));
+    std::memcpy(batch_.data(), piece.bytes.data(), piece.bytes.size());
+    return batch_.data();
   }
 
  private:
   static constexpr uint64_t kBatch = playerdb::kUpdateBatchRecords;
-  struct Window {
-    uint64_t first = 0;
-    std::vector<Potions_Info> records;
-  };
   const std::string& name_;
   runtime::FileToRead file_;
-  Window now_, before_;
+  uint64_t first_ = 0;
+  std::vector<Potions_Info> batch_;
 };
 
 std::string Records(uint64_t a, uint64_t b) {

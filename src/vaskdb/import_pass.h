@@ -98,8 +98,8 @@ class CheckedEdits {
 };
 
 // The checked edits of the records that an updating walk is at, a batch at a
-// time: the batch it read ahead and the one before, whose report comes
-// after the next batch's read.
+// time: the batch it read ahead and the one before, for a hold whose batch
+// began inside that one (after a batch cut short).
 class EditBatches {
  public:
   explicit EditBatches(CheckedEdits& edits) : edits_(edits) {}

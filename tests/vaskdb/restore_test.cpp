@@ -253,6 +253,37 @@ TEST_F(RestoreTest, ABackupsErrorNamesItsFile) {
   EXPECT_EQ(r.err.find("." + name + "."), std::string::npos) << r.err;
 }
 
+// The backup is read a batch of 2,048 records at a time: a record on either
+// side of a batch's edge, the last of the database and those past its end
+// are each written back as the backup holds them, and told once.
+TEST_F(RestoreTest, ABackupOfSeveralBatchesIsWrittenBackRecordByRecord) {
+  std::vector<Record> backup;
+  for (int i = 0; i < 4100; ++i)
+    backup.push_back(Record("Player " + std::to_string(i + 1), "P")
+                         .S16(off::Strength, static_cast<int16_t>(i % 30000)));
+  e2e::Sandbox::WriteFile(File("b.dat"), e2e::Concat(backup));
+  std::vector<Record> db(backup.begin(), backup.begin() + 4097);
+  for (const std::size_t n : {2047u, 2048u, 4096u}) db[n].S16(off::Strength, 31000);
+  box.WriteDb(db);
+  std::string told;
+  for (const std::size_t n : {2047u, 2048u, 4096u})
+    told += "record " + std::to_string(n + 1) + ": Strength 31000 -> " + std::to_string(n) + "\n";
+  for (const std::size_t n : {4097u, 4098u, 4099u})
+    told += "record " + std::to_string(n + 1) + ": RealName \"\" -> \"Player " +
+            std::to_string(n + 1) + "\", LordName \"\" -> \"P\", Strength 0 -> " +
+            std::to_string(n) + "\n";
+  const std::string past = "records 4098-4100 of the backup past the database's end ";
+  Result r = V({"restore", File("b.dat")});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out, told + past + "would be written back\n" +
+                       "restore: 6 records would change; give --yes to write them\n");
+  r = V({"restore", File("b.dat"), "--yes"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, told + past + "written back\nrestore: 6 records written\n");
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(backup));
+  EXPECT_EQ(JournalLines().size(), 6u);
+}
+
 // The game plays on a record the cut left while the rest is written back:
 // every record past the cut is the backup's, and each has its line.
 TEST_F(RestoreTest, ACutDatabaseIsRestoredWhileTheGamePlays) {
