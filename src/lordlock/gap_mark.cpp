@@ -81,10 +81,12 @@ void GapMark::Mark(int64_t gap_us) noexcept {
 int64_t GapMark::OthersUntil() const {
   const int64_t now = clock_.MonotonicUs();
   int64_t until = -1;
+  others_seen_ = false;
   for (int slot = 0; slot < kGapMarkSlots; ++slot) {
     if (slot == slot_) continue;
     GapMark::Held id;
     const std::optional<std::string> text = gap_file::Read(GapMarkName(data_name_, slot), id);
+    others_seen_ = others_seen_ || text.has_value();
     const std::optional<int64_t> moment = text ? MarkMoment(*text) : std::nullopt;
     if (moment && *moment > now && *moment - now <= kYieldForUs) until = std::max(until, *moment);
   }

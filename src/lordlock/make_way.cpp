@@ -4,6 +4,7 @@
 
 #include "lock_steps.h"
 #include "lordlock/gap_mark.h"
+#include "lordlock/lordlock.h"
 #include "runtime/signals.h"
 
 namespace lordlock {
@@ -33,30 +34,46 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
   const auto pause_end = [&] {
     return way.walks != nullptr ? std::max(own_end, way.walks->OthersUntil()) : own_end;
   };
+  // Whether the lock just made is ours to keep. A walk that let go between
+  // our last look at the marks and our create marked its gap before it let
+  // go: while other walks are about, the marks are looked at once more, and
+  // a gap found running gives the lock back, to be taken when it is over.
+  const auto keep = [&] {
+    if (way.walks == nullptr || !way.walks->OthersSeen()) return true;
+    if (way.walks->OthersUntil() < 0) return true;
+    UnLockFile(data_name);
+    return false;
+  };
   bool first = true;  // the holding waited on is the one this take found
   // The lock is free as a rule: the exclusive create answers at once, and
   // only a lock held makes the wait below look at it. One taken during a
   // pause is waited on too, but it is not one this take found.
-  if (const int64_t until = pause_end(); until > take.began_us() && !StaysFree(clock, take, until))
+  if (const int64_t until = pause_end();
+      until > take.began_us() && !StaysFree(clock, take, until)) {
     first = false;
-  else if (take.Create())
-    return;
+  } else if (take.Create()) {
+    if (keep()) return;
+    first = false;  // given back: no holder was found
+  }
   for (;;) {
     const int looks = take.WaitWhileHeld(kFinePollUs, kFinePollForUs);
     // Way is made after the holding this take found, for the nodes that
     // waited on it too; after one that came meanwhile only when it was seen
     // at two fine looks or more, another walk's batch rather than a node's
     // record access; and only while the take has waited under kYieldForUs.
-    // Our own pause is kept whatever came in it. The holder let go at most
-    // one fine look ago; a process that takes the lock meanwhile is waited
-    // on as any holder.
+    // Our own pause, and another walk's gap that its mark tells, are kept
+    // whatever came in them. The holder let go at most one fine look ago; a
+    // process that takes the lock meanwhile is waited on as any holder.
     const int64_t now = clock.MonotonicUs();
     int64_t until = pause_end();
     if ((first || looks >= 2) && now - take.began_us() < kYieldForUs)
       until = std::max(until, now + way.gap_us);
     first = false;
     if (!StaysFree(clock, take, until)) continue;
-    if (take.Create()) return;
+    if (take.Create()) {
+      if (keep()) return;
+      continue;  // given back: the gap found is kept from the top
+    }
     // Another process won the race; wait for it like any holder.
     runtime::ThrowIfSignalled();
   }

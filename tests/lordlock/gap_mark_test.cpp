@@ -230,5 +230,43 @@ TEST_F(GapMarkTest, AWalksTakeKeepsTheGapAnotherWalksMarkTells) {
   }
 }
 
+// Another walk's whole batch between two of our looks: the lock was never
+// seen held, but its mark was made before it let go, and it is read again
+// once our create has made the lock ours; the lock goes back and is taken
+// when that gap is over. Alone (no other walk's mark about), a take makes
+// no second look.
+TEST_F(GapMarkTest, ATakeThatMissedAnotherWalksBatchGivesTheLockBackForItsGap) {
+  constexpr int64_t kGapUs = 1'200;
+  for (const bool others_about : {true, false}) {
+    SCOPED_TRACE(others_about);
+    if (others_about) PlantMark(6, clock_.MonotonicUs() - 1);  // its gap over
+    GapMark mine(clock_, Path("db"));
+    mine.Prepare();
+    Scripted s(clock_);
+    int64_t marked_until = -1;
+    bool ours_too_soon = false;
+    s.during = [&](int64_t elapsed) {
+      if (marked_until < 0 && elapsed >= kGapUs - 50) {
+        marked_until = clock_.MonotonicUs() + 900;
+        PlantMark(5, marked_until);
+      }
+      if (Ours("dX") && marked_until >= 0 && others_about && clock_.MonotonicUs() < marked_until)
+        ours_too_soon = true;
+    };
+    LockFileMakingWay(clock_, Path("db"), MakeWay{kGapUs, clock_.MonotonicUs(), &mine});
+    EXPECT_FALSE(ours_too_soon);
+    if (others_about) {
+      EXPECT_GE(clock_.MonotonicUs(), marked_until);
+      EXPECT_LE(clock_.MonotonicUs(), marked_until + kFinePollUs);
+    } else {
+      EXPECT_LE(s.Elapsed(), kGapUs + kFinePollUs);
+    }
+    EXPECT_TRUE(Ours("dX"));
+    UnLockFile(Path("db"));
+    unlink(Path(Slot(5)).c_str());
+    unlink(Path(Slot(6)).c_str());
+  }
+}
+
 }  // namespace
 }  // namespace lordlock

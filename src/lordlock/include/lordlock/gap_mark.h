@@ -54,6 +54,9 @@ class GapMark {
   // monotonic clock; -1 when none does (no mark, a moment past or further
   // off than kYieldForUs, a mark that cannot be read).
   int64_t OthersUntil() const;
+  // Whether the last OthersUntil found another walk's mark at all, its gap
+  // over or not: another walk is under way.
+  bool OthersSeen() const { return others_seen_; }
   // Removes this walk's mark if it is still there.
   void Remove() noexcept;
 
@@ -69,6 +72,7 @@ class GapMark {
   std::string data_name_;
   int slot_ = -1;  // ours, or none
   Held held_;
+  mutable bool others_seen_ = false;
 };
 
 }  // namespace lordlock
