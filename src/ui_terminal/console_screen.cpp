@@ -46,7 +46,7 @@ TermCaps ConsoleCaps(bool delayed_wrap) {
   caps.clear = "\x1b[H\x1b[2J";
   caps.hide_cursor = "\x1b[?25l";
   caps.show_cursor = "\x1b[?25h";
-  caps.ring_bell = "\a";
+  caps.ring_bell.assign(1, '\a');
   caps.back_colour_erase = true;
   caps.last_cell_scrolls = !delayed_wrap;
   for (int b = 0; b < 256; ++b) {
