@@ -185,8 +185,9 @@ void Terminal::Shutdown(bool keep_screen) {
   } else {
     if (!bells.empty()) MessageBeep(MB_OK);
     // The console shows our buffer's last picture until something is
-    // written over it: cleared, as a terminal without an alternate screen.
-    if (t.drawn) t.Send("\x1b[0m\x1b[H\x1b[2J");
+    // written over it: cleared, as a terminal without an alternate screen,
+    // and the cursor shown, which the switch back does not show by itself.
+    t.Send(std::string(t.drawn ? "\x1b[0m\x1b[H\x1b[2J" : "") + "\x1b[?25h");
     t.Restore();
     if (keep_screen) PrintWithAttributes(t.out, t.screen);
   }
