@@ -5,6 +5,7 @@
 // WINEPREFIX the Windows build's prefix. Wine maps / as drive Z:, so the
 // Windows build reaches the sandbox as Z:\tmp\....
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -33,11 +34,22 @@ struct WindowsBuild {
   std::string wine, vaskdb;
 };
 
+// A program's path: as given when it holds a '/', else found in PATH, as
+// the shell finds it (a program is started by its path here).
+std::string InPath(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path == nullptr ? "" : path);
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
+  return name;
+}
+
 std::optional<WindowsBuild> FromEnvironment() {
   const char* wine = std::getenv("WINE");
   const char* vaskdb = std::getenv("VASKDB_EXE");
   if (wine == nullptr || vaskdb == nullptr) return std::nullopt;
-  return WindowsBuild{wine, vaskdb};
+  return WindowsBuild{InPath(wine), vaskdb};
 }
 
 // A Unix path as Wine names it.
@@ -159,7 +171,8 @@ template <typename RunSet>
 void SetUntil(const std::atomic<bool>& stop, int least, SetRuns& runs, RunSet run_set) try {
   while (!stop || runs.sets < least) {
     const vaskdb_test::Result r = run_set(runs.sets);
-    if (r.code != 0) runs.failures.push_back("set " + std::to_string(runs.sets) + Described(r));
+    if (r.code != 0)
+      runs.failures.push_back("set " + std::to_string(runs.sets) + ": " + Described(r));
     ++runs.sets;
   }
 } catch (const std::exception& e) {
@@ -208,7 +221,7 @@ TEST_F(MixedSystemsTest, BothBuildsTheEditorAndAForeignNodeLoseNothing) {
     });
   });
   std::thread windows_sets([&] {
-    SetUntil(stop, 6, windows_runs, [&](int i) {
+    SetUntil(stop, 12, windows_runs, [&](int i) {
       return WindowsSet({std::to_string(RecordOfSet(i)), "Wisdom=" + std::to_string(300 + i),
                          "ExpLimit=" + std::to_string(400 + i)});
     });
