@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 DEMO       := $(CURDIR)/demo
 
 .PHONY: all deps configure build run-build run demo test asan-test fuzz-build fuzz fuzz-smoke install package package-check format clean bench \
-  windows-configure windows windows-test
+  windows-configure windows windows-test windows-package
 
 all: build
 
@@ -100,6 +100,13 @@ windows-test: configure windows-configure
 	@cmake $(WIN_BUILD) -DKORVALIN_LINUX_BUILD=$(CURDIR)/$(BUILD) >/dev/null
 	@sh tools/windows-build.sh $(WIN_BUILD) $(JOBS) all; built=$$?; \
 	  cd $(WIN_BUILD) && ctest --output-on-failure -j $(JOBS) && exit $$built
+
+# korvalin-VERSION-win64.zip in $(WIN_BUILD) (CPack), then its contents
+# checked.
+windows-package: windows
+	cmake --build $(WIN_BUILD) --target docs
+	cd $(WIN_BUILD) && cpack -G ZIP
+	sh tools/windows-package-check.sh $(WIN_BUILD)
 
 format:
 	find src tests tools bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
