@@ -1,7 +1,6 @@
 #include "runtime/paths.h"
 
-#include <limits.h>
-#include <unistd.h>
+#include "platform/paths.h"
 
 namespace runtime {
 
@@ -24,26 +23,21 @@ std::string WithoutSeparator(std::string name) {
 }
 
 std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind(kSeparator);
+  const std::size_t slash = path.find_last_of(platform::kPathSeparators);
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? std::string(1, kSeparator) : path.substr(0, slash);
+  const std::size_t root = platform::RootLength(path);
+  return path.substr(0, slash < root ? root : slash);
 }
 
 std::string LastComponent(const std::string& path) {
-  const std::size_t slash = path.rfind(kSeparator);
+  const std::size_t slash = path.find_last_of(platform::kPathSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string ProgramDirectory() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-  // A full buffer may hold a cut path, which would name some other file.
-  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) return std::string();
-  const std::string path(buf, static_cast<std::size_t>(n));
-  const std::size_t slash = path.rfind(kSeparator);
-  if (slash == std::string::npos) return std::string();
-  if (slash == 0) return std::string(1, kSeparator);
-  return path.substr(0, slash);
+  const std::string path = platform::ProgramPath();
+  if (path.find_last_of(platform::kPathSeparators) == std::string::npos) return std::string();
+  return DirectoryOf(path);
 }
 
 }  // namespace runtime

@@ -53,9 +53,8 @@ TEST_F(FileTest, OpenExistingNeverMakesAndCreateNewNeverOpens) {
 }
 
 // Each step moves the bytes at the place it names: a write at an offset in
-// place, a read at an offset without moving the position, a read and a
-// write at the position, an appending write at the end wherever the
-// position is, and a cut.
+// place, a read at an offset, a read and a write in order from the start,
+// an appending write at the end wherever the last read was, and a cut.
 TEST_F(FileTest, ReadsAndWritesGoWhereTheySay) {
   Put("f", "0123456789");
   File f;
@@ -63,6 +62,10 @@ TEST_F(FileTest, ReadsAndWritesGoWhereTheySay) {
   int err = 0;
   EXPECT_EQ(WriteAt(f, "ab", 2, 3, err), 2);
   EXPECT_EQ(ReadAll(f, 2, 4), "2ab5");
+  EXPECT_EQ(Close(f), 0);
+  EXPECT_EQ(Get("f"), "012ab56789");
+
+  ASSERT_EQ(OpenExisting(Path("f"), Access::ReadWrite, Links::Follow, f), 0);
   char buf[3] = {};
   EXPECT_EQ(Read(f, buf, 3, err), 3);
   EXPECT_EQ(std::string(buf, 3), "012");
@@ -91,6 +94,28 @@ TEST_F(FileTest, ReadsAndWritesGoWhereTheySay) {
   EXPECT_EQ(Read(reader, buf, 3, err), 3);
   EXPECT_EQ(Read(reader, buf, 3, err), 2);
   EXPECT_EQ(Read(reader, buf, 3, err), 0) << "at the end";
+}
+
+// While one opener holds the file, as a node of the game does, another
+// reads and writes it, renames it and removes its name.
+TEST_F(FileTest, AnOpenFileIsSharedForReadingWritingAndDeletion) {
+  Put("EXPTRADE.DAT", "0123456789");
+  File first, second;
+  ASSERT_EQ(OpenExisting(Path("EXPTRADE.DAT"), Access::ReadWrite, Links::Refuse, first), 0);
+  ASSERT_EQ(OpenExisting(Path("EXPTRADE.DAT"), Access::ReadWrite, Links::Refuse, second), 0);
+  int err = 0;
+  EXPECT_EQ(WriteAt(second, "ab", 2, 0, err), 2) << err;
+  EXPECT_EQ(ReadAll(first, 0, 4), "ab23");
+  EXPECT_EQ(WriteAt(first, "c", 1, 9, err), 1) << err;
+  EXPECT_EQ(ReadAll(second, 8, 4), "8c");
+
+  EXPECT_EQ(Rename(Path("EXPTRADE.DAT"), Path("EXPTRADE.JN1")), 0);
+  EXPECT_EQ(ReadAll(first, 0, 2), "ab") << "the open file moved with its name";
+  EXPECT_EQ(Remove(Path("EXPTRADE.JN1")), 0);
+  EXPECT_EQ(WriteAt(first, "d", 1, 0, err), 1) << "the file lives while it is open";
+  first.CloseQuietly();
+  second.CloseQuietly();
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{});
 }
 
 // The status of a file tells its kind, its size, its names and which file
@@ -125,18 +150,12 @@ TEST_F(FileTest, TheStatusTellsKindSizeLinksAndIdentity) {
   EXPECT_EQ(opened.links, 2u);
 }
 
-// A rename puts the file in the place of what had the new name, even while
-// both are open; a removed name is gone.
-TEST_F(FileTest, RenameReplacesAndRemoveRemovesWhileOpen) {
+// A rename puts the file in the place of what had the new name; a removed
+// name is gone.
+TEST_F(FileTest, RenameReplacesAndRemoveRemoves) {
   Put("old", "old");
   Put("new", "new");
-  File held_old, held_new;
-  ASSERT_EQ(OpenExisting(Path("old"), Access::ReadWrite, Links::Follow, held_old), 0);
-  ASSERT_EQ(OpenExisting(Path("new"), Access::Read, Links::Follow, held_new), 0);
   EXPECT_EQ(Rename(Path("new"), Path("old")), 0);
-  EXPECT_EQ(ReadAll(held_old, 0, 10), "old") << "the open file is the one that was opened";
-  held_old.CloseQuietly();
-  held_new.CloseQuietly();
   EXPECT_EQ(Get("old"), "new");
   EXPECT_FALSE(std::filesystem::exists(Path("new")));
   EXPECT_EQ(Rename(Path("new"), Path("old")), ENOENT);

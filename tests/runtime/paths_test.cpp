@@ -60,8 +60,16 @@ TEST(PathParts, DirectoryAndLastComponentSplitAtTheLastSeparator) {
       {"/bbs/igm/", "/bbs/igm", ""},
       {"/", "/", ""},
       {"", ".", ""},
+#ifdef _WIN32
+      // Both separators, and a drive's root.
+      {"C:\\IGM\\X.DAT", "C:\\IGM", "X.DAT"},
+      {"C:\\X.DAT", "C:\\", "X.DAT"},
+      {"C:/bbs\\igm/X.DAT", "C:/bbs\\igm", "X.DAT"},
+      {"\\X.DAT", "\\", "X.DAT"},
+#else
       // The old separator is part of a name here.
       {"C:\\IGM\\X.DAT", ".", "C:\\IGM\\X.DAT"},
+#endif
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DirectoryOf(c.path), c.dir) << c.path;
@@ -72,9 +80,16 @@ TEST(PathParts, DirectoryAndLastComponentSplitAtTheLastSeparator) {
 TEST(ProgramDirectory, IsTheDirectoryThatHoldsThisTestProgram) {
   const std::string dir = ProgramDirectory();
   ASSERT_FALSE(dir.empty());
+#ifdef _WIN32
+  ASSERT_GE(dir.size(), 3u);
+  EXPECT_EQ(dir.substr(1, 2), ":\\") << dir;
+  EXPECT_NE(dir.back(), '\\');
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/runtime_tests.exe"));
+#else
   EXPECT_EQ(dir.front(), '/');
   EXPECT_NE(dir.back(), '/');
   EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/runtime_tests"));
+#endif
   EXPECT_EQ(std::filesystem::canonical(dir),
             std::filesystem::canonical(std::string(TEST_PROGRAM_DIR)));
 }

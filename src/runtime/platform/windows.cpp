@@ -76,6 +76,8 @@ int ErrnoFromWin32(unsigned long code) {
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
       return EPIPE;
+    case ERROR_PIPE_BUSY:
+      return EBUSY;
     case ERROR_NEGATIVE_SEEK:
     case ERROR_INVALID_PARAMETER:
       return EINVAL;
