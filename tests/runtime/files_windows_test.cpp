@@ -3,7 +3,10 @@
 // its reserved name in any directory and any case, a named pipe and a
 // directory are refused with error 5 and what they are; a link the user
 // owns is followed to the file it leads to, and judged there.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -146,6 +149,23 @@ TEST_F(OpenEntryTest, TextOpenFailuresCarryTheOldNumbers) {
     TextFile f;
     EXPECT_EQ(test_support::CodeOf([&] { f.Reset(Path(c.name)); }), c.code);
   }
+}
+
+// A stream is written byte for byte, whatever mode the C library opened its
+// descriptor in: a CR LF stays one, a LF is no CR LF.
+TEST_F(OpenEntryTest, AStreamIsWrittenByteForByte) {
+  const std::string path = Path("out");
+  const int fd = _wopen(std::filesystem::path(path).c_str(),
+                        _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+  ASSERT_GE(fd, 0);
+  const std::string bytes = "line\r\nlf\n\x1a\xff";
+  int err = 0;
+  EXPECT_EQ(WriteToStream(fd, bytes.data(), bytes.size(), err),
+            static_cast<std::ptrdiff_t>(bytes.size()));
+  _close(fd);
+  EXPECT_EQ(test_support::ReadFile(path), bytes);
+  EXPECT_EQ(WriteToStream(fd, bytes.data(), bytes.size(), err), -1) << "closed";
+  EXPECT_EQ(err, EBADF);
 }
 
 }  // namespace

@@ -63,9 +63,6 @@ class File {
   bool IsOpen() const { return handle_ != kNone; }
   void CloseQuietly();
 
-  // The system's own handle, for code that has yet to take a File.
-  std::intptr_t native() const { return handle_; }
-
  private:
   friend struct FileAccess;  // the platform's implementation
   static constexpr std::intptr_t kNone = -1;
