@@ -13,6 +13,7 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files.h"
@@ -73,18 +74,19 @@ std::string Shown(const std::string& target) {
 
 // CON, PRN, AUX, NUL, COM0-9, LPT0-9 (and CONIN$, CONOUT$) name a device in
 // any directory, with any extension and in any letter case.
-bool IsReservedName(const std::string& path) {
-  std::string name = LastComponent(path);
-  const std::size_t slash = name.find_last_of("\\:");
-  if (slash != std::string::npos) name = name.substr(slash + 1);
+bool IsReservedName(std::string_view path) {
+  std::string_view name = path.substr(path.find_last_of("\\/:") + 1);
   name = name.substr(0, name.find('.'));
-  while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
-      name == "CONOUT$")
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  char up[8] = {};
+  if (name.size() >= sizeof up) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    up[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+  const std::string_view n(up, name.size());
+  if (n == "CON" || n == "PRN" || n == "AUX" || n == "NUL" || n == "CONIN$" || n == "CONOUT$")
     return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) &&
-         name[3] >= '0' && name[3] <= '9';
+  return n.size() == 4 && (n.starts_with("COM") || n.starts_with("LPT")) && n[3] >= '0' &&
+         n[3] <= '9';
 }
 
 DWORD ReparseTag(HANDLE h) {
@@ -206,12 +208,18 @@ File OpenRegular(const std::string& path, Access access, FileInfo& info) {
   if (path.find('\0') != std::string::npos)
     ThrowRunError(kFileNotFound, "open", path, "a NUL byte in the name, so no file has it");
   std::vector<std::unique_ptr<Owned>> held;  // the links on the way, judged
-  std::string name = path, via;              // the name to open, the last link's target
+  // The name to open: the path, then each link's target; the last link's
+  // target as it holds it. The common case, a file, makes no copy.
+  std::string next, via;
+  const std::string* at = &path;
   for (int step = 0;; ++step) {
     if (step > kMaxLinks) ThrowErrno(ELOOP, Op::Open, "open", path);
-    const std::string what = via.empty() ? "" : "a symbolic link to " + Shown(via) + ", ";
+    const std::string& name = *at;
+    const auto what = [&] {
+      return via.empty() ? std::string() : "a symbolic link to " + Shown(via) + ", ";
+    };
     if (IsReservedName(name))
-      Refuse(path, what + KindName(FileKind::CharDevice) + ", not a regular file");
+      Refuse(path, what() + KindName(FileKind::CharDevice) + ", not a regular file");
     Owned opened(CreateFileW(WidePath(name).c_str(), DesiredAccess(access), kShareAll, nullptr,
                              OPEN_EXISTING,
                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -219,22 +227,22 @@ File OpenRegular(const std::string& path, Access access, FileInfo& info) {
       const DWORD code = GetLastError();
       // A pipe whose every instance is taken is a pipe all the same.
       if (code == ERROR_PIPE_BUSY)
-        Refuse(path, what + KindName(FileKind::Pipe) + ", not a regular file");
+        Refuse(path, what() + KindName(FileKind::Pipe) + ", not a regular file");
       // A directory opened for writing: say what it is.
       const DWORD attributes = GetFileAttributesW(WidePath(name).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        Refuse(path, what + KindName(FileKind::Directory) + ", not a regular file");
+        Refuse(path, what() + KindName(FileKind::Directory) + ", not a regular file");
       if (!via.empty() && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
         ThrowRunError(code == ERROR_FILE_NOT_FOUND ? kFileNotFound : kPathNotFound, "open", path,
-                      what + "which is not there");
+                      what() + "which is not there");
       ThrowOpenError(code, Op::Open, "open", path);
     }
     if (const int err = InfoOf(opened.h, info); err != 0) ThrowErrno(err, Op::Stat, "open", path);
     if (info.kind == FileKind::Link) {
       const DWORD tag = ReparseTag(opened.h);
       if (!IsReparseTagNameSurrogate(tag))
-        Refuse(path, what + "a reparse point of another kind, not followed");
+        Refuse(path, what() + "a reparse point of another kind, not followed");
       // Held without delete sharing: no one renames or removes it until the
       // open is over. It must still be the entry that was looked at.
       auto link = std::make_unique<Owned>(
@@ -248,14 +256,15 @@ File OpenRegular(const std::string& path, Access access, FileInfo& info) {
         Refuse(path, "a symbolic link owned by another user (" + Shown(owner) + "), not followed");
       Target target = TargetOf(link->h, tag, name);
       if (target.path.empty())
-        Refuse(path, what + "a link whose target cannot be read, not followed");
+        Refuse(path, what() + "a link whose target cannot be read, not followed");
       held.push_back(std::move(link));
       via = std::move(target.held);
-      name = std::move(target.path);
+      next = std::move(target.path);
+      at = &next;
       continue;
     }
     if (info.kind != FileKind::Regular)
-      Refuse(path, what + KindName(info.kind) + ", not a regular file");
+      Refuse(path, what() + KindName(info.kind) + ", not a regular file");
     File file;
     Adopt(file, opened.Release(), access == Access::Append);
     return file;
