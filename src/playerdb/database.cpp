@@ -1,11 +1,6 @@
 #include "playerdb/database.h"
 
 #include <algorithm>
-#include <cstring>
-#include <memory>
-#include <new>
-#include <type_traits>
-#include <vector>
 
 #include "lordlock/gap_mark.h"
 #include "lordlock/lordlock.h"
@@ -13,30 +8,13 @@
 #include "runtime/errors.h"
 #include "runtime/files.h"
 #include "runtime/signals.h"
+#include "walk_buffers.h"
 
 namespace playerdb {
 
+using namespace walk;
+
 namespace {
-
-// A walk's batch buffer, page-aligned so one large read moves whole pages.
-template <class T>
-struct AlignedFree {
-  void operator()(T* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-};
-using BatchBuffer = std::unique_ptr<uint8_t[], AlignedFree<uint8_t>>;
-
-// A reading walk hands out the records where the read put them. A record is
-// an aggregate of its bytes alone, so the allocation itself makes an array
-// of them (an implicit-lifetime type) and the read fills their bytes.
-static_assert(sizeof(Potions_Info) == kRecordSize && alignof(Potions_Info) == 1);
-static_assert(std::is_aggregate_v<Potions_Info> && std::is_trivially_copyable_v<Potions_Info>);
-using RecordBuffer = std::unique_ptr<Potions_Info[], AlignedFree<Potions_Info>>;
-
-Potions_Info RecordAt(const uint8_t* buf, uint64_t i) {
-  Potions_Info r;
-  std::memcpy(r.raw.data(), buf + i * kRecordSize, kRecordSize);
-  return r;
-}
 
 // Tells the journal that a hold is over, however it ends.
 struct HoldEnd {
@@ -45,19 +23,6 @@ struct HoldEnd {
     if (sink != nullptr) sink->HoldEnd();
   }
 };
-
-BatchBuffer NewBatchBuffer(uint64_t records) {
-  const std::size_t bytes = static_cast<std::size_t>(records * kRecordSize);
-  return BatchBuffer(static_cast<uint8_t*>(::operator new[](bytes, std::align_val_t{4096})));
-}
-
-// Its pages touched (zeroed), so that no read has to fault them in.
-RecordBuffer NewRecordBuffer(uint64_t records) {
-  const std::size_t bytes = static_cast<std::size_t>(records * kRecordSize);
-  void* p = ::operator new[](bytes, std::align_val_t{4096});
-  std::memset(p, 0, bytes);
-  return RecordBuffer(static_cast<Potions_Info*>(p));
-}
 
 }  // namespace
 
@@ -320,109 +285,6 @@ bool Database::Walk(uint64_t first, const std::function<Step(uint64_t, const Pot
         return got;
       });
 }
-
-namespace {
-
-using UpdateChange = std::function<bool(uint64_t n, Potions_Info&)>;
-
-// An updating walk's buffers, for up to `room` records each: the batch read
-// ahead with no lock held and its records as changed, and the batch read in
-// the hold and its span to write. Made, and their pages touched, with no
-// lock held: faulted in under the lock they made the first hold some tenths
-// of a millisecond longer than the others.
-struct UpdateBuffers {
-  uint64_t room = 0;
-  BatchBuffer ahead, ahead_now, was, now;
-  std::vector<uint8_t> ahead_changed, changed, as_prepared;
-
-  // Room for `records`; what was read ahead is kept.
-  void Grow(uint64_t records) {
-    if (records <= room) return;
-    const auto bytes = static_cast<std::size_t>(records * kRecordSize);
-    const auto kept = static_cast<std::size_t>(room * kRecordSize);
-    for (BatchBuffer* b : {&ahead, &ahead_now, &was, &now}) {
-      BatchBuffer grown = NewBatchBuffer(records);
-      if (kept > 0) std::memcpy(grown.get(), b->get(), kept);
-      std::memset(grown.get() + kept, 0, bytes - kept);
-      *b = std::move(grown);
-    }
-    for (std::vector<uint8_t>* v : {&ahead_changed, &changed, &as_prepared})
-      v->resize(static_cast<std::size_t>(records));
-    room = records;
-  }
-
-  // With no lock held: `got` records read ahead from record `next`, each
-  // changed into ahead_now (unchanged records too, as they are), and the
-  // line of each change added to `lines`, if given.
-  void ChangeAhead(uint64_t next, uint64_t got, const UpdateChange& change, JournalBatch* lines) {
-    std::memcpy(ahead_now.get(), ahead.get(), static_cast<std::size_t>(got * kRecordSize));
-    Potions_Info r;
-    for (uint64_t i = 0; i < got; ++i) {
-      uint8_t* o = ahead_now.get() + i * kRecordSize;
-      std::memcpy(r.raw.data(), o, kRecordSize);
-      ahead_changed[i] = change(next + i, r) ? 1 : 0;
-      if (!ahead_changed[i]) continue;
-      std::memcpy(o, r.raw.data(), kRecordSize);
-      if (lines) lines->Add(next + i, RecordAt(ahead.get(), i), r);
-    }
-  }
-
-  // The span a hold writes: records [lo, hi] of the batch, from `from`;
-  // lo == the batch's size when nothing changed.
-  struct Span {
-    uint64_t lo, hi;
-    const uint8_t* from;
-  };
-  // In the hold: `was` holds the `got` records of the batch as the file holds
-  // them now; `ahead_got` were read ahead (more when the file was cut short
-  // since). A record whose bytes are those read ahead keeps the change made
-  // of them, and its line; any other is changed afresh from what the file
-  // holds, and its line in `lines`, if given, amended to match. The span from
-  // the first changed record to the last, unchanged ones in between as they
-  // are, is ahead_now when every record was as read ahead, else `now`, put
-  // together here.
-  Span Merge(uint64_t next, uint64_t got, uint64_t ahead_got, const UpdateChange& change,
-             JournalBatch* lines) {
-    uint64_t lo = got, hi = 0;
-    bool all_ahead = true;
-    Potions_Info r;
-    for (uint64_t i = 0; i < got; ++i) {
-      const uint8_t* w = was.get() + i * kRecordSize;
-      as_prepared[i] =
-          i < ahead_got && std::memcmp(w, ahead.get() + i * kRecordSize, kRecordSize) == 0;
-      if (as_prepared[i]) {
-        changed[i] = ahead_changed[i];
-      } else {
-        all_ahead = false;
-        std::memcpy(r.raw.data(), w, kRecordSize);
-        changed[i] = change(next + i, r) ? 1 : 0;
-        if (changed[i]) std::memcpy(now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
-        if (lines) lines->Amend(next + i, RecordAt(w, 0), changed[i] ? r : RecordAt(w, 0));
-      }
-      if (!changed[i]) continue;
-      lo = std::min(lo, i);
-      hi = i;
-    }
-    // A file cut short since the read ahead: its lost records tell no change.
-    for (uint64_t i = got; lines && i < ahead_got; ++i)
-      if (ahead_changed[i])
-        lines->Amend(next + i, RecordAt(ahead.get(), i), RecordAt(ahead.get(), i));
-    const uint8_t* from = all_ahead ? ahead_now.get() : now.get();
-    if (lo == got || all_ahead) return {lo, hi, from};
-    for (uint64_t i = lo; i < hi; ++i) {
-      uint8_t* o = now.get() + i * kRecordSize;
-      if (as_prepared[i])
-        std::memcpy(o, ahead_now.get() + i * kRecordSize, kRecordSize);
-      else if (!changed[i])
-        std::memcpy(o, was.get() + i * kRecordSize, kRecordSize);
-    }
-    if (as_prepared[hi])
-      std::memcpy(now.get() + hi * kRecordSize, ahead_now.get() + hi * kRecordSize, kRecordSize);
-    return {lo, hi, from};
-  }
-};
-
-}  // namespace
 
 bool Database::UpdateWalk(uint64_t first,
                           const std::function<bool(uint64_t, Potions_Info&)>& change,
