@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -104,7 +103,9 @@ class DatabaseFixture : public ::testing::Test {
     }
   }
   void Truncate(uint64_t records) {
-    ASSERT_EQ(::truncate(DbPath().c_str(), static_cast<off_t>(records * kRecordSize)), 0);
+    std::error_code err;
+    std::filesystem::resize_file(DbPath(), records * kRecordSize, err);
+    ASSERT_FALSE(err) << err.message();
   }
   std::string Bytes() const { return test_support::ReadFile(DbPath()); }
   // Record `n` straight from the file, no lock: what another node sees.

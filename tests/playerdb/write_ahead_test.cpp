@@ -2,10 +2,9 @@
 // journal before its records reach the file, and a write that fails takes
 // its lines back, so that no change is ever in the file without its line.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -111,7 +110,7 @@ TEST_F(WriteAheadTest, TheLinesReachTheJournalBeforeTheChangesReachTheFile) {
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
     WriteRecords(kRecords);
-    ::unlink(Jnl().c_str());
+    std::filesystem::remove(Jnl());
     Journal j("vaskdb");
     j.SetDatabase(DbPath());
     Onlooker look(j, DbPath(), Jnl());
@@ -177,9 +176,9 @@ TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
     db.Update(51, [](Potions_Info& r) { r.SetNum(Fld::Wisdom, 3); });
   }
   const std::string other = Dir() + "other";
-  if (GetParam().hard_link && ::link(DbPath().c_str(), other.c_str()) != 0) {
-    GTEST_SKIP() << "no hard link here: " << std::strerror(errno);
-  }
+  std::error_code linked;
+  if (GetParam().hard_link) std::filesystem::create_hard_link(DbPath(), other, linked);
+  if (linked) GTEST_SKIP() << "no hard link here: " << linked.message();
   for (const Writer& w : kWriters) {
     SCOPED_TRACE(w.name);
     const std::string journal = test_support::ReadFile(Jnl()), file = Bytes();
@@ -192,7 +191,7 @@ TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
     EXPECT_FALSE(LockPresent());
   }
   if (GetParam().hard_link) {
-    ASSERT_EQ(::unlink(other.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::remove(other));
   }
   // The next line is numbered on from the last one kept.
   Database db(clock_, DbPath(), j);
