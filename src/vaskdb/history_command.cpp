@@ -93,7 +93,14 @@ std::map<uint64_t, uint64_t> UndoneBy(const std::vector<Entry>& entries) {
 }
 
 std::string Where(const Entry& e) {
-  return "#" + std::to_string(e.seq) + " (" + Printable(e.time) + ")";
+  // Appended, not "#" + ...: GCC 12's Windows build takes that for an
+  // overlapping copy (-Wrestrict).
+  std::string where = "#";
+  where += std::to_string(e.seq);
+  where += " (";
+  where += Printable(e.time);
+  where += ')';
+  return where;
 }
 
 // Why the entry's old values cannot go back, one line each; none when
@@ -212,8 +219,9 @@ int History(Context& ctx, const std::string& path, const Invocation& inv) {
       // that would act on the terminal.
       out += runtime::ShownJson(e->line);
     } else {
-      out += "#" + std::to_string(e->seq) + " " + Printable(e->time) + " " + Printable(e->program) +
-             " " + Printable(e->user) + "@" + Printable(e->host) + " " +
+      out += '#';
+      out += std::to_string(e->seq) + " " + Printable(e->time) + " " + Printable(e->program) + " " +
+             Printable(e->user) + "@" + Printable(e->host) + " " +
              DescribeChanges(ctx.enc, e->record, e->changes);
       if (e->undoes) out += " (undoes #" + std::to_string(*e->undoes) + ")";
       if (const auto u = undone_by.find(e->seq); u != undone_by.end())

@@ -21,9 +21,10 @@ bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const 
   std::optional<Pending> next;
   bool out_of_order = false;
   const auto take_next = [&] {
-    const std::optional<uint64_t> was = next ? std::optional(next->n) : std::nullopt;
+    const bool had = next.has_value();
+    const uint64_t was = had ? next->n : 0;
     next = file_rows.Next();
-    if (next && was && next->n < *was) {
+    if (next && had && next->n < was) {
       out_of_order = true;
       next.reset();
     }

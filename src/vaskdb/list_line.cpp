@@ -182,7 +182,7 @@ void ListLine::Append(std::string& out, uint64_t number, const playerdb::Potions
   kept_ = shown_;
   columns_ = 0;
 
-  char digits[24];
+  char digits[24] = {};
   const auto res = std::to_chars(digits, digits + sizeof digits, number);
   const auto width = static_cast<std::size_t>(res.ptr - digits);
   p = PutBlanks(p, width < kNumberWidth ? kNumberWidth - width : 0);
