@@ -1,17 +1,17 @@
 // One module directory shared at once by the Linux build, the Windows build
 // under Wine and a game node that is no code of ours, as on a board with
 // nodes on both systems. `make windows-test` runs it with both builds made:
-// VASKDB_EXE names vaskdb.exe, WINE the emulator, and
+// VASKDB_EXE names vaskdb.exe, WINE the emulator by its path, and
 // WINEPREFIX the Windows build's prefix. Wine maps / as drive Z:, so the
 // Windows build reaches the sandbox as Z:\tmp\....
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -34,22 +34,11 @@ struct WindowsBuild {
   std::string wine, vaskdb;
 };
 
-// A program's path: as given when it holds a '/', else found in PATH, as
-// the shell finds it (a program is started by its path here).
-std::string InPath(const std::string& name) {
-  if (name.find('/') != std::string::npos) return name;
-  const char* path = std::getenv("PATH");
-  std::istringstream dirs(path == nullptr ? "" : path);
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (!dir.empty() && ::access((dir + "/" + name).c_str(), X_OK) == 0) return dir + "/" + name;
-  return name;
-}
-
 std::optional<WindowsBuild> FromEnvironment() {
   const char* wine = std::getenv("WINE");
   const char* vaskdb = std::getenv("VASKDB_EXE");
   if (wine == nullptr || vaskdb == nullptr) return std::nullopt;
-  return WindowsBuild{InPath(wine), vaskdb};
+  return WindowsBuild{wine, vaskdb};
 }
 
 // A Unix path as Wine names it.
@@ -158,6 +147,17 @@ TEST_F(MixedSystemsTest, EachBuildWaitsOnALockInAnotherLetterCase) {
     EXPECT_EQ(Record::FromBytes(box.ReadDb(), 1).GetS16(off::Charm), charm);
     EXPECT_EQ(box.LockFiles(), std::vector<std::string>{});
   }
+}
+
+// A run-time error inside the hold (what stands at the database's path is
+// a directory: error 5 at the open, the lock already taken) ends vaskdb.exe
+// with the lock given back, as on Linux.
+TEST_F(MixedSystemsTest, TheWindowsBuildGivesTheLockBackAfterARunTimeError) {
+  ASSERT_TRUE(std::filesystem::create_directory(box.Db()));
+  const vaskdb_test::Result r = WindowsSet({"1", "Charm=7"});
+  EXPECT_NE(r.code, 0) << Described(r);
+  EXPECT_NE(r.err.find("Runtime error 5"), std::string::npos) << Described(r);
+  EXPECT_EQ(box.LockFiles(), std::vector<std::string>{});
 }
 
 // Runs of one build's `set` until told to stop (and at least `least`),
