@@ -42,8 +42,9 @@ std::string GapMarkName(const std::string& data_name, int slot) {
   return data_name + ".walk" + std::to_string(slot);
 }
 
-GapMark::GapMark(runtime::Clock& clock, const std::string& data_name)
-    : clock_(clock), data_name_(data_name) {}
+GapMark::GapMark(runtime::Clock& clock, const std::string& data_name) : clock_(clock) {
+  for (int slot = 0; slot < kGapMarkSlots; ++slot) paths_[slot] = GapMarkName(data_name, slot);
+}
 
 GapMark::~GapMark() {
   Remove();
@@ -56,7 +57,7 @@ void GapMark::Prepare() {
   const MarkText text(clock_.MonotonicUs());
   for (int pass = 0; pass < 2; ++pass) {
     for (int slot = 0; slot < kGapMarkSlots; ++slot) {
-      const std::string path = GapMarkName(data_name_, slot);
+      const std::string& path = paths_[slot];
       if (pass == 1) {
         // Every slot taken: one whose walk has not marked for a stale wait
         // is free again.
@@ -85,7 +86,7 @@ int64_t GapMark::OthersUntil() const {
   for (int slot = 0; slot < kGapMarkSlots; ++slot) {
     if (slot == slot_) continue;
     GapMark::Held id;
-    const std::optional<std::string> text = gap_file::Read(GapMarkName(data_name_, slot), id);
+    const std::optional<std::string> text = gap_file::Read(paths_[slot], id);
     others_seen_ = others_seen_ || text.has_value();
     const std::optional<int64_t> moment = text ? MarkMoment(*text) : std::nullopt;
     if (moment && *moment > now && *moment - now <= kYieldForUs) until = std::max(until, *moment);
@@ -94,7 +95,7 @@ int64_t GapMark::OthersUntil() const {
 }
 
 void GapMark::Remove() noexcept {
-  if (slot_ >= 0) gap_file::Remove(GapMarkName(data_name_, slot_), held_);
+  if (slot_ >= 0) gap_file::Remove(paths_[slot_], held_);
   slot_ = -1;
   held_ = {};
 }

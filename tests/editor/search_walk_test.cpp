@@ -136,8 +136,16 @@ TEST_F(SearchWalkTest, TheComparisonAllocatesNothingPerRecord) {
   };
   const uint64_t small = allocations_of(100);
   const uint64_t large = allocations_of(kRecords);
-  // A few per batch (its buffer, its path) and none per record.
-  EXPECT_LT(large - small, 20u * 4)
+  // A few per batch (its buffer, its path) and none per record. On Windows
+  // each of a batch's lock takes makes its paths UTF-16 for the wide API
+  // and reads the directory for the lock in another spelling: more per
+  // batch, still none per record.
+#ifdef _WIN32
+  constexpr uint64_t kPerBatch = 64;
+#else
+  constexpr uint64_t kPerBatch = 20;
+#endif
+  EXPECT_LT(large - small, kPerBatch * 4)
       << small << " for 100 records, " << large << " for " << kRecords;
 }
 

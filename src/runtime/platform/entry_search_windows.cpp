@@ -24,7 +24,7 @@ namespace {
 
 // Calls `each` with every entry's name but "." and "..", until it returns
 // true; false when it never did or the directory cannot be read.
-bool AnyEntry(const std::string& dir, const std::function<bool(const std::wstring&)>& each) {
+bool AnyEntry(const std::string& dir, const std::function<bool(std::wstring_view)>& each) {
   std::string all = dir;
   if (!all.empty() && kDirDelimiters.find(all.back()) == std::string_view::npos) all += '\\';
   all += '*';
@@ -36,7 +36,7 @@ bool AnyEntry(const std::string& dir, const std::function<bool(const std::wstrin
   do {
     const std::wstring_view name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    found = each(data.cFileName);
+    found = each(name);
   } while (!found && FindNextFileW(h, &data));
   FindClose(h);
   return found;
@@ -93,14 +93,27 @@ bool platform::AnyEntryMatches(const std::string& dir, const std::string& wildca
   // Bytes that are no UTF-8 are in no Windows name.
   const std::optional<std::u32string> want = DecodeUtf8(wildcard);
   if (!want) return false;
-  return AnyEntry(dir, [&](const std::wstring& name) { return Matches(*want, Characters(name)); });
+  return AnyEntry(dir, [&](std::wstring_view name) { return Matches(*want, Characters(name)); });
 }
 
+// Equal when a-z and A-Z count as the same, as SameIgnoringCase compares
+// the UTF-8: only ASCII letters fold.
+bool SameWideIgnoringCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  const auto fold = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
+// The name is compared in UTF-16 and only an entry that matches is made
+// UTF-8: the lock's every take reads the directory, and an entry's copy
+// each would cost allocations in every batch of a walk.
 std::vector<std::string> EntriesInAnyCase(const std::string& dir, std::string_view name) {
   std::vector<std::string> found;
-  AnyEntry(dir, [&](const std::wstring& entry) {
-    std::string narrow = platform::Narrow(entry);
-    if (SameIgnoringCase(narrow, name)) found.push_back(std::move(narrow));
+  const std::wstring wide = platform::Wide(name);
+  AnyEntry(dir, [&](std::wstring_view entry) {
+    if (SameWideIgnoringCase(entry, wide)) found.push_back(platform::Narrow(entry));
     return false;
   });
   return found;

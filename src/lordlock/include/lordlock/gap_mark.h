@@ -23,6 +23,7 @@
 // kYieldForUs is not believed).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -69,7 +70,8 @@ class GapMark {
 
  private:
   runtime::Clock& clock_;
-  std::string data_name_;
+  // The slots' names, made once: every take of a walk looks at them.
+  std::array<std::string, kGapMarkSlots> paths_;
   int slot_ = -1;  // ours, or none
   Held held_;
   mutable bool others_seen_ = false;
