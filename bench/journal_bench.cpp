@@ -3,7 +3,10 @@
 // line, and an updating batch of kUpdateBatchRecords records (newday --all)
 // without and with a line per record. The floor under an edit's line
 // (BM_LineFloor): the system calls the journal makes for it, on a scratch
-// file with nothing else around them.
+// file with nothing else around them. The writer's scans of a sparse
+// journal, 41 lines and then a hole to 2 GB (BM_SparseScan): its last number
+// and its count of entries, as the first write and a rotation take them in
+// the database's hold.
 //
 //   journal_bench [--benchmark_repetitions=11 ...]
 #include <benchmark/benchmark.h>
@@ -18,8 +21,10 @@
 
 #include "playerdb/database.h"
 #include "playerdb/journal.h"
+#include "playerdb/journal_reader.h"
 #include "playerdb/newday.h"
 #include "runtime/clock.h"
+#include "runtime/file.h"
 #include "sample_db/sample_db.h"
 #include "test_support/test_support.h"
 
@@ -117,6 +122,40 @@ void BM_LineFloor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LineFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Argument 0: the last number (LastSeq), 1: every entry counted (ScanPart).
+void BM_SparseScan(benchmark::State& state) {
+  const test_support::ScratchDir dir("korvalin_journal_bench");
+  const std::string path = dir.File("EXPTRADE.JNL");
+  std::string lines;
+  for (int seq = 1; seq <= 41; ++seq)
+    lines += "{\"seq\":" + std::to_string(seq) +
+             ",\"time\":\"2026-01-01T00:00:00.000Z\",\"record\":1,\"old\":{},\"new\":{}}\n";
+  test_support::WriteFile(path, lines);
+  const uint64_t size = uint64_t{2} << 30;
+  runtime::File f;
+  if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0 ||
+      runtime::OpenExisting(path, runtime::Access::Read, runtime::Links::Refuse, f) != 0) {
+    state.SkipWithError("the sparse journal could not be made");
+    return;
+  }
+  uint64_t found = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      bool torn = false;
+      found = playerdb::LastSeq(f, size, &torn).value_or(0);
+    } else {
+      found = playerdb::ScanPart(f, true).entries;
+    }
+  }
+  if (found != 41) state.SkipWithError("the scan did not find the 41 lines");
+}
+BENCHMARK(BM_SparseScan)
+    ->ArgName("count")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,8 @@ namespace playerdb::journal_read {
 // A part taken in a lock hold: no further than its size then. What can no
 // longer be read (a part cut since) reads as NUL bytes, which hold no line.
 PartBytes Taken(const runtime::FileToRead& part) {
-  return {part.size, [&part](uint64_t at, std::size_t n, std::string& out, int& error) {
+  return {part.size,
+          [&part](uint64_t at, std::size_t n, std::string& out, int& error) {
             runtime::WholeFile f = runtime::ReadOpened(part, n, at);
             if (f.error != 0) {
               error = f.error;
@@ -17,13 +18,16 @@ PartBytes Taken(const runtime::FileToRead& part) {
             out = std::move(f.bytes);
             out.resize(n, '\0');
             return true;
-          }};
+          },
+          {},
+          {}};
 }
 
 // A part the writer holds open, of `size` bytes; what cannot be read
-// counts as NUL bytes, as a hole does.
+// counts as NUL bytes, as a hole does, which is passed over unread.
 PartBytes Held(const runtime::File& file, uint64_t size) {
-  return {size, [&file](uint64_t at, std::size_t n, std::string& out, int&) {
+  return {size,
+          [&file](uint64_t at, std::size_t n, std::string& out, int&) {
             out.assign(n, '\0');
             for (std::size_t got = 0; got < n;) {
               int err = 0;
@@ -34,7 +38,9 @@ PartBytes Held(const runtime::File& file, uint64_t size) {
               got += static_cast<std::size_t>(r);
             }
             return true;
-          }};
+          },
+          [&file](uint64_t at) { return runtime::NextData(file, at); },
+          [&file](uint64_t at) { return runtime::HoleStartBefore(file, at); }};
 }
 
 }  // namespace playerdb::journal_read

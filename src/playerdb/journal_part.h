@@ -29,6 +29,10 @@ constexpr std::size_t kSeqHead = 32;
 struct PartBytes {
   uint64_t size = 0;
   std::function<bool(uint64_t at, std::size_t n, std::string& out, int& error)> read;
+  // Where a hole it has ends and begins, as runtime's NextData and
+  // HoleStartBefore tell: a run of NUL bytes the readers meet is passed over
+  // to there unread. None where every byte is read.
+  std::function<uint64_t(uint64_t at)> next_data, hole_start;
 };
 
 // A part taken in a lock hold: no further than its size then. What can no
@@ -36,7 +40,7 @@ struct PartBytes {
 PartBytes Taken(const runtime::FileToRead& part);
 
 // A part the writer holds open, of `size` bytes; what cannot be read
-// counts as NUL bytes, as a hole does.
+// counts as NUL bytes, as a hole does, which is passed over unread.
 PartBytes Held(const runtime::File& file, uint64_t size);
 
 // A line of a part as the readers below hand it on: at most kLongestLine of
@@ -109,6 +113,12 @@ bool EachLine(const PartBytes& part, uint64_t from, Take&& take, int& error) {
       if (!take(carried.Line(true, next))) return true;
       carried.Clear();
     }
+    // A block that ends in a NUL byte may end in a hole: NUL bytes up to the
+    // data after it, with no line end among them. The line they fall in
+    // holds a NUL byte already, which makes it no entry, and keeps its
+    // start, which tells its number: the hole is passed over unread.
+    if (part.next_data && !block.empty() && block.back() == '\0' && at < part.size)
+      at = std::max(at, std::min(part.next_data(at), part.size));
   }
   if (!carried.empty()) take(carried.Line(false, part.size));
   return true;
@@ -150,6 +160,12 @@ bool EachLineBackwards(const PartBytes& part, uint64_t floor, Take&& take, int& 
       whole = true;
       if (!go_on) return true;
     }
+    // A block that starts with a NUL byte may start in a hole: NUL bytes
+    // down to the data before it, with no line end among them. The line
+    // they fall in holds a NUL byte already, which makes it no entry, and
+    // its start comes with the blocks before: the hole is passed over unread.
+    if (part.hole_start && !block.empty() && block.front() == '\0' && to > floor)
+      to = std::min(to, std::max(part.hole_start(to), floor));
   }
   if (!carried.empty() || !whole) take(carried.Line(whole));
   return true;

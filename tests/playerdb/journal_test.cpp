@@ -445,6 +445,99 @@ INSTANTIATE_TEST_SUITE_P(
         Numbering{"SparseTwoGigabytes", {EntryLines(1, 41)}, uint64_t{2} << 30, 42}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Bytes this process has read through the system, as Linux counts them.
+uint64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "/proc/self/io has no rchar";
+  return 0;
+}
+
+// A sparse journal: `pieces` written at their offsets, the file then
+// `size` long (0: where the last piece ends); what lies between them a hole.
+struct Sparse {
+  const char* name;
+  std::vector<std::pair<uint64_t, std::string>> pieces;
+  uint64_t size;
+  // What the writer's scans find, as they would reading the holes' NUL
+  // bytes: the last number and a torn end, the first entry and the count.
+  uint64_t last;
+  bool torn_end;
+  uint64_t first, entries;
+};
+
+void PrintTo(const Sparse& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SparseScanTest : public JournalTest, public ::testing::WithParamInterface<Sparse> {};
+
+// The scans meet a run of NUL bytes and pass over the hole that holds it
+// unread: in the database's hold, a part's 2 GB hole once took seconds.
+TEST_P(SparseScanTest, TheWritersScansPassOverAHoleUnread) {
+  const Sparse& c = GetParam();
+  {
+    runtime::File f;
+    ASSERT_EQ(runtime::CreateNew(Jnl(), runtime::Access::ReadWrite, f), 0);
+    for (const auto& [at, bytes] : c.pieces) {
+      int err = 0;
+      ASSERT_EQ(runtime::WriteAt(f, bytes.data(), bytes.size(), at, err),
+                static_cast<std::ptrdiff_t>(bytes.size()));
+    }
+    if (c.size > 0) {
+      ASSERT_EQ(runtime::Truncate(f, c.size), 0);
+    }
+  }
+  const uint64_t size = c.size > 0 ? c.size : c.pieces.back().first + c.pieces.back().second.size();
+  runtime::File f;
+  ASSERT_EQ(runtime::OpenExisting(Jnl(), runtime::Access::Read, runtime::Links::Refuse, f), 0);
+  const uint64_t before = BytesRead();
+  bool torn_end = false;
+  EXPECT_EQ(LastSeq(f, size, &torn_end), c.last);
+  EXPECT_EQ(torn_end, c.torn_end);
+  const PartScan first = ScanPart(f, false), all = ScanPart(f, true);
+  ASSERT_TRUE(first.first);
+  EXPECT_EQ(first.first->seq, c.first);
+  EXPECT_EQ(all.entries, c.entries);
+  EXPECT_LT(BytesRead() - before, uint64_t{1} << 20);
+}
+
+constexpr uint64_t kGigabyte = uint64_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Journals, SparseScanTest,
+    ::testing::Values(
+        Sparse{"HoleAtTheEnd", {{0, EntryLines(1, 41)}}, 2 * kGigabyte, 41, true, 1, 41},
+        // A line with a hole in it is no entry.
+        Sparse{
+            "HoleInALine",
+            {{0, EntryLines(1, 5) + "{\"seq\":6,"}, {kGigabyte, "\"x\":1}\n" + EntryLines(7, 9)}},
+            0,
+            9,
+            false,
+            1,
+            8},
+        Sparse{"HoleBeforeTheFirstLine", {{kGigabyte, EntryLines(1, 3)}}, 0, 3, false, 2, 2},
+        Sparse{"HoleBetweenLines",
+               {{0, EntryLines(1, 5)}, {kGigabyte, EntryLines(6, 8)}},
+               0,
+               8,
+               false,
+               1,
+               7},
+        // Read back, only damage after the hole: the number is before it.
+        Sparse{"DamageAfterAHole",
+               {{0, EntryLines(1, 4)}, {kGigabyte, "garbage\n"}},
+               0,
+               4,
+               false,
+               1,
+               4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(JournalTest, NoNumberIsGivenPastTheGreatest) {
   test_support::WriteFile(Jnl(), EntryLine(kMaxSeq));
   std::vector<std::string> told;

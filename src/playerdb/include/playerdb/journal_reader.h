@@ -60,7 +60,8 @@ JournalRead ReadJournal(runtime::Clock& clock, const std::string& db_path,
 // For the writer. The number of the last whole line of `file` (of `size`
 // bytes) that starts as a line is written, however far back it lies, and
 // whether the file ends inside a line (`torn_end`, when given). A hole in a
-// sparse file reads as NUL bytes, which hold no line end.
+// sparse file reads as NUL bytes, which hold no line end, and is passed
+// over unread, as in ScanPart.
 std::optional<uint64_t> LastSeq(const runtime::File& file, uint64_t size, bool* torn_end);
 // The first entry of the part open as `file` (or at `path`), read from its
 // start a block at a time, and with `count`, how many entries it holds

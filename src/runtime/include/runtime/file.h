@@ -102,6 +102,15 @@ int Truncate(const File& file, uint64_t size);
 // The file's data on the disk.
 int Sync(const File& file);
 
+// A sparse file's holes, which read as NUL bytes, for a reader that would
+// pass over them unread: where the first data at or after `at` starts (the
+// file's end where only a hole follows), and where the hole that ends at
+// `at` starts (`at` itself where data lies right before it). Where the
+// system cannot say, no hole is known: both give `at`. Either may move the
+// file's position, which only Read and Write go by.
+uint64_t NextData(const File& file, uint64_t at);
+uint64_t HoleStartBefore(const File& file, uint64_t at);
+
 // Renames, replacing what has the new name; removes a name.
 int Rename(const std::string& from, const std::string& to);
 int Remove(const std::string& path);
