@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "notice_keys.h"
 #include "runtime/cp437.h"
 #include "ui/ansi_text.h"
 #include "ui/text_layout.h"
@@ -211,21 +212,7 @@ bool Terminal::Impl::TooSmall() const {
 }
 
 void Terminal::Impl::TakeBlindKeys() {
-  if (!active || !TooSmall()) return;
-  // Only what was typed while the notice was up counts: a key typed for
-  // the screen before the window shrank is dropped with the rest.
-  while (notice_shown && decoder.HasKey()) {
-    const uint8_t c = decoder.TakeKey();
-    if (c == 0) {
-      // A key without a character goes whole: Page Down's scan code
-      // would read as Q.
-      if (decoder.HasKey()) decoder.TakeKey();
-    } else if (c == 'q' || c == 'Q') {
-      decoder.Clear();
-      throw QuitFromNotice{};
-    }
-  }
-  decoder.Clear();
+  if (active && TooSmall()) TakeNoticeKeys(decoder, notice_shown);
 }
 
 void Terminal::Impl::FollowSize() {
