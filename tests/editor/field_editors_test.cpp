@@ -193,7 +193,10 @@ TEST(FieldEditorsTest, WisdomDialogShowsAStoredValueBeyondItsRangeWhole) {
     ASSERT_FALSE(h.screens_at_read.empty());
     const std::string field =
         FieldRowUnder(h.screens_at_read[0], "Enter Wisdom Points (-500 Million-500 Million)?");
-    const std::string shown = " " + std::to_string(stored) + " ";
+    // Appended: GCC 12's Windows build takes " " + ... for an overlapping copy.
+    std::string shown = " ";
+    shown += std::to_string(stored);
+    shown += ' ';
     EXPECT_NE(field.find(shown), std::string::npos) << field;
     EXPECT_EQ(field.find('\x11'), std::string::npos) << "no scroll arrow";
     EXPECT_EQ(testing::RecordAt(h.DatabaseFile(), 0).Num(Fld::Wisdom), stored);

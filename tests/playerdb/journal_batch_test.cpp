@@ -76,6 +76,13 @@ std::vector<Written> Read(std::string_view text) {
   return out;
 }
 
+// GCC 12 at -O2 (the Windows Release build) takes the clean-up of this
+// table's vectors, on the way out of an exception thrown while it is made,
+// for a use of uninitialised pointers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 TEST(JournalBatchTest, TheLinesCommittedAreThoseOfTheBytesToBeWritten) {
   const test_support::TestCase<Commit, std::vector<Written>> cases[] = {
       // As added, numbered as guessed, or on from another number.
@@ -110,6 +117,9 @@ TEST(JournalBatchTest, TheLinesCommittedAreThoseOfTheBytesToBeWritten) {
     EXPECT_CASE(Read(lines.Numbered(c.input.first, c.input.torn)), c);
   }
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 TEST(JournalBatchTest, ALineMadeAgainInTheHoldIsToldAsSuch) {
   JournalBatch lines;

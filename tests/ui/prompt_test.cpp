@@ -212,7 +212,7 @@ TEST(PromptStr, CursorWalksThroughTheScrolledText) {
   for (int i = 0; i < 36; ++i) rig.kbd.Key(scan::kLeft);
   rig.kbd.Type("\r");
   std::string want = name;
-  want.insert(35, "#");
+  want.insert(want.begin() + 35, '#');
   EXPECT_EQ(PromptStr(rig.gold, 0, 0, 50, "Prompt", " T ", name, false), want);
   const FieldSpan f = FieldUnder(rig.First(), "Prompt");
   ASSERT_EQ(f.cells, 32);
