@@ -6,26 +6,15 @@
 // kills Wine outright, so those are not asked of it here.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "e2e_support/editor_fixture.h"
+#include "under_wine.h"
 
 namespace e2e {
 namespace {
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? "" : v;
-}
-
-std::string WindowsPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
 
 std::vector<Record> Players() {
   return {Record("Alice Jones", "Queen"), Record("Bobby Smith", "Slayer")};
@@ -48,12 +37,7 @@ class ConsoleUnderWineTest : public EditorTest {
       box.WriteConfigLine(WindowsPath(box.igm()) + "\\\r\n");
       box.WriteDb(Players());
     }
-    Launch launch = Options();
-    launch.program = Env("WINE");
-    launch.args = {Env("KORVALIN_EXE")};
-    for (const char* pass : {"WINEPREFIX", "WINEDEBUG"})
-      if (!Env(pass).empty()) launch.extra_env.push_back(std::string(pass) + "=" + Env(pass));
-    Start(launch);
+    Start(UnderWine(Options()));
   }
   void StartAtTheRecordScreen() {
     Run(true);

@@ -5,26 +5,14 @@
 // KORVALIN_EXE (the program), WINE and the Wine prefix in the environment.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "e2e_support/editor_fixture.h"
+#include "under_wine.h"
 
 namespace e2e {
 namespace {
-
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v == nullptr ? "" : v;
-}
-
-// A path as a sysop on Windows writes it: Wine's drive Z: is /.
-std::string WindowsPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return "Z:" + path;
-}
 
 std::vector<Record> Players() {
   Record first("Alice Jones", "Queen");
@@ -41,12 +29,7 @@ class EditorUnderWineTest : public EditorTest {
     // backslashes, the trailing separator, CR LF.
     box.WriteConfigLine(WindowsPath(box.igm()) + "\\\r\n");
     box.WriteDb(Players());
-    Launch launch = Options();
-    launch.program = Env("WINE");
-    launch.args = {Env("KORVALIN_EXE")};
-    for (const char* pass : {"WINEPREFIX", "WINEDEBUG"})
-      if (!Env(pass).empty()) launch.extra_env.push_back(std::string(pass) + "=" + Env(pass));
-    Start(launch);
+    Start(UnderWine(Options()));
     // Wine's own start comes first.
     ASSERT_TRUE(s->WaitFor(
         [&] {
