@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <ctime>
-#include <stdexcept>
 
 #include "runtime/signals.h"
 #include "terminal_posix.h"
@@ -15,9 +14,6 @@
 namespace ui {
 namespace {
 
-// After curses has handed over an ESC, what follows it is already read or
-// arriving; wait this much longer before taking the ESC as a lone Escape.
-constexpr int kFollowUpMs = 10;
 // A terminal that reports input again and again but yields none has hung up.
 constexpr int kMaxEmptyReads = 50;
 // Input read in one go; the rest waits for the next call.
@@ -123,44 +119,6 @@ bool Terminal::Impl::Pump(int wait_ms) {
     throw runtime::Signalled{SIGHUP};
   }
   return false;
-}
-
-uint8_t Terminal::Impl::Keys::ReadKey() {
-  for (;;) {
-    runtime::ThrowIfSignalled();
-    t_.TakeBlindKeys();
-    // A key typed ahead is answered before the screen is brought up to
-    // date, which it is once the keys run out: typing "250" at a dialog
-    // sends one frame, not three. Not while the window is too small, where
-    // the notice must be up before any key is taken. So a dialog answered
-    // from keys typed ahead is never drawn, and what it starts (a search's
-    // walk) shows nothing new until it next reads a key.
-    if (t_.decoder.HasKey() && t_.active && !t_.TooSmall()) return t_.decoder.TakeKey();
-    t_.Refresh();
-    if (t_.decoder.HasKey()) return t_.decoder.TakeKey();
-    if (!t_.active) throw std::logic_error("key read after the terminal was given back");
-    if (t_.decoder.Pending()) {
-      if (!t_.Pump(kFollowUpMs) && runtime::PendingSignal() == 0) t_.decoder.Flush();
-    } else {
-      t_.Pump(-1);
-    }
-  }
-}
-
-bool Terminal::Impl::Keys::KeyPressed() {
-  if (!t_.decoder.HasKey()) t_.Pump(0);
-  t_.TakeBlindKeys();
-  // A pending ESC is at least an Escape key.
-  return t_.decoder.HasKey() || t_.decoder.Pending();
-}
-
-int Terminal::Impl::Keys::PeekKey() {
-  if (!KeyPressed()) return -1;
-  // An ESC alone is an Escape key once the escape delay has passed with
-  // nothing after it: wait that long, once, rather than never see it.
-  if (!t_.decoder.HasKey() && !t_.Pump(kFollowUpMs) && runtime::PendingSignal() == 0)
-    t_.decoder.Flush();
-  return t_.decoder.HasKey() ? t_.decoder.PeekKey() : -1;
 }
 
 }  // namespace ui

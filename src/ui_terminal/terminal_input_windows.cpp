@@ -2,8 +2,6 @@
 // processor, and turns the key events into the PC key stream.
 #include <windows.h>
 
-#include <stdexcept>
-
 #include "runtime/signals.h"
 #include "terminal_windows.h"
 
@@ -67,38 +65,6 @@ bool Terminal::Impl::Pump(int wait_ms) {
   if (r == WAIT_FAILED) throw runtime::Signalled{runtime::kHangUpSignal};
   if (r != WAIT_OBJECT_0) return false;  // timeout, or a signal: the caller looks
   return Drain();
-}
-
-uint8_t Terminal::Impl::Keys::ReadKey() {
-  for (;;) {
-    runtime::ThrowIfSignalled();
-    t_.TakeBlindKeys();
-    // A key typed ahead is answered before the screen is brought up to
-    // date, which it is once the keys run out (see the terminal's).
-    if (t_.decoder.HasKey() && t_.active && !t_.TooSmall()) return t_.decoder.TakeKey();
-    t_.Refresh();
-    if (t_.decoder.HasKey()) return t_.decoder.TakeKey();
-    if (!t_.active) throw std::logic_error("key read after the terminal was given back");
-    // Escape comes whole from the console; a character after Alt may
-    // leave the decoder waiting for more.
-    if (t_.decoder.Pending()) {
-      if (!t_.Pump(0) && runtime::PendingSignal() == 0) t_.decoder.Flush();
-    } else {
-      t_.Pump(-1);
-    }
-  }
-}
-
-bool Terminal::Impl::Keys::KeyPressed() {
-  if (!t_.decoder.HasKey()) t_.Pump(0);
-  t_.TakeBlindKeys();
-  return t_.decoder.HasKey() || t_.decoder.Pending();
-}
-
-int Terminal::Impl::Keys::PeekKey() {
-  if (!KeyPressed()) return -1;
-  if (!t_.decoder.HasKey() && !t_.Pump(0) && runtime::PendingSignal() == 0) t_.decoder.Flush();
-  return t_.decoder.HasKey() ? t_.decoder.PeekKey() : -1;
 }
 
 }  // namespace ui

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "notice_keys.h"
 #include "runtime/cp437.h"
 #include "ui/ansi_text.h"
 #include "ui/frame_writer.h"
@@ -28,8 +27,6 @@ namespace {
 // the key decoder waits a little more for a letter (Alt) that curses has
 // already read, so a lone Escape arrives in about 50 ms.
 constexpr int kEscDelayMs = 40;
-// More beeps than this in one refresh are one burst anyway.
-constexpr int kMaxBeepsPerRefresh = 3;
 constexpr const char* kNoticeQuit = "Press Q to quit.";
 
 // ncursesw needs a UTF-8 character type for the box drawing and accented
@@ -104,18 +101,6 @@ Terminal::Terminal(TextScreen& screen) : impl_(std::make_unique<Impl>(screen)) {
   untouchwin(stdscr);
 }
 
-Terminal::~Terminal() {
-  Shutdown(false);
-}
-
-void Terminal::Refresh() {
-  impl_->Refresh();
-}
-
-Keyboard& Terminal::keyboard() {
-  return impl_->keyboard;
-}
-
 void Terminal::Shutdown(bool keep_screen) {
   Impl& t = *impl_;
   if (!t.active) return;
@@ -146,10 +131,6 @@ bool Terminal::Impl::TooSmall() const {
   return LINES < kMinTerminalRows || COLS < TextScreen::kCols;
 }
 
-void Terminal::Impl::TakeBlindKeys() {
-  if (active && TooSmall()) TakeNoticeKeys(decoder, notice_shown);
-}
-
 // Whatever curses drew (the blank screen it resized, the notice) is
 // cleared by curses itself now, so that it never draws over a frame later.
 void Terminal::Impl::OnResize() {
@@ -158,15 +139,6 @@ void Terminal::Impl::OnResize() {
   erase();
   clearok(curscr, TRUE);
   refresh();
-}
-
-void Terminal::Impl::RedrawAll() {
-  if (!active) return;
-  // The same forgetting as after a resize: curses clears the screen, the
-  // next frame sends every cell, and the notice, if it is up, is drawn
-  // again.
-  OnResize();
-  Refresh();
 }
 
 void Terminal::Impl::DrawNotice() {
@@ -209,13 +181,6 @@ void Terminal::Impl::Send(const std::string& bytes) {
   }
 }
 
-int Terminal::Impl::TakeBells() {
-  const int beeps = screen.Beeps();
-  const int ring = std::min(std::max(beeps - shown_beeps, 0), kMaxBeepsPerRefresh);
-  shown_beeps = beeps;
-  return ring;
-}
-
 void Terminal::Impl::Refresh() {
   if (!active) return;
   const int ring = TakeBells();
@@ -225,16 +190,7 @@ void Terminal::Impl::Refresh() {
     if (!notice_shown) DrawNotice();
     return;
   }
-  if (notice_shown) OnResize();
-  if (!frame_valid) {
-    frame->Invalidate(COLS, LINES);
-    frame_valid = true;
-  }
-  frame->Ring(ring);
-  frame->Show(screen, [this](const std::string& bytes) {
-    drawn = true;
-    Send(bytes);
-  });
+  ShowFrame(COLS, LINES, ring);
 }
 
 }  // namespace ui

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "notice_keys.h"
 #include "runtime/cp437.h"
 #include "ui/ansi_text.h"
 #include "ui/text_layout.h"
@@ -17,7 +16,6 @@
 namespace ui {
 namespace {
 
-constexpr int kMaxBeepsPerRefresh = 3;
 constexpr const char* kNoticeQuit = "Press Q to quit.";
 constexpr const char* kNeedsVirtualTerminal =
     "this console cannot show the screen: KORVALIN needs the virtual-terminal mode of the "
@@ -153,18 +151,6 @@ Terminal::Terminal(TextScreen& screen) : impl_(std::make_unique<Impl>(screen)) {
   }
 }
 
-Terminal::~Terminal() {
-  Shutdown(false);
-}
-
-void Terminal::Refresh() {
-  impl_->Refresh();
-}
-
-Keyboard& Terminal::keyboard() {
-  return impl_->keyboard;
-}
-
 void Terminal::Shutdown(bool keep_screen) {
   Impl& t = *impl_;
   if (!t.active) return;
@@ -211,10 +197,6 @@ bool Terminal::Impl::TooSmall() const {
   return rows < kMinTerminalRows || cols < TextScreen::kCols;
 }
 
-void Terminal::Impl::TakeBlindKeys() {
-  if (active && TooSmall()) TakeNoticeKeys(decoder, notice_shown);
-}
-
 void Terminal::Impl::FollowSize() {
   int c = cols, r = rows;
   if (!WindowSize(virtual_terminal ? out : own_buffer, c, r)) return;
@@ -230,12 +212,6 @@ void Terminal::Impl::OnResize() {
   frame_valid = false;
   notice_shown = false;
   if (!virtual_terminal) cells.Reset(cols, rows);
-}
-
-void Terminal::Impl::RedrawAll() {
-  if (!active) return;
-  OnResize();
-  Refresh();
 }
 
 void Terminal::Impl::DrawNotice() {
@@ -290,13 +266,6 @@ void Terminal::Impl::Send(const std::string& bytes) {
   SetConsoleCursorInfo(own_buffer, &cursor);
 }
 
-int Terminal::Impl::TakeBells() {
-  const int beeps = screen.Beeps();
-  const int ring = std::min(std::max(beeps - shown_beeps, 0), kMaxBeepsPerRefresh);
-  shown_beeps = beeps;
-  return ring;
-}
-
 void Terminal::Impl::Refresh() {
   if (!active) return;
   FollowSize();
@@ -307,16 +276,7 @@ void Terminal::Impl::Refresh() {
     if (!notice_shown) DrawNotice();
     return;
   }
-  if (notice_shown) OnResize();
-  if (!frame_valid) {
-    frame->Invalidate(cols, rows);
-    frame_valid = true;
-  }
-  frame->Ring(ring);
-  frame->Show(screen, [this](const std::string& bytes) {
-    drawn = true;
-    Send(bytes);
-  });
+  ShowFrame(cols, rows, ring);
 }
 
 }  // namespace ui

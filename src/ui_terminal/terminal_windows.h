@@ -4,48 +4,31 @@
 
 #include <windows.h>
 
-#include <cstdint>
-#include <memory>
 #include <string>
 
-#include "ui/frame_writer.h"
-#include "ui/key_decoder.h"
-#include "ui/keyboard.h"
+#include "terminal_state.h"
 #include "ui/text_screen.h"
 #include "ui_terminal/console.h"
 #include "ui_terminal/terminal.h"
 
 namespace ui {
 
-struct Terminal::Impl {
-  // The key stream of the console (terminal_input_windows.cpp).
-  class Keys final : public Keyboard {
-   public:
-    explicit Keys(Impl& t) : t_(t) {}
-    uint8_t ReadKey() override;
-    bool KeyPressed() override;
-    int PeekKey() override;
-    void Present() override { t_.Refresh(); }
-    void Redraw() override { t_.RedrawAll(); }
+struct Terminal::Impl : TerminalState<Terminal::Impl> {
+  explicit Impl(TextScreen& s) : TerminalState(s), keyboard(*this) {}
 
-   private:
-    Impl& t_;
-  };
-
-  explicit Impl(TextScreen& s) : screen(s), keyboard(*this) {}
+  // Escape comes whole from the console; a character after Alt may leave
+  // the decoder waiting for more, which is already there or never comes.
+  static constexpr int kFollowUpMs = 0;
 
   // Output (terminal_windows.cpp).
   void Refresh();
   // The window's size now; a change redraws everything.
   void FollowSize();
   void OnResize();
-  void RedrawAll();
   bool TooSmall() const;
-  void TakeBlindKeys();
   void DrawNotice();
   // Writes `bytes`, control strings and UTF-8 text, to the console.
   void Send(const std::string& bytes);
-  int TakeBells();
   // Gives the console back as it was found.
   void Restore();
 
@@ -55,8 +38,6 @@ struct Terminal::Impl {
   bool Pump(int wait_ms);
   bool Drain();
 
-  TextScreen& screen;
-  bool active = false;
   HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE;
   DWORD saved_in_mode = 0, saved_out_mode = 0;
   UINT saved_output_cp = 0;
@@ -67,14 +48,7 @@ struct Terminal::Impl {
   HANDLE own_buffer = INVALID_HANDLE_VALUE;
   ConsoleCells cells;
   int cols = TextScreen::kCols, rows = TextScreen::kRows;
-  bool drawn = false;
 
-  std::unique_ptr<FrameWriter> frame;
-  bool frame_valid = false;
-  int shown_beeps = 0;
-  bool notice_shown = false;
-
-  KeyDecoder decoder;
   ConsoleKeys console_keys;
   Keys keyboard;
 };
