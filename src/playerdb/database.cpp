@@ -60,6 +60,9 @@ void Database::Access(Transfer&& transfer, const std::optional<lordlock::MakeWay
 // it was takes the lines back; one that left part of itself keeps them.
 template <class Put>
 void Database::WriteAhead(Put&& write, const runtime::RecordFile& f) {
+  // A write the file refuses whatever it holds (a hard link) is refused
+  // before the journal is touched: its commit may rotate the parts.
+  f.CheckWritable();
   if (journal_ != nullptr) journal_->Commit(lines_);
   try {
     write();

@@ -66,7 +66,7 @@ void RecordFile::Write(const void* buf, const void* was) {
   WriteRecords(pos_, 1, buf, was);
 }
 
-void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was) {
+void RecordFile::CheckWritable() const {
   if (!file_.IsOpen()) ThrowRunError(kFileNotOpen, "write", path_, "file not open");
   // The system would say "bad descriptor" (error 6); what the caller did is
   // write a file it opened for reading only.
@@ -79,6 +79,10 @@ void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const
     ThrowRunError(kAccessDenied, "write", path_,
                   "the file has " + std::to_string(links_) +
                       " links (a hard link to it elsewhere), not written");
+}
+
+void RecordFile::WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was) {
+  CheckWritable();
   torn_ = false;
   if (n == 0) return;
   if (first > kMaxOffset / record_size_ || n > (kMaxOffset - first * record_size_) / record_size_)

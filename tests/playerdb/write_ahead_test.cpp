@@ -164,9 +164,12 @@ struct Refusal {
   bool hard_link;  // the database has a second name
 };
 
-class TakeBackTest : public WriteAheadTest, public ::testing::WithParamInterface<Refusal> {};
+class RefusalTest : public WriteAheadTest, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
+// A write the file refuses whatever it holds (opened for reading only, a
+// hard link) is refused before its lines go out: the journal's commit could
+// rotate the parts for a change that is never made.
+TEST_P(RefusalTest, AWriteTheFileRefusesNeverReachesTheJournal) {
   Journal j("vaskdb");
   j.SetDatabase(DbPath());
   {
@@ -185,7 +188,7 @@ TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
     Onlooker look(j, DbPath(), Jnl());
     Database db = Db(look, GetParam().mode);
     EXPECT_EQ(test_support::CodeOf([&] { w.write(db); }), 5);
-    EXPECT_GT(look.lines, 0u) << "no line went out ahead of the write";
+    EXPECT_EQ(look.lines, 0u) << "a line went out for a write the file refuses";
     EXPECT_EQ(test_support::ReadFile(Jnl()), journal);
     EXPECT_EQ(Bytes(), file);
     EXPECT_FALSE(LockPresent());
@@ -203,7 +206,7 @@ TEST_P(TakeBackTest, AWriteThatFailsTakesItsLinesBack) {
   EXPECT_EQ(read.skipped, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, TakeBackTest,
+INSTANTIATE_TEST_SUITE_P(Refusals, RefusalTest,
                          ::testing::Values(Refusal{"OpenForReadingOnly", OpenMode::ReadOnly, false},
                                            Refusal{"HardLinked", OpenMode::ReadWrite, true}),
                          [](const auto& info) { return std::string(info.param.name); });

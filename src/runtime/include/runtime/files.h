@@ -157,6 +157,10 @@ class RecordFile {
   // or is null for records appended at its end (cut back on a short write).
   // Leaves the position after them.
   void WriteRecords(uint64_t first, uint64_t n, const void* buf, const void* was);
+  // Throws the run-time error a write would meet before writing anything
+  // (not open, opened for reading only, more than one link), so that a
+  // writer can refuse before it touches anything else.
+  void CheckWritable() const;
   // The last write fell short and what it did write could not be put back:
   // the records hold part of it.
   bool torn() const { return torn_; }
