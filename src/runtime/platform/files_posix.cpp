@@ -15,23 +15,12 @@ namespace runtime {
 
 namespace {
 
+using platform::AccessFlags;
 using platform::Fd;
 
 // O_NONBLOCK does nothing to a regular file; it keeps an open from blocking
 // on a pipe or a device put at the name.
 constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-
-int AccessFlags(Access access) {
-  switch (access) {
-    case Access::Read:
-      return O_RDONLY;
-    case Access::ReadWrite:
-      return O_RDWR;
-    case Access::Append:
-      break;
-  }
-  return O_RDWR | O_APPEND;
-}
 
 int Opened(int fd, Access access, File& out) {
   if (fd < 0) return errno;
@@ -75,16 +64,6 @@ FileInfo InfoFromStat(const struct stat& st) {
 }
 
 }  // namespace platform
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    CloseQuietly();
-    handle_ = other.handle_;
-    append_ = other.append_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
 
 void File::CloseQuietly() {
   if (handle_ != kNone) ::close(static_cast<int>(handle_));

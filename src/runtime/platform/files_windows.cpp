@@ -117,16 +117,6 @@ DWORD DesiredAccess(Access access) {
 
 }  // namespace platform
 
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    CloseQuietly();
-    handle_ = other.handle_;
-    append_ = other.append_;
-    other.handle_ = kNone;
-  }
-  return *this;
-}
-
 void File::CloseQuietly() {
   if (handle_ != kNone) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = kNone;

@@ -142,6 +142,8 @@ int TextFlags(TextOpen how) {
   return O_RDWR | O_APPEND;
 }
 
+}  // namespace
+
 int AccessFlags(Access access) {
   switch (access) {
     case Access::Read:
@@ -153,8 +155,6 @@ int AccessFlags(Access access) {
   }
   return O_RDWR | O_APPEND;
 }
-
-}  // namespace
 
 File OpenText(const std::string& path, TextOpen how, const char* place, Op op, FileInfo* out) {
   // A named pipe blocks the open until a writer comes: a signal then breaks

@@ -16,6 +16,8 @@ inline int Fd(const File& f) {
 }
 
 FileInfo InfoFromStat(const struct stat& st);
+// The open flags of each kind of access.
+int AccessFlags(Access access);
 
 // Owns a descriptor for the length of one open.
 struct Descriptor {

@@ -56,7 +56,15 @@ class File {
   File(File&& other) noexcept : handle_(other.handle_), append_(other.append_) {
     other.handle_ = kNone;
   }
-  File& operator=(File&& other) noexcept;
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      CloseQuietly();
+      handle_ = other.handle_;
+      append_ = other.append_;
+      other.handle_ = kNone;
+    }
+    return *this;
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
