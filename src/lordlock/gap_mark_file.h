@@ -12,8 +12,9 @@
 
 namespace lordlock::gap_file {
 
-// Every mark holds this many bytes.
-inline constexpr std::size_t kMarkBytes = 21;
+// Every mark holds this many bytes: two lines of 20 digits. A walk that
+// reads only the first line (one of an older build) still keeps the gap.
+inline constexpr std::size_t kMarkBytes = 42;
 
 // Creates the mark at `path` exclusively, readable by every user, holding
 // `text` (kMarkBytes), and maps it for writing; `held` gets it. False when

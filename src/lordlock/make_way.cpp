@@ -38,9 +38,16 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
   // our last look at the marks and our create marked its gap before it let
   // go: while other walks are about, the marks are looked at once more, and
   // a gap found running gives the lock back, to be taken when it is over.
+  // A take that decided to follow another walk's batch is judged as of the
+  // moment it decided, not the moment after its create.
+  int64_t decided = -1;
+  const auto create = [&] {
+    decided = way.walks != nullptr && way.walks->Following() ? clock.MonotonicUs() : -1;
+    return take.Create();
+  };
   const auto keep = [&] {
     if (way.walks == nullptr || !way.walks->OthersSeen()) return true;
-    if (way.walks->OthersUntil() < 0) return true;
+    if (way.walks->OthersUntil(decided) < 0) return true;
     UnLockFile(data_name);
     return false;
   };
@@ -51,7 +58,7 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
   if (const int64_t until = pause_end();
       until > take.began_us() && !StaysFree(clock, take, until)) {
     first = false;
-  } else if (take.Create()) {
+  } else if (create()) {
     if (keep()) return;
     first = false;  // given back: no holder was found
   }
@@ -64,13 +71,17 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
     // Our own pause, and another walk's gap that its mark tells, are kept
     // whatever came in them. The holder let go at most one fine look ago; a
     // process that takes the lock meanwhile is waited on as any holder.
+    // A walk whose batch ours may follow (its mark says so) needs no way
+    // made after it: our hold is over before any node that met its hold
+    // looks again.
     const int64_t now = clock.MonotonicUs();
     int64_t until = pause_end();
-    if ((first || looks >= 2) && now - take.began_us() < kYieldForUs)
+    const bool following = way.walks != nullptr && way.walks->Following();
+    if ((first || looks >= 2) && !following && now - take.began_us() < kYieldForUs)
       until = std::max(until, now + way.gap_us);
     first = false;
     if (!StaysFree(clock, take, until)) continue;
-    if (take.Create()) {
+    if (create()) {
       if (keep()) return;
       continue;  // given back: the gap found is kept from the top
     }

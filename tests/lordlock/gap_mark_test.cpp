@@ -27,13 +27,25 @@ using testing::Spawn;
 class GapMarkTest : public LockTest {
  protected:
   std::string Slot(int slot) const { return "db.walk" + std::to_string(slot); }
-  // Another walk's mark, naming `until_us`.
-  void PlantMark(int slot, int64_t until_us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(until_us));
+  // Another walk's mark, naming `until_us`; with `follow_by_us`, in two
+  // lines, as this build writes it, else in one, as an older build did.
+  void PlantMark(int slot, int64_t until_us, int64_t follow_by_us = -1) {
+    char text[64];
+    if (follow_by_us < 0)
+      std::snprintf(text, sizeof text, "%020lld\n", static_cast<long long>(until_us));
+    else
+      std::snprintf(text, sizeof text, "%020lld\n%020lld\n", static_cast<long long>(until_us),
+                    static_cast<long long>(follow_by_us));
     Put(Slot(slot), text);
   }
   int64_t MarkedUntil(int slot) const { return std::stoll(Get(Slot(slot))); }
+  int64_t MarkedFollowBy(int slot) const { return std::stoll(Get(Slot(slot)).substr(21)); }
+  // A hold of `us` by `mark`'s walk, marked with a gap of 1,200 us.
+  void Hold(GapMark& mark, int64_t us) {
+    mark.Taken();
+    clock_.AdvanceUs(us);
+    mark.Mark(1'200);
+  }
 };
 
 TEST(GapMarkName, NeverALockOfTheConventionInAnyLetterCase) {
@@ -105,7 +117,7 @@ TEST_F(GapMarkTest, AWalksMarkIsItsOwnReadableByAllAndGoesWithIt) {
                 struct stat st {};
                 if (lstat(Path(Slot(0)).c_str(), &st) != 0) return 1;
                 if ((st.st_mode & 07777) != 0644) return 2;
-                if (AsNobody([&] { return Get(Slot(0)).size() == 21 ? 0 : 1; }) != 0) return 3;
+                if (AsNobody([&] { return Get(Slot(0)).size() == 42 ? 0 : 1; }) != 0) return 3;
                 mark.Mark(1'200);
                 if (MarkedUntil(0) != clock_.MonotonicUs() + 1'200) return 4;
                 return 0;
@@ -265,6 +277,110 @@ TEST_F(GapMarkTest, ATakeThatMissedAnotherWalksBatchGivesTheLockBackForItsGap) {
     UnLockFile(Path("db"));
     unlink(Path(Slot(5)).c_str());
     unlink(Path(Slot(6)).c_str());
+  }
+}
+
+// A batch's mark names the moment until which another walk's batch may
+// follow it without a gap: one poll from its take, less the spare; a batch
+// that followed another names none, so no batch follows a follower.
+TEST_F(GapMarkTest, AMarkTellsUntilWhenABatchMayFollowItAndAFollowerNone) {
+  PlantMark(3, clock_.MonotonicUs() - 1);  // another walk about, its gap over
+  GapMark mark(clock_, Path("db"));
+  mark.Prepare();
+  const int64_t taken = clock_.MonotonicUs();
+  Hold(mark, 350);
+  EXPECT_EQ(MarkedUntil(0), clock_.MonotonicUs() + 1'200);
+  EXPECT_EQ(MarkedFollowBy(0), taken + kPollUs - kFollowSpareUs);
+
+  // Our next batch follows another walk's, then marks that none may follow it.
+  clock_.AdvanceUs(1'200);
+  const int64_t now = clock_.MonotonicUs();
+  PlantMark(3, now + 1'200, now + 500);
+  EXPECT_EQ(mark.OthersUntil(), -1);
+  ASSERT_TRUE(mark.Following());
+  Hold(mark, 300);
+  EXPECT_EQ(MarkedFollowBy(0), 0);
+}
+
+// Whether a walk's next batch may follow another's: only when its last hold,
+// taken now, is over by the other mark's second moment, which is no further
+// off than a poll; never for a mark of one line or a follower's, nor before
+// the walk has held the lock at all; and every gap that cannot be followed is
+// kept.
+TEST_F(GapMarkTest, ABatchFollowsAnotherOnlyWhenItsHoldIsOverInTime) {
+  struct Case {
+    const char* name;
+    int64_t last_hold;  // our walk's last hold (-1: none yet)
+    int64_t follow_by;  // the other mark's second moment, from now (-1: one line)
+    bool follows;
+    int64_t second_until = -1;   // a second mark's gap, from now, none to follow (-1: none)
+    bool judged_before = false;  // judged as of 20 us ago, not now
+  };
+  const Case cases[] = {
+      {"over in time", 350, 500, true},
+      {"over just in time", 350, 350, true},
+      {"over too late", 350, 349, false},
+      {"no hold of its own yet", -1, 500, false},
+      {"a follower's mark", 350, 0, false},
+      {"an older build's mark of one line", 350, -1, false},
+      {"further off than a poll", 100, kPollUs + 1, false},
+      {"another gap running beside it", 350, 500, false, 900},
+      {"judged as of a moment before", 350, 340, true, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GapMark mark(clock_, Path("db"));
+    mark.Prepare();
+    if (c.last_hold >= 0) Hold(mark, c.last_hold);
+    const int64_t now = clock_.MonotonicUs();
+    const int64_t until = now + 1'200;
+    PlantMark(3, until, c.follow_by < 0 ? -1 : c.follow_by == 0 ? 0 : now + c.follow_by);
+    if (c.second_until >= 0) PlantMark(5, now + c.second_until, 0);
+    const int64_t seen = mark.OthersUntil(c.judged_before ? now - 20 : -1);
+    EXPECT_EQ(mark.Following(), c.follows);
+    // The gap that cannot be followed is the one kept.
+    const int64_t kept = c.second_until >= 0 ? now + c.second_until : until;
+    EXPECT_EQ(seen, c.follows ? -1 : kept);
+    unlink(Path(Slot(3)).c_str());
+    unlink(Path(Slot(5)).c_str());
+  }
+}
+
+// A walk's take that waits on another walk's batch whose mark it may follow
+// takes the lock at the first look after the release, where it would keep
+// the gap after a batch it may not follow.
+TEST_F(GapMarkTest, AWalksTakeFollowsABatchItMayFollowAtOnce) {
+  constexpr int64_t kGapUs = 1'200;
+  for (const bool may_follow : {true, false}) {
+    SCOPED_TRACE(may_follow);
+    GapMark mine(clock_, Path("db"));
+    mine.Prepare();
+    Hold(mine, 300);
+    clock_.AdvanceUs(kGapUs);
+    // The other walk holds the lock from now for 300 us, and marks as it lets go.
+    Plant("dX");
+    const int64_t other_taken = clock_.MonotonicUs();
+    Scripted s(clock_);
+    int64_t released = -1;
+    s.during = [&](int64_t elapsed) {
+      if (released < 0 && elapsed >= 300) {
+        PlantMark(5, clock_.MonotonicUs() + kGapUs,
+                  may_follow ? other_taken + kPollUs - kFollowSpareUs : 0);
+        unlink(Path("dX").c_str());
+        released = clock_.MonotonicUs();
+      }
+    };
+    LockFileMakingWay(clock_, Path("db"), MakeWay{kGapUs, -1, &mine});
+    EXPECT_TRUE(Ours("dX"));
+    ASSERT_GE(released, 0);
+    if (may_follow) {
+      EXPECT_TRUE(mine.Following());
+      EXPECT_LE(clock_.MonotonicUs(), released + kFinePollUs);
+    } else {
+      EXPECT_GE(clock_.MonotonicUs(), released + kGapUs);
+    }
+    UnLockFile(Path("db"));
+    unlink(Path(Slot(5)).c_str());
   }
 }
 

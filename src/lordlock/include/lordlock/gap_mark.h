@@ -14,6 +14,13 @@
 // it and never waits on the file system's journal. The names end in no X,
 // so none is ever a lock of the convention, in any letter case.
 //
+// A mark tells a second moment too: until when a batch that takes the lock
+// right after this one's release may hold it. A node that met this batch's
+// hold looks again one poll after it looked, so a short batch of another
+// walk that is over a little before one poll from this batch's take is gone
+// before any such node looks again: it follows without a gap of its own in
+// between, and then keeps its own gap. No batch follows a follower.
+//
 // The marks are advice: a mark that cannot be made, read or removed is no
 // error, and a walk then makes way as it would alone. A mark whose moment
 // is more than a stale wait old is its walk's no longer (one killed without
@@ -27,11 +34,16 @@
 #include <cstdint>
 #include <string>
 
+#include "lordlock/lordlock.h"
 #include "runtime/clock.h"
 
 namespace lordlock {
 
 inline constexpr int kGapMarkSlots = 8;
+// A follower's hold is over this long before one poll from the take it
+// follows: for the node's own lateness in looking, and the moments between
+// a lock's create and the hold's first step.
+inline constexpr int64_t kFollowSpareUs = kPollUs / 10;
 
 // The mark's name for `data_name` in slot `slot`.
 std::string GapMarkName(const std::string& data_name, int slot);
@@ -48,13 +60,23 @@ class GapMark {
   // Before a batch's take, with no lock held: the walk has a mark (a slot
   // taken, again if another walk took it as stale), ready to be written.
   void Prepare();
+  // The first step of a batch's hold. No system call.
+  void Taken() noexcept;
   // In the hold, just before the release: the lock is to stay free for
-  // `gap_us` from now. No system call.
+  // `gap_us` from now, and a batch may follow this one (one that follows
+  // none) until one poll from Taken, less kFollowSpareUs. No system call.
   void Mark(int64_t gap_us) noexcept;
   // Until when the other walks' marks ask the lock to stay free, on the
   // monotonic clock; -1 when none does (no mark, a moment past or further
-  // off than kYieldForUs, a mark that cannot be read).
-  int64_t OthersUntil() const;
+  // off than kYieldForUs, a mark that cannot be read). A mark whose batch
+  // this walk's next may follow asks nothing: one that may follow, a hold
+  // as long as this walk's last, taken now, over by the mark's second
+  // moment. Whether it may follow is judged as of `follow_at_us` when one is
+  // given: the moment a take decided to follow, looked at again after its
+  // create.
+  int64_t OthersUntil(int64_t follow_at_us = -1) const;
+  // Whether the last OthersUntil let this walk follow another's batch.
+  bool Following() const { return following_; }
   // Whether the last OthersUntil found another walk's mark at all, its gap
   // over or not: another walk is under way.
   bool OthersSeen() const { return others_seen_; }
@@ -75,6 +97,9 @@ class GapMark {
   int slot_ = -1;  // ours, or none
   Held held_;
   mutable bool others_seen_ = false;
+  mutable bool following_ = false;
+  int64_t taken_us_ = -1;      // the hold's first step
+  int64_t last_hold_us_ = -1;  // how long the walk's last hold was; none yet
 };
 
 }  // namespace lordlock
