@@ -85,16 +85,16 @@ void GapMark::Prepare() {
   }
 }
 
-void GapMark::Taken() noexcept {
-  taken_us_ = clock_.MonotonicUs();
+void GapMark::Creating() noexcept {
+  create_us_ = clock_.MonotonicUs();
 }
 
 void GapMark::Mark(int64_t gap_us) noexcept {
   const int64_t now = clock_.MonotonicUs();
   const int64_t follow_by =
-      !following_ && taken_us_ >= 0 ? taken_us_ + kPollUs - kFollowSpareUs : 0;
-  if (taken_us_ >= 0) last_hold_us_ = now - taken_us_;
-  taken_us_ = -1;
+      !following_ && create_us_ >= 0 ? create_us_ + kPollUs - kFollowSpareUs : 0;
+  if (create_us_ >= 0) last_hold_us_ = now - create_us_;
+  create_us_ = -1;
   if (slot_ >= 0) gap_file::Write(held_, MarkText(now + gap_us, follow_by).view());
 }
 

@@ -43,6 +43,7 @@ void LockFileMakingWay(runtime::Clock& clock, const std::string& data_name, cons
   int64_t decided = -1;
   const auto create = [&] {
     decided = way.walks != nullptr && way.walks->Following() ? clock.MonotonicUs() : -1;
+    if (way.walks != nullptr) way.walks->Creating();
     return take.Create();
   };
   const auto keep = [&] {

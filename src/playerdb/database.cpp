@@ -236,7 +236,6 @@ bool Database::Batches(uint64_t first, uint64_t batch, int64_t gap_us,
     // at the first look that finds it free.
     Access(
         [&](runtime::RecordFile& f) {
-          walks.Taken();
           const uint64_t count = f.OpenedSize();
           if (next >= count) return;  // the end, or a file cut short meanwhile
           got = hold(f, next, std::min(batch, count - next));

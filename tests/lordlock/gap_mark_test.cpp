@@ -42,7 +42,7 @@ class GapMarkTest : public LockTest {
   int64_t MarkedFollowBy(int slot) const { return std::stoll(Get(Slot(slot)).substr(21)); }
   // A hold of `us` by `mark`'s walk, marked with a gap of 1,200 us.
   void Hold(GapMark& mark, int64_t us) {
-    mark.Taken();
+    mark.Creating();
     clock_.AdvanceUs(us);
     mark.Mark(1'200);
   }
@@ -379,6 +379,12 @@ TEST_F(GapMarkTest, AWalksTakeFollowsABatchItMayFollowAtOnce) {
     } else {
       EXPECT_GE(clock_.MonotonicUs(), released + kGapUs);
     }
+    // Its own mark: none may follow a follower; a leader's follower must be
+    // gone a poll, less the spare, after the lock was made.
+    const int64_t created = clock_.MonotonicUs();
+    clock_.AdvanceUs(300);
+    mine.Mark(kGapUs);
+    EXPECT_EQ(MarkedFollowBy(0), may_follow ? 0 : created + kPollUs - kFollowSpareUs);
     UnLockFile(Path("db"));
     unlink(Path(Slot(5)).c_str());
   }

@@ -60,11 +60,13 @@ class GapMark {
   // Before a batch's take, with no lock held: the walk has a mark (a slot
   // taken, again if another walk took it as stale), ready to be written.
   void Prepare();
-  // The first step of a batch's hold. No system call.
-  void Taken() noexcept;
+  // Just before each create of a batch's take (LockFileMakingWay): a node
+  // that looks from then on may find the lock held. No system call.
+  void Creating() noexcept;
   // In the hold, just before the release: the lock is to stay free for
   // `gap_us` from now, and a batch may follow this one (one that follows
-  // none) until one poll from Taken, less kFollowSpareUs. No system call.
+  // none) until one poll from the create, less kFollowSpareUs. No system
+  // call.
   void Mark(int64_t gap_us) noexcept;
   // Until when the other walks' marks ask the lock to stay free, on the
   // monotonic clock; -1 when none does (no mark, a moment past or further
@@ -98,8 +100,8 @@ class GapMark {
   Held held_;
   mutable bool others_seen_ = false;
   mutable bool following_ = false;
-  int64_t taken_us_ = -1;      // the hold's first step
-  int64_t last_hold_us_ = -1;  // how long the walk's last hold was; none yet
+  int64_t create_us_ = -1;     // the batch's create
+  int64_t last_hold_us_ = -1;  // from the walk's last create to its mark; none yet
 };
 
 }  // namespace lordlock

@@ -31,7 +31,7 @@ struct MakeWay {
   int64_t free_since_us = -1;
   // The walk's mark (gap_mark.h), whose readings tell of other walks' gaps;
   // none: no other walk is heeded.
-  const GapMark* walks = nullptr;
+  GapMark* walks = nullptr;
 };
 
 // Takes the lock of `data_name` as LockFile does (the same stale deadline,
