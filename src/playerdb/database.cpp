@@ -351,7 +351,7 @@ bool Database::UpdateWalk(uint64_t first,
     return got;
   };
 
-  // With the lock given back: what the batch wrote, from the hold's buffers.
+  // With the lock given back: what the batch wrote, in the hold's buffers.
   const auto after = [&](uint64_t next, uint64_t got) -> std::optional<uint64_t> {
     if (done) {
       report.first = next;
@@ -359,7 +359,7 @@ bool Database::UpdateWalk(uint64_t first,
       report.written.clear();
       for (uint64_t i = 0; i < got; ++i)
         if (buf.changed[i])
-          report.written.push_back({next + i, RecordAt(buf.was.get(), i), RecordAt(wrote, i)});
+          report.written.push_back({next + i, RecordIn(buf.was.get(), i), RecordIn(wrote, i)});
       done(report);
     }
     return got;

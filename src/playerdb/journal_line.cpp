@@ -1,8 +1,11 @@
 #include "playerdb/journal_line.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "playerdb/json.h"
 #include "playerdb/json_value.h"
@@ -13,12 +16,48 @@ namespace playerdb {
 
 namespace {
 
-// A number's value and its bytes are one to one; a name is its characters.
-bool Differs(const FieldLayout& d, const Potions_Info& a, const Potions_Info& b) {
-  return d.kind == Kind::Str ? a.StrView(d.fld) != b.StrView(d.fld) : a.Num(d.fld) != b.Num(d.fld);
+// Whether field I's bytes differ; for a number its value and its bytes are
+// one to one. Made for the field when the program is compiled: a load and a
+// compare.
+template <std::size_t I>
+[[gnu::always_inline]] inline bool NumberDiffers(const uint8_t* a, const uint8_t* b) {
+  constexpr FieldLayout d = kFields[I];
+  static_assert(d.kind != Kind::Str && (d.cap == 1 || d.cap == 2 || d.cap == 4));
+  if constexpr (d.cap == 1) {
+    return a[d.offset] != b[d.offset];
+  } else if constexpr (d.cap == 2) {
+    uint16_t x, y;
+    std::memcpy(&x, a + d.offset, 2);
+    std::memcpy(&y, b + d.offset, 2);
+    return x != y;
+  } else {
+    uint32_t x, y;
+    std::memcpy(&x, a + d.offset, 4);
+    std::memcpy(&y, b + d.offset, 4);
+    return x != y;
+  }
+}
+
+// The two names come first in the record, every other field is a number.
+static_assert(kFields[0].kind == Kind::Str && kFields[1].kind == Kind::Str);
+inline constexpr std::size_t kFirstNumber = 2;
+
+template <std::size_t... I>
+uint32_t NumbersDiffering(const uint8_t* a, const uint8_t* b, std::index_sequence<I...>) {
+  return ((static_cast<uint32_t>(NumberDiffers<I + kFirstNumber>(a, b)) << (I + kFirstNumber)) |
+          ...);
 }
 
 }  // namespace
+
+FieldSet ChangedFields(const Potions_Info& before, const Potions_Info& after) {
+  uint32_t bits = NumbersDiffering(before.raw.data(), after.raw.data(),
+                                   std::make_index_sequence<kFieldCount - kFirstNumber>());
+  // A name is its characters: bytes past its length are no part of it.
+  for (std::size_t i = 0; i < kFirstNumber; ++i)
+    if (before.StrView(kFields[i].fld) != after.StrView(kFields[i].fld)) bits |= 1u << i;
+  return FieldSet(bits);
+}
 
 std::optional<uint64_t> SeqOf(std::string_view line) {
   constexpr std::string_view kHead = "{\"seq\":";
@@ -33,15 +72,15 @@ std::optional<uint64_t> SeqOf(std::string_view line) {
 }
 
 bool AnyChange(const Potions_Info& before, const Potions_Info& after) {
-  for (const FieldLayout& d : kFields)
-    if (Differs(d, before, after)) return true;
-  return false;
+  return ChangedFields(before, after).any();
 }
 
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after) {
   std::vector<FieldChange> out;
+  const FieldSet changed = ChangedFields(before, after);
   for (const FieldLayout& d : kFields)
-    if (Differs(d, before, after)) out.push_back({&d, ValueOf(before, d), ValueOf(after, d)});
+    if (changed.test(static_cast<std::size_t>(d.fld)))
+      out.push_back({&d, ValueOf(before, d), ValueOf(after, d)});
   return out;
 }
 
@@ -62,19 +101,91 @@ std::string HeadJson(const LineHead& head) {
 
 namespace {
 
-// Each field's key, `"Name":`, made once.
-const std::array<std::string, kFieldCount>& Keys() {
-  static const auto kKeys = [] {
-    std::array<std::string, kFieldCount> k;
-    for (std::size_t i = 0; i < kFieldCount; ++i)
-      k[i] = std::string("\"") + kFields[i].name + "\":";
-    return k;
-  }();
-  return kKeys;
+// Each field's key after the comma that parts it from the one before,
+// `,"Name":`, in room of a fixed size: copied whole, it is one move.
+struct Key {
+  char text[kMostKeyBytes];
+  uint8_t size;
+};
+constexpr auto kKeys = [] {
+  std::array<Key, kFieldCount> t{};
+  for (std::size_t i = 0; i < kFieldCount; ++i) {
+    Key& k = t[i];
+    k.text[k.size++] = ',';
+    k.text[k.size++] = '"';
+    for (const char* c = kFields[i].name; *c != 0; ++c) k.text[k.size++] = *c;
+    k.text[k.size++] = '"';
+    k.text[k.size++] = ':';
+  }
+  return t;
+}();
+constexpr bool KeysFit() {
+  for (const FieldLayout& d : kFields)
+    if (std::char_traits<char>::length(d.name) + 4 > kMostKeyBytes) return false;
+  return true;
+}
+static_assert(KeysFit(), "a key and its punctuation must fit kMostKeyBytes");
+
+// Pairs of decimal digits, "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// A one-byte value's digits in room of 4 bytes, copied whole.
+struct ByteText {
+  char text[4];
+  uint8_t size;
+};
+constexpr auto kByteTexts = [] {
+  std::array<ByteText, 256> t{};
+  for (std::size_t v = 0; v < 256; ++v) {
+    ByteText& d = t[v];
+    if (v >= 100) d.text[d.size++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) d.text[d.size++] = static_cast<char>('0' + v / 10 % 10);
+    d.text[d.size++] = static_cast<char>('0' + v % 10);
+  }
+  return t;
+}();
+
+std::size_t DecimalDigits(uint64_t v) {
+  std::size_t n = 1;
+  for (;;) {
+    if (v < 10) return n;
+    if (v < 100) return n + 1;
+    if (v < 1000) return n + 2;
+    if (v < 10000) return n + 3;
+    v /= 10000;
+    n += 4;
+  }
 }
 
-char* PutNumber(char* p, int64_t v) {
-  return std::to_chars(p, p + 20, v).ptr;
+char* PutUnsigned(char* p, uint64_t v) {
+  char* const end = p + DecimalDigits(v);
+  char* q = end;
+  while (v >= 100) {
+    q -= 2;
+    std::memcpy(q, &kDigitPairs[2 * (v % 100)], 2);
+    v /= 100;
+  }
+  if (v >= 10)
+    std::memcpy(q - 2, &kDigitPairs[2 * v], 2);
+  else
+    q[-1] = static_cast<char>('0' + v);
+  return end;
+}
+
+char* PutSigned(char* p, int32_t v) {
+  auto u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  return PutUnsigned(p, u);
 }
 
 char* PutText(char* p, std::string_view s) {
@@ -82,56 +193,95 @@ char* PutText(char* p, std::string_view s) {
   return p + s.size();
 }
 
+// A field's value as JSON, a number's in the room of its longest.
+char* PutValue(char* p, const FieldLayout& d, const Potions_Info& r) {
+  const uint8_t* b = r.raw.data() + d.offset;
+  switch (d.kind) {
+    case Kind::U8:
+    case Kind::Flag: {  // a flag's raw byte
+      const ByteText& t = kByteTexts[b[0]];
+      std::memcpy(p, t.text, sizeof t.text);
+      return p + t.size;
+    }
+    case Kind::S16:
+    case Kind::S32:
+      return PutSigned(p, r.Num(d.fld));
+    case Kind::Str:
+      break;
+  }
+  return PutJsonName(p, r.StrView(d.fld));
+}
+
+// The most bytes of a number's value: "-2147483648".
+constexpr std::size_t kMostNumberBytes = 11;
+// The fields' bits that are numbers, and the room of a number's key and
+// value in both objects.
+constexpr uint32_t kNumberBits = ((1u << kFieldCount) - 1) & ~((1u << kFirstNumber) - 1);
+constexpr std::size_t kNumberRoom = 2 * (kMostKeyBytes + kMostNumberBytes);
+
 }  // namespace
 
-// Straight from the record before and after it, into room made for its
-// longest form: in a batch's thousands of lines this is most of the
-// journal's time.
-bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
-                        const Potions_Info& before, const Potions_Info& after,
-                        std::optional<uint64_t> undoes) {
-  const std::array<std::string, kFieldCount>& keys = Keys();
-  FieldSet changed;
-  std::size_t room = 128 + head_json.size();
-  for (const FieldLayout& d : kFields) {
-    if (!Differs(d, before, after)) continue;
-    const auto i = static_cast<std::size_t>(d.fld);
-    changed.set(i);
-    room += 2 * (keys[i].size() + 1) + MostJsonBytes(d, before) + MostJsonBytes(d, after);
-  }
-  if (changed.none()) return false;
-  const std::size_t at = out.size();
-  out.resize(at + room);
-  char* p = out.data() + at;
+std::size_t MostLineBytes(std::size_t head_json_bytes, const FieldSet& changed,
+                          const Potions_Info& before, const Potions_Info& after) {
+  const auto bits = static_cast<uint32_t>(changed.to_ulong());
+  // The record, ,"old": and ,"new": with their braces, ,"undoes": and its
+  // number, the closing brace.
+  std::size_t room = head_json_bytes + 20 + 2 * 9 + 10 + 20 + 1;
+  room += static_cast<std::size_t>(std::popcount(bits & kNumberBits)) * kNumberRoom;
+  // A name's character takes at most 6 bytes (\u0000).
+  for (std::size_t i = 0; i < kFirstNumber; ++i)
+    if (bits & (1u << i))
+      room += 2 * (kMostKeyBytes + 2) +
+              6 * (before.StrView(kFields[i].fld).size() + after.StrView(kFields[i].fld).size());
+  return room;
+}
+
+char* PutLineAfterSeq(char* p, std::string_view head_json, uint64_t record, const FieldSet& changed,
+                      const Potions_Info& before, const Potions_Info& after,
+                      std::optional<uint64_t> undoes) {
+  const auto bits = static_cast<uint32_t>(changed.to_ulong());
   p = PutText(p, head_json);
-  p = PutNumber(p, static_cast<int64_t>(record));
+  p = PutUnsigned(p, record);
   for (const Potions_Info* r : {&before, &after}) {
-    p = PutText(p, r == &before ? ",\"old\":{" : ",\"new\":{");
-    bool first = true;
-    for (const FieldLayout& d : kFields) {
-      const auto i = static_cast<std::size_t>(d.fld);
-      if (!changed.test(i)) continue;
-      if (!first) *p++ = ',';
-      first = false;
-      p = PutText(p, keys[i]);
-      p = PutJsonValue(p, d, *r);
+    p = PutText(p, r == &before ? ",\"old\":" : ",\"new\":");
+    // The first key's comma is the object's opening brace.
+    char* const open = p;
+    for (uint32_t left = bits; left != 0; left &= left - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(left));
+      std::memcpy(p, kKeys[i].text, kMostKeyBytes);
+      p = PutValue(p + kKeys[i].size, kFields[i], *r);
     }
+    *open = '{';
     *p++ = '}';
   }
   if (undoes) {
     p = PutText(p, ",\"undoes\":");
-    p = PutNumber(p, static_cast<int64_t>(*undoes));
+    p = PutUnsigned(p, *undoes);
   }
   *p++ = '}';
-  out.resize(static_cast<std::size_t>(p - out.data()));
+  return p;
+}
+
+bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
+                        const Potions_Info& before, const Potions_Info& after,
+                        std::optional<uint64_t> undoes) {
+  const FieldSet changed = ChangedFields(before, after);
+  if (changed.none()) return false;
+  const std::size_t at = out.size();
+  out.resize(at + MostLineBytes(head_json.size(), changed, before, after));
+  char* const end =
+      PutLineAfterSeq(out.data() + at, head_json, record, changed, before, after, undoes);
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return true;
 }
 
+char* PutSeq(char* p, uint64_t seq) {
+  return PutUnsigned(PutText(p, "{\"seq\":"), seq);
+}
+
 void AppendSeq(std::string& out, uint64_t seq) {
-  char buf[32];
-  char* p = PutText(buf, "{\"seq\":");
-  p = PutNumber(p, static_cast<int64_t>(seq));
-  out.append(buf, p);
+  char buf[kMostSeqBytes];
+  out.append(buf, PutSeq(buf, seq));
 }
 
 std::optional<int64_t> ParseTime(std::string_view t) {

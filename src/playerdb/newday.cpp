@@ -1,6 +1,7 @@
 #include "playerdb/newday.h"
 
 #include <iterator>
+#include <string>
 #include <utility>
 
 namespace playerdb {
@@ -49,6 +50,15 @@ constexpr NewDayRule kRules[] = {
     {Fld::Wisdom, When::Above0, 0, " Resetting the Wisdom Points field to 0."},
 };
 
+static_assert(std::size(kRules) <= 64, "a rule is a bit of RuleBits");
+constexpr bool MessagesFit() {
+  for (const NewDayRule& rule : kRules)
+    if (rule.message != nullptr && std::char_traits<char>::length(rule.message) > kMostRuleMessage)
+      return false;
+  return true;
+}
+static_assert(MessagesFit(), "a rule's message must fit kMostRuleMessage");
+
 // Num() widens with the field's own signedness, so 8-bit fields compare as
 // 0..255 and the others with their sign.
 constexpr bool Holds(When w, int32_t v) {
@@ -92,7 +102,30 @@ void ApplyAll(Potions_Info& r, FieldSet& forced,
   (Apply<I>(r, forced, on_reset), ...);
 }
 
+// Rule I's bit when it fires on a value other than its own. Of a field's two
+// rules (below 0, above 0) the second fires only where the first did not,
+// so each rule finds what it would find in NewDay on the value `r` holds.
+template <std::size_t I>
+[[gnu::always_inline]] inline RuleBits Resets(const Potions_Info& r) {
+  constexpr NewDayRule rule = kRules[I];
+  const int32_t old = r.Num(rule.fld);
+  return static_cast<RuleBits>(Holds(rule.when, old) && old != rule.value) << I;
+}
+
+template <std::size_t... I>
+RuleBits AllResets(const Potions_Info& r, std::index_sequence<I...>) {
+  return (Resets<I>(r) | ...);
+}
+
 }  // namespace
+
+std::span<const NewDayRule> NewDayRules() {
+  return kRules;
+}
+
+RuleBits NewDayResets(const Potions_Info& r) {
+  return AllResets(r, std::make_index_sequence<std::size(kRules)>());
+}
 
 FieldSet NewDay(Potions_Info& r, const std::function<void(const NewDayRule&, int32_t)>& on_reset) {
   FieldSet forced;

@@ -35,14 +35,15 @@ void UpdateBuffers::Grow(uint64_t records) {
 void UpdateBuffers::ChangeAhead(uint64_t next, uint64_t got, const UpdateChange& change,
                                 JournalBatch* lines) {
   std::memcpy(ahead_now.get(), ahead.get(), static_cast<std::size_t>(got * kRecordSize));
-  Potions_Info r;
   for (uint64_t i = 0; i < got; ++i) {
-    uint8_t* o = ahead_now.get() + i * kRecordSize;
-    std::memcpy(r.raw.data(), o, kRecordSize);
+    Potions_Info& r = RecordIn(ahead_now.get(), i);
+    const Potions_Info& read = RecordIn(ahead.get(), i);
     ahead_changed[i] = change(next + i, r) ? 1 : 0;
-    if (!ahead_changed[i]) continue;
-    std::memcpy(o, r.raw.data(), kRecordSize);
-    if (lines) lines->Add(next + i, RecordAt(ahead.get(), i), r);
+    if (ahead_changed[i]) {
+      if (lines) lines->Add(next + i, read, r);
+    } else {
+      r = read;  // as read, whatever the change did to it
+    }
   }
 }
 
@@ -50,19 +51,19 @@ UpdateBuffers::Span UpdateBuffers::Merge(uint64_t next, uint64_t got, uint64_t a
                                          const UpdateChange& change, JournalBatch* lines) {
   uint64_t lo = got, hi = 0;
   bool all_ahead = true;
-  Potions_Info r;
   for (uint64_t i = 0; i < got; ++i) {
-    const uint8_t* w = was.get() + i * kRecordSize;
-    as_prepared[i] =
-        i < ahead_got && std::memcmp(w, ahead.get() + i * kRecordSize, kRecordSize) == 0;
+    const Potions_Info& w = RecordIn(was.get(), i);
+    as_prepared[i] = i < ahead_got && w == RecordIn(ahead.get(), i);
     if (as_prepared[i]) {
       changed[i] = ahead_changed[i];
     } else {
       all_ahead = false;
-      std::memcpy(r.raw.data(), w, kRecordSize);
+      // Changed where it is to be written from; one left unchanged is put
+      // back below, where the span takes it.
+      Potions_Info& r = RecordIn(now.get(), i);
+      r = w;
       changed[i] = change(next + i, r) ? 1 : 0;
-      if (changed[i]) std::memcpy(now.get() + i * kRecordSize, r.raw.data(), kRecordSize);
-      if (lines) lines->Amend(next + i, RecordAt(w, 0), changed[i] ? r : RecordAt(w, 0));
+      if (lines) lines->Amend(next + i, w, changed[i] ? r : w);
     }
     if (!changed[i]) continue;
     lo = std::min(lo, i);
@@ -71,7 +72,7 @@ UpdateBuffers::Span UpdateBuffers::Merge(uint64_t next, uint64_t got, uint64_t a
   // A file cut short since the read ahead: its lost records tell no change.
   for (uint64_t i = got; lines && i < ahead_got; ++i)
     if (ahead_changed[i])
-      lines->Amend(next + i, RecordAt(ahead.get(), i), RecordAt(ahead.get(), i));
+      lines->Amend(next + i, RecordIn(ahead.get(), i), RecordIn(ahead.get(), i));
   const uint8_t* from = all_ahead ? ahead_now.get() : now.get();
   if (lo == got || all_ahead) return {lo, hi, from};
   for (uint64_t i = lo; i < hi; ++i) {

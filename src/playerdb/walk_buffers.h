@@ -29,10 +29,13 @@ static_assert(sizeof(Potions_Info) == kRecordSize && alignof(Potions_Info) == 1)
 static_assert(std::is_aggregate_v<Potions_Info> && std::is_trivially_copyable_v<Potions_Info>);
 using RecordBuffer = std::unique_ptr<Potions_Info[], AlignedFree<Potions_Info>>;
 
-inline Potions_Info RecordAt(const uint8_t* buf, uint64_t i) {
-  Potions_Info r;
-  std::memcpy(r.raw.data(), buf + i * kRecordSize, kRecordSize);
-  return r;
+// Record `i` of a batch buffer, where it lies: a record is its bytes alone,
+// so the buffer's bytes are as well an array of records.
+inline Potions_Info& RecordIn(uint8_t* buf, uint64_t i) {
+  return *reinterpret_cast<Potions_Info*>(buf + i * kRecordSize);
+}
+inline const Potions_Info& RecordIn(const uint8_t* buf, uint64_t i) {
+  return *reinterpret_cast<const Potions_Info*>(buf + i * kRecordSize);
 }
 
 BatchBuffer NewBatchBuffer(uint64_t records);
@@ -55,8 +58,8 @@ struct UpdateBuffers {
   void Grow(uint64_t records);
 
   // With no lock held: `got` records read ahead from record `next`, each
-  // changed into ahead_now (unchanged records too, as they are), and the
-  // line of each change added to `lines`, if given.
+  // changed into ahead_now where it lies (unchanged records too, as they
+  // are), and the line of each change added to `lines`, if given.
   void ChangeAhead(uint64_t next, uint64_t got, const UpdateChange& change, JournalBatch* lines);
 
   // The span a hold writes: records [lo, hi] of the batch, from `from`;

@@ -3,7 +3,11 @@
 // before any is written.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
+#include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +70,57 @@ void AppendReset(std::string& out, uint64_t number, const NewDayRule& rule, int3
   *p++ = '\n';
   out.append(buf, p);
 }
+
+// The same lines for every rule of `resets` (playerdb::NewDayResets of the
+// record as it was, `was`), put together in pieces of a fixed size: a
+// walk's report writes some 13 of them for each record.
+class ResetLines {
+ public:
+  ResetLines() {
+    const std::span<const NewDayRule> rules = playerdb::NewDayRules();
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+      Piece& t = rules_[i];
+      const std::string text = std::string(RuleText(rules[i])) + " (was ";
+      t.size = static_cast<uint8_t>(text.copy(t.text, sizeof t.text));
+    }
+  }
+
+  void Append(std::string& out, uint64_t number, const Potions_Info& was,
+              playerdb::RuleBits resets) {
+    // Each line in room of its longest: "record N:" in one piece, the text
+    // and " (was " in another, the old value.
+    constexpr std::size_t kLineRoom = sizeof(Piece::text) * 2 + 11 + 2;
+    char buf[kLineRoom * std::numeric_limits<playerdb::RuleBits>::digits];
+    Piece head;
+    char* p = std::copy_n("record ", 7, head.text);
+    p = std::to_chars(p, head.text + sizeof head.text, number).ptr;
+    *p++ = ':';
+    head.size = static_cast<uint8_t>(p - head.text);
+    const std::span<const NewDayRule> rules = playerdb::NewDayRules();
+    p = buf;
+    for (playerdb::RuleBits left = resets; left != 0; left &= left - 1) {
+      const auto i = static_cast<std::size_t>(std::countr_zero(left));
+      std::memcpy(p, head.text, sizeof head.text);
+      p += head.size;
+      std::memcpy(p, rules_[i].text, sizeof rules_[i].text);
+      p += rules_[i].size;
+      p = std::to_chars(p, p + 11, was.Num(rules[i].fld)).ptr;
+      *p++ = ')';
+      *p++ = '\n';
+    }
+    out.append(buf, p);
+  }
+
+ private:
+  struct Piece {
+    // A rule's message, or a flag's " Naughty cleared.", and " (was ".
+    char text[playerdb::kMostRuleMessage + 16];
+    uint8_t size = 0;
+  };
+  static_assert(sizeof("record :") - 1 + std::numeric_limits<uint64_t>::digits10 + 1 <=
+                sizeof(Piece::text));
+  std::array<Piece, std::numeric_limits<playerdb::RuleBits>::digits> rules_{};
+};
 
 void AppendReset(std::string& out, const Reset& x) {
   AppendReset(out, x.number, *x.rule, x.old);
@@ -139,12 +194,14 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
   const uint64_t count = db.Count();
   uint64_t records = 0, changed = 0;
   try {
+    ResetLines lines;
     db.UpdateWalk(
         0,
         [](uint64_t, Potions_Info& r) {
-          const Potions_Info before = r;
+          // A record that no rule changes is left as it is, unwritten.
+          if (playerdb::NewDayResets(r) == 0) return false;
           playerdb::NewDay(r);
-          return r != before;
+          return true;
         },
         {},
         [&](const playerdb::UpdatedBatch& batch) {
@@ -154,10 +211,7 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
           records += batch.records;
           changed += batch.written.size();
           for (const playerdb::UpdatedBatch::Record& w : batch.written) {
-            Potions_Info r = w.before;
-            playerdb::NewDay(r, [&](const NewDayRule& rule, int32_t old) {
-              if (old != rule.value) AppendReset(ctx.out.buf(), w.n + 1, rule, old);
-            });
+            lines.Append(ctx.out.buf(), w.n + 1, w.before, playerdb::NewDayResets(w.before));
             ctx.out.Written();
           }
         });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <regex>
 
@@ -771,6 +772,101 @@ TEST(JournalLineTest, AnyTwoRecordsReadBackAsTheirChanges) {
       EXPECT_EQ(e->changes[k].old_value, changes[k].old_value) << changes[k].layout->name;
       EXPECT_EQ(e->changes[k].new_value, changes[k].new_value) << changes[k].layout->name;
     }
+  }
+}
+
+// The line's bytes as the journal's readers have always been given them:
+// each number's digits, its sign, and the punctuation, for numbers at
+// every width's extremes and the fields at both ends of the record.
+TEST(JournalLineTest, EachValueIsWrittenAsItsDecimalDigits) {
+  struct Case {
+    std::vector<std::pair<Fld, int32_t>> after;  // set on a record of zeros
+    uint64_t record;
+    std::optional<uint64_t> undoes;
+    std::string want;  // after the time
+  };
+  const Case cases[] = {
+      {{{Fld::Visits, 9}}, 1, {}, R"(,"record":1,"old":{"Visits":0},"new":{"Visits":9}})"},
+      {{{Fld::PlayNum, 255}, {Fld::Love, 10}, {Fld::Shredder, 99}, {Fld::Spartan, 100}},
+       9999999,
+       {},
+       R"(,"record":9999999,"old":{"PlayNum":0,"Love":0,"Shredder":0,"Spartan":0},)"
+       R"("new":{"PlayNum":255,"Love":10,"Shredder":99,"Spartan":100}})"},
+      {{{Fld::Adoptions, -32768}, {Fld::HitMax, 32767}, {Fld::Charm, -1}, {Fld::BadBrews, 1000}},
+       10,
+       4294967296,
+       R"(,"record":10,"old":{"Adoptions":0,"HitMax":0,"Charm":0,"BadBrews":0},)"
+       R"("new":{"Adoptions":-32768,"HitMax":32767,"Charm":-1,"BadBrews":1000},)"
+       R"("undoes":4294967296})"},
+      {{{Fld::GemsTraded, std::numeric_limits<int32_t>::min()},
+        {Fld::ExpLimit, std::numeric_limits<int32_t>::max()},
+        {Fld::ExpTraded, 1000000000},
+        {Fld::Wisdom, -999999999}},
+       100000,
+       {},
+       R"(,"record":100000,"old":{"GemsTraded":0,"ExpLimit":0,"ExpTraded":0,"Wisdom":0},)"
+       R"("new":{"GemsTraded":-2147483648,"ExpLimit":2147483647,"ExpTraded":1000000000,)"
+       R"("Wisdom":-999999999}})"},
+      // A flag is its raw byte; the last field of the record.
+      {{{Fld::Naughty, 200}, {Fld::PotionsBan, 1}},
+       12345,
+       7,
+       R"(,"record":12345,"old":{"Naughty":0,"PotionsBan":0},"new":{"Naughty":200,"PotionsBan":1},)"
+       R"("undoes":7})"},
+  };
+  const LineHead head{123456789012, "2026-12-22T09:33:01.123Z", "vaskdb", "sysop", "bbs"};
+  const std::string start =
+      R"({"seq":123456789012,"time":"2026-12-22T09:33:01.123Z","program":"vaskdb",)"
+      R"("user":"sysop","host":"bbs")";
+  for (const Case& c : cases) {
+    Potions_Info before, after;
+    for (const auto& [f, v] : c.after) after.SetNum(f, v);
+    EXPECT_EQ(JournalLine(head, c.record, before, after, c.undoes), start + c.want);
+    // Old and new change places.
+    const std::string line = JournalLine(head, c.record, after, before, c.undoes);
+    const std::optional<Entry> e = ParseEntry(line);
+    ASSERT_TRUE(e) << line;
+    ASSERT_EQ(e->changes.size(), c.after.size()) << line;
+    for (std::size_t k = 0; k < c.after.size(); ++k)
+      EXPECT_EQ(e->changes[k].old_value.num, c.after[k].second) << line;
+  }
+}
+
+// The changed fields are found from the bytes: a name by its characters up
+// to its length, whatever lies past it; a number by any of its bytes.
+TEST(JournalLineTest, TheFieldsChangedAreThoseWhoseValuesDiffer) {
+  std::mt19937 rng(5);
+  std::vector<std::pair<Potions_Info, Potions_Info>> pairs;
+  Potions_Info base;
+  for (uint8_t& b : base.raw) b = static_cast<uint8_t>(rng());
+  base.raw[0] = 20;  // RealName's length, inside its capacity
+  base.raw[51] = 5;  // LordName's
+  // One byte changed, at every offset of the record.
+  for (std::size_t at = 0; at < kRecordSize; ++at) {
+    Potions_Info other = base;
+    other.raw[at] ^= 0x41;
+    pairs.emplace_back(base, other);
+  }
+  // A length past the capacity reads as the whole capacity.
+  Potions_Info damaged = base, full = base;
+  damaged.raw[0] = 200;
+  full.raw[0] = 50;
+  pairs.emplace_back(damaged, full);
+  for (int i = 0; i < 500; ++i) {
+    Potions_Info a, b;
+    for (std::size_t k = 0; k < kRecordSize; ++k) {
+      a.raw[k] = static_cast<uint8_t>(rng());
+      // Most bytes alike, as in a change of a few fields.
+      b.raw[k] = rng() % 4 == 0 ? static_cast<uint8_t>(rng()) : a.raw[k];
+    }
+    pairs.emplace_back(a, b);
+  }
+  for (const auto& [a, b] : pairs) {
+    FieldSet want;
+    for (const FieldLayout& d : kFields)
+      want.set(static_cast<std::size_t>(d.fld), !(ValueOf(a, d) == ValueOf(b, d)));
+    EXPECT_EQ(ChangedFields(a, b), want);
+    EXPECT_EQ(AnyChange(a, b), want.any());
   }
 }
 

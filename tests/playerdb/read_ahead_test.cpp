@@ -32,8 +32,13 @@ bool Double(uint64_t, Potions_Info& r) {
 
 class ReadAheadTest : public DatabaseFixture {
  protected:
+  // A record the walk told of, kept past its batch.
+  struct Told {
+    uint64_t n;
+    Potions_Info before, after;
+  };
   struct Walked {
-    std::vector<UpdatedBatch::Record> written;
+    std::vector<Told> written;
     uint64_t records = 0;
     uint64_t changes = 0;  // calls of the change
   };
@@ -66,7 +71,8 @@ class ReadAheadTest : public DatabaseFixture {
         [&](const UpdatedBatch& b) {
           EXPECT_FALSE(LockPresent()) << "told of a batch with the lock held";
           out.records += b.records;
-          out.written.insert(out.written.end(), b.written.begin(), b.written.end());
+          for (const UpdatedBatch::Record& w : b.written)
+            out.written.push_back({w.n, w.before, w.after});
         });
     clock_.on_wait = nullptr;
     EXPECT_TRUE(done_once) << "the walk never paused before batch " << at;

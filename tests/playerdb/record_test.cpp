@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "playerdb/newday.h"
 
@@ -136,6 +139,35 @@ TEST(NewDayTest, ResetsEveryCounterAndReportsEachRuleThatFired) {
   EXPECT_EQ(zero.Num(Fld::PlayNum), 7);
   EXPECT_FALSE(again.test(static_cast<std::size_t>(Fld::PlayNum)));
   EXPECT_TRUE(again.test(static_cast<std::size_t>(Fld::Wisdom)));
+}
+
+// The rules that change a record, found without changing it: those whose
+// reset NewDay tells with another value than its own, and none exactly
+// when NewDay leaves the bytes as they are.
+TEST(NewDayTest, TheResetsFoundAreThoseNewDayMakes) {
+  std::mt19937 rng(3);
+  std::vector<Potions_Info> records;
+  for (uint8_t fill : {0x00, 0x01, 0x7F, 0x80, 0xA0, 0xA1, 0xFF}) {
+    Potions_Info r;
+    r.raw.fill(fill);
+    records.push_back(r);
+  }
+  for (int i = 0; i < 2000; ++i) {
+    Potions_Info r;
+    // Mostly zeros, so that many records have few rules to fire.
+    for (uint8_t& b : r.raw) b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : 0;
+    records.push_back(r);
+  }
+  const std::span<const NewDayRule> rules = NewDayRules();
+  for (const Potions_Info& was : records) {
+    RuleBits told = 0;
+    Potions_Info r = was;
+    NewDay(r, [&](const NewDayRule& rule, int32_t old) {
+      if (old != rule.value) told |= RuleBits{1} << (&rule - rules.data());
+    });
+    EXPECT_EQ(NewDayResets(was), told);
+    EXPECT_EQ(told != 0, r != was);
+  }
 }
 
 }  // namespace

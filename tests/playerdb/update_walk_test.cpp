@@ -49,7 +49,11 @@ TEST_F(UpdateWalkTest, ChangesEveryRecordOnceAndWritesOnlyTheChangedOnes) {
       0,
       [&](uint64_t i, Potions_Info& r) {
         seen.push_back(i);
-        if (i % 2 == 1) return false;
+        // What a change that returns false did to the record is not written.
+        if (i % 2 == 1) {
+          r.SetNum(Fld::Strength, -1);
+          return false;
+        }
         r.SetNum(Fld::Strength, static_cast<int32_t>(i));
         return true;
       },

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "playerdb/database.h"
 #include "vaskdb_support/fixture.h"
@@ -65,6 +68,55 @@ TEST_F(NewDayTest, AllWorksThroughEveryBatch) {
   EXPECT_TRUE(box.LockFiles().empty());
   // A second run finds nothing left to reset.
   EXPECT_EQ(V({"newday", "--all"}).out, "newday: 1000 records, 0 changed\n");
+}
+
+// The walk's report, made apart from the records it changed, says what
+// the named records' reports say, line for line: values at each width's
+// extremes, a rule on either side of 0, flags of any byte, nothing to reset.
+TEST_F(NewDayTest, TheWalksReportIsThatOfEachRecordNamed) {
+  std::vector<Record> records = {
+      Record("Pat Player", "`4Pat")
+          .U8(off::PlayNum, 255)
+          .U8(off::Visits, 9)
+          .U8(off::Love, 10)
+          .U8(off::Spartan, 100)
+          .S16(off::Adoptions, -32768)
+          .S16(off::HitMax, 32767)
+          .S32(off::GemsTraded, std::numeric_limits<int32_t>::min())
+          .S32(off::ExpLimit, std::numeric_limits<int32_t>::max())
+          .S32(off::Wisdom, -1)
+          .U8(off::Naughty, 255),
+      Record("Rita Rest", "Rita").U8(off::PlayNum, 160),
+      Record("Cap", "Cap").U8(off::PlayNum, 161).U8(off::PotionsBan, 2).S32(off::ExpTraded, 99),
+      Record("", "").S16(off::Strength, -2).S16(off::Defense, 1).S32(off::Elixirs, 1000000000),
+  };
+  // And a sample of every kind of player, through several batches.
+  ASSERT_EQ(
+      std::system((std::string(MKPLAYERS_BINARY) + " " + box.Db() + " 300 9 >/dev/null").c_str()),
+      0);
+  const Bytes sample = box.ReadDb();
+  for (int i = 0; i < 300; ++i) records.push_back(Record::FromBytes(sample, i));
+  std::vector<std::string> numbers = {"newday"};
+  for (std::size_t i = 1; i <= records.size(); ++i) numbers.push_back(std::to_string(i));
+
+  box.WriteDb(records);
+  const Result named = V(numbers);
+  ASSERT_EQ(named.code, 0) << named.err;
+  const Bytes after = box.ReadDb();
+  box.WriteDb(records);
+  const Result all = V({"newday", "--all"});
+  ASSERT_EQ(all.code, 0) << all.err;
+  EXPECT_EQ(box.ReadDb(), after);
+  // The named report tells the records it left alone; the walk counts them.
+  std::string want;
+  for (std::size_t at = 0; at < named.out.size();) {
+    const std::size_t end = named.out.find('\n', at) + 1;
+    const std::string line = named.out.substr(at, end - at);
+    if (line.find(": nothing to reset") == std::string::npos) want += line;
+    at = end;
+  }
+  want += "newday: " + std::to_string(records.size()) + " records, ";
+  EXPECT_EQ(all.out.substr(0, want.size()), want);
 }
 
 // Every record number is checked before anything is written: one that is

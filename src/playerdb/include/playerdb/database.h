@@ -104,9 +104,12 @@ enum class Step : uint8_t {
 
 // What one batch of an updating walk did, told once its hold is over.
 struct UpdatedBatch {
+  // As the file held it in the hold, and as written: where the walk keeps
+  // them, good until `done` returns.
   struct Record {
     uint64_t n;
-    Potions_Info before, after;  // as the file held it in the hold, and as written
+    const Potions_Info& before;
+    const Potions_Info& after;
   };
   uint64_t first = 0;           // the batch's first record
   uint64_t records = 0;         // records it read

@@ -70,11 +70,34 @@ class JournalBatch {
     bool remade;
   };
 
+  // Lines laid out in room made ahead: each is written straight into it,
+  // the room neither filled first nor grown for each line.
+  class Text {
+   public:
+    // Room for `bytes` more at the end; may throw std::bad_alloc.
+    char* Room(std::size_t bytes);
+    // What was written into the room ends at `end`.
+    void Used(const char* end) { used_ = static_cast<std::size_t>(end - room_.data()); }
+    // Room for `bytes` in all, made (and its pages touched) now.
+    void Reserve(std::size_t bytes);
+    void clear() { used_ = 0; }
+    std::size_t size() const { return used_; }
+    std::string_view view() const { return {room_.data(), used_}; }
+
+   private:
+    std::string room_;
+    std::size_t used_ = 0;
+  };
+  // Record `n`'s line into `text`, numbered `seq` (with no number when
+  // nothing): false, with nothing written, when no value changes.
+  bool Put(Text& text, std::optional<uint64_t> seq, uint64_t n, const Potions_Info& before,
+           const Potions_Info& after, std::size_t& tail);
+
   std::string head_json_;
   std::optional<uint64_t> undoes_;
   uint64_t first_ = 1;  // the number of the first line in text_
-  std::string text_;    // the lines added, numbered from first_
-  std::string remade_;  // the lines made again, without their numbers
+  Text text_;           // the lines added, numbered from first_
+  Text remade_;         // the lines made again, without their numbers
   std::string numbered_;
   std::vector<Mark> marks_;  // in record order
   bool as_added_ = true;     // text_ holds every line, in order

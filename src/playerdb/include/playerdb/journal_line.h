@@ -9,6 +9,7 @@
 // changed, in the export's names and values; "undoes" only on an undo.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct FieldChange {
 std::vector<FieldChange> Changes(const Potions_Info& before, const Potions_Info& after);
 // Whether any value differs: whether the change makes a line.
 bool AnyChange(const Potions_Info& before, const Potions_Info& after);
+// The fields of Changes, as a set, found from the bytes alone.
+FieldSet ChangedFields(const Potions_Info& before, const Potions_Info& after);
 
 // Who made a line, and when: the same for every line of one hold.
 struct LineHead {
@@ -55,6 +58,19 @@ void AppendSeq(std::string& out, uint64_t seq);
 bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t record,
                         const Potions_Info& before, const Potions_Info& after,
                         std::optional<uint64_t> undoes);
+
+// The same, written at `p` for a writer that makes the room itself: the
+// line of the fields `changed` (ChangedFields, not none), at `p` with room
+// for MostLineBytes; each returns the end. The room is more than the line
+// takes: keys and small numbers are copied in pieces of a fixed size.
+inline constexpr std::size_t kMostSeqBytes = 7 + 20;  // {"seq":N
+inline constexpr std::size_t kMostKeyBytes = 16;      // ,"Banish_Count":
+char* PutSeq(char* p, uint64_t seq);
+std::size_t MostLineBytes(std::size_t head_json_bytes, const FieldSet& changed,
+                          const Potions_Info& before, const Potions_Info& after);
+char* PutLineAfterSeq(char* p, std::string_view head_json, uint64_t record, const FieldSet& changed,
+                      const Potions_Info& before, const Potions_Info& after,
+                      std::optional<uint64_t> undoes);
 
 // The sequence number a line starts with, as AppendSeq writes it; nothing
 // for a number that is no number of a journal's (0, or past kMaxSeq).
