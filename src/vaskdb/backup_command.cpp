@@ -162,12 +162,12 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
   uint64_t seen = 0, differing = 0;
   std::string& out = ctx.out.buf();
   auto tell = [&](uint64_t n, const Potions_Info& now) {
-    std::vector<playerdb::FieldChange> changes = playerdb::Changes(now, backup[n]);
-    if (changes.empty())
-      out += "record " + std::to_string(n + 1) +
-             (n < seen ? ": the bytes after a name's end\n" : ": every value zero or empty\n");
-    else
-      out += DescribeChanges(ctx.enc, n + 1, changes) + "\n";
+    if (!AppendChanges(out, ctx.enc, n + 1, now, backup[n])) {
+      out += "record ";
+      out += std::to_string(n + 1);
+      out += n < seen ? ": the bytes after a name's end" : ": every value zero or empty";
+    }
+    out += '\n';
     ctx.out.Written();
   };
   // The backup's records past the database's end (a file cut or emptied

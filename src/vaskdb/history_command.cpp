@@ -1,8 +1,13 @@
 // history and undo: the journal read back, and its entries undone field by
 // field where nobody changed the field since.
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "internal.h"
@@ -26,27 +31,67 @@ std::string Printable(const std::string& s) {
   return runtime::ShownText(s, runtime::Controls::Marks);
 }
 
+// The bytes one value of field `d` takes at most as shown: a name of
+// `chars` characters in its quotes, each character as many bytes as an
+// encoding's longest (a quote or a backslash two); a number in 11.
+constexpr std::size_t MostShownBytes(const FieldLayout& d, std::size_t chars) {
+  return d.kind == playerdb::Kind::Str ? 2 + Encoding::kMostCharBytes * chars : 11;
+}
+
 // A name in double quotes; a quote or a backslash in it gets a backslash
-// before it, so that where the name ends can always be told.
+// before it, so that where the name ends can always be told. `p` has room
+// for MostShownBytes.
+char* PutName(char* p, const Encoding& enc, std::string_view cp437) {
+  *p++ = '"';
+  for (const char c : cp437) {
+    if (c == '"' || c == '\\') {
+      *p++ = '\\';
+      *p++ = c;
+      continue;
+    }
+    const std::string_view shown = enc.Of(static_cast<uint8_t>(c));
+    if (shown.size() == 1) {
+      *p++ = shown[0];
+    } else {
+      std::memcpy(p, shown.data(), shown.size());
+      p += shown.size();
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
+char* PutText(char* p, std::string_view s) {
+  std::memcpy(p, s.data(), s.size());
+  return p + s.size();
+}
+
+char* PutNumber(char* p, int64_t v) {
+  return std::to_chars(p, p + 20, v).ptr;
+}
+
 void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,
                  const playerdb::Value& v) {
-  if (d.kind == playerdb::Kind::Str) {
-    out += '"';
-    std::size_t from = 0;
-    for (std::size_t i = 0; i <= v.str.size(); ++i) {
-      if (i < v.str.size() && v.str[i] != '"' && v.str[i] != '\\') continue;
-      enc.Append(out, std::string_view(v.str).substr(from, i - from));
-      if (i < v.str.size()) {
-        out += '\\';
-        out += v.str[i];
-      }
-      from = i + 1;
-    }
-    out += '"';
-  } else {
-    out += std::to_string(v.num);
+  if (d.kind != playerdb::Kind::Str) {
+    char buf[24];
+    out.append(buf, PutNumber(buf, v.num));
+    return;
   }
+  // A journal's name may be longer than any field holds.
+  const std::size_t at = out.size();
+  out.resize(at + MostShownBytes(d, v.str.size()));
+  out.resize(static_cast<std::size_t>(PutName(out.data() + at, enc, v.str) - out.data()));
 }
+
+// The longest AppendChanges makes: every field changed, each name at its
+// capacity, and the record's number.
+constexpr std::size_t kMostChangesBytes = [] {
+  std::size_t n = std::string_view("record : ").size() + 20;
+  for (const FieldLayout& d : playerdb::kFields)
+    n += std::string_view(d.name).size() + std::string_view(",  -> ").size() + 1 +
+         2 * MostShownBytes(d, d.cap);
+  return n;
+}();
 
 // The journal, as much of it as `query` needs, with a word on standard
 // error for lines read that are no entry.
@@ -79,6 +124,49 @@ std::string DescribeChanges(const Encoding& enc, uint64_t record,
     AppendValue(out, enc, *c.layout, c.new_value);
   }
   return out;
+}
+
+bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
+                   const Potions_Info& before, const Potions_Info& after) {
+  if (before == after) return false;
+  // Made on the stack and appended in one piece, each field's look and
+  // text unrolled for its place and kind: a restore or an import tells
+  // hundreds of thousands of records.
+  char buf[kMostChangesBytes];
+  char* p = buf;
+  const auto field = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+    constexpr FieldLayout d = playerdb::kFields[I];
+    constexpr std::string_view name = d.name;
+    if constexpr (d.kind == playerdb::Kind::Str) {
+      if (before.StrView(d.fld) == after.StrView(d.fld)) return;
+    } else {
+      if (before.Num(d.fld) == after.Num(d.fld)) return;
+    }
+    if (p == buf) {
+      p = PutText(p, "record ");
+      p = PutNumber(p, static_cast<int64_t>(record));
+      *p++ = ':';
+    } else {
+      *p++ = ',';
+    }
+    *p++ = ' ';
+    p = PutText(p, name);
+    *p++ = ' ';
+    for (const Potions_Info* r : {&before, &after}) {
+      if (r == &after) p = PutText(p, " -> ");
+      if constexpr (d.kind == playerdb::Kind::Str)
+        p = PutName(p, enc, r->StrView(d.fld));
+      else
+        p = PutNumber(p, r->Num(d.fld));
+    }
+  };
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (field(std::integral_constant<std::size_t, I>{}), ...);
+  }
+  (std::make_index_sequence<playerdb::kFieldCount>{});
+  if (p == buf) return false;  // only bytes past a name's end differ
+  out.append(buf, p);
+  return true;
 }
 
 namespace {

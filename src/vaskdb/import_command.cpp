@@ -127,10 +127,11 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   std::string& out = ctx.out.buf();
   if (inv.dry_run) {
     const auto describe = [&](const Edit& e) {
-      out +=
-          DescribeChanges(ctx.enc, e.n + 1,
-                          playerdb::Changes(e.base, playerdb::PutIn(e.base, e.edited, e.fields))) +
-          "\n";
+      // An edit whose values are all the database's still has its line.
+      if (!AppendChanges(out, ctx.enc, e.n + 1, e.base,
+                         playerdb::PutIn(e.base, e.edited, e.fields)))
+        out += "record " + std::to_string(e.n + 1) + ":";
+      out += '\n';
       ctx.out.Written();
     };
     if (!again) {
@@ -157,9 +158,8 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
   uint64_t written = 0;
   uint64_t overtaken = 0;  // fields the game changed between the check and the write
   auto tell = [&](const Edit& e, const Potions_Info& before, const Potions_Info& after) {
-    const std::vector<playerdb::FieldChange> changes = playerdb::Changes(before, after);
-    if (!changes.empty()) {
-      out += DescribeChanges(ctx.enc, e.n + 1, changes) + "\n";
+    if (AppendChanges(out, ctx.enc, e.n + 1, before, after)) {
+      out += '\n';
       ctx.out.Written();
       ++written;
     }

@@ -26,5 +26,10 @@ std::string NoRecord(uint64_t number);
 // One change as history shows it: "record N: Field: old -> new, ...".
 std::string DescribeChanges(const Encoding& enc, uint64_t record,
                             const std::vector<playerdb::FieldChange>& changes);
+// The same straight from the record before the change and after it,
+// appended to `out` without a line end; false, with nothing appended, when
+// no value differs.
+bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
+                   const playerdb::Potions_Info& before, const playerdb::Potions_Info& after);
 
 }  // namespace vaskdb

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ class Encoding {
   // The encoding of the locale in force (setlocale must have run).
   static Encoding FromLocale();
   static Encoding Utf8();
+
+  // The most bytes one character takes in any encoding (MB_LEN_MAX).
+  static constexpr std::size_t kMostCharBytes = 16;
 
   // What one CP437 character is in this encoding; "?" where it has none.
   std::string_view Of(uint8_t cp437) const {
@@ -38,7 +42,7 @@ class Encoding {
   Kind kind_;
   // Made at every start, so bytes in place rather than strings.
   struct Char {
-    std::array<char, 16> bytes;  // MB_LEN_MAX
+    std::array<char, kMostCharBytes> bytes;
     uint8_t size;
   };
   std::array<Char, 256> table_;
