@@ -136,6 +136,23 @@ WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from) {
   return f;
 }
 
+int ReadOpenedInto(const FileToRead& file, void* buf, uint64_t n, uint64_t from, uint64_t& got) {
+  got = 0;
+  if (file.error != 0) return file.error;
+  if (!file.file_.IsOpen()) return 0;
+  char* to = static_cast<char*>(buf);
+  while (got < n) {
+    int err = 0;
+    const std::ptrdiff_t r =
+        ReadAt(file.file_, to + got, static_cast<std::size_t>(n - got), from + got, err);
+    if (r < 0 && err == EINTR) continue;
+    if (r < 0) return err;
+    if (r == 0) break;
+    got += static_cast<uint64_t>(r);
+  }
+  return 0;
+}
+
 WholeFile ReadWholeFile(const std::string& path, bool follow_links) {
   return ReadOpened(OpenToRead(path, follow_links));
 }

@@ -92,22 +92,25 @@ class BackupFile {
   // Record `n` (below records()): from the batch read last, which holds
   // the records of the walk's batch, or from the batch read from `n` on.
   const Potions_Info& operator[](uint64_t n) {
-    if (n >= first_ && n < first_ + batch_.size()) return batch_[n - first_];
+    if (n >= first_ && n - first_ < held_) return batch_[n - first_];
     return *Read(n, std::min(kBatch, records() - n));
   }
 
-  // Records `n` to `n + count - 1`, read anew.
+  // Records `n` to `n + count - 1`, read anew, straight into the one
+  // buffer that every batch reuses.
   const Potions_Info* Read(uint64_t n, uint64_t count) {
-    const runtime::WholeFile piece =
-        runtime::ReadOpened(file_, count * kRecordSize, n * kRecordSize);
-    if (piece.error != 0)
-      throw UsageError("restore: " + runtime::ShownPath(name_) + ": " + std::strerror(piece.error));
-    if (piece.bytes.size() != count * kRecordSize)
+    held_ = 0;  // until the read is whole
+    if (batch_.size() < count) batch_.resize(static_cast<std::size_t>(count));
+    uint64_t got = 0;
+    if (const int err = runtime::ReadOpenedInto(file_, batch_.data(), count * kRecordSize,
+                                                n * kRecordSize, got);
+        err != 0)
+      throw UsageError("restore: " + runtime::ShownPath(name_) + ": " + std::strerror(err));
+    if (got != count * kRecordSize)
       throw UsageError("restore: " + runtime::ShownPath(name_) +
                        " was cut short while it was read");
     first_ = n;
-    batch_.resize(static_cast<std::size_t>(count));
-    std::memcpy(batch_.data(), piece.bytes.data(), piece.bytes.size());
+    held_ = count;
     return batch_.data();
   }
 
@@ -115,7 +118,7 @@ class BackupFile {
   static constexpr uint64_t kBatch = playerdb::kUpdateBatchRecords;
   const std::string& name_;
   runtime::FileToRead file_;
-  uint64_t first_ = 0;
+  uint64_t first_ = 0, held_ = 0;  // the records batch_ holds
   std::vector<Potions_Info> batch_;
 };
 

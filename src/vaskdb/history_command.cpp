@@ -13,6 +13,7 @@
 #include "internal.h"
 #include "playerdb/field_rule.h"
 #include "playerdb/journal.h"
+#include "playerdb/json_value.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
 
@@ -157,7 +158,7 @@ bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
       if constexpr (d.kind == playerdb::Kind::Str)
         p = PutName(p, enc, r->StrView(d.fld));
       else
-        p = PutNumber(p, r->Num(d.fld));
+        p = playerdb::PutFieldNumber<I>(p, *r);
     }
   };
   [&]<std::size_t... I>(std::index_sequence<I...>) {

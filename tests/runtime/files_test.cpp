@@ -105,6 +105,40 @@ TEST_F(FilesTest, AFileOpenedToReadIsReadAsItWasOpened) {
   EXPECT_EQ(ReadOpened(gone).error, ENOENT);
 }
 
+// Read piece by piece into one buffer, as a restore reads its backup: each
+// piece as the file was opened, whatever took its name since, short at its
+// end; the open's error, and nothing from a moved-from handle.
+TEST_F(FilesTest, AFileOpenedToReadIsReadIntoABuffer) {
+  std::string big(150000, 'b');
+  big.replace(70000, 6, "middle");
+  Put("part", big);
+  FileToRead f = OpenToRead(Path("part"), false);
+  ASSERT_EQ(::rename(Path("part").c_str(), Path("older").c_str()), 0);
+  Put("part", "new");
+  struct Piece {
+    uint64_t n, from;
+    std::string want;
+  } const pieces[] = {
+      {big.size(), 0, big}, {6, 70000, "middle"},       {10, big.size() - 4, "bbbb"},
+      {10, big.size(), ""}, {10, big.size() + 100, ""},
+  };
+  for (const Piece& p : pieces) {
+    std::string buf(static_cast<std::size_t>(p.n), '?');
+    uint64_t got = 99;
+    EXPECT_EQ(ReadOpenedInto(f, buf.data(), p.n, p.from, got), 0) << p.from;
+    EXPECT_EQ(buf.substr(0, static_cast<std::size_t>(got)), p.want) << p.from;
+    EXPECT_EQ(buf.substr(static_cast<std::size_t>(got)), std::string(p.n - got, '?')) << p.from;
+  }
+  char buf[8];
+  uint64_t got = 99;
+  const FileToRead moved = std::move(f);
+  EXPECT_EQ(ReadOpenedInto(f, buf, sizeof buf, 0, got), 0);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(got, 0u);
+  const FileToRead gone = OpenToRead(Path("gone"), false);
+  EXPECT_EQ(ReadOpenedInto(gone, buf, sizeof buf, 0, got), ENOENT);
+  EXPECT_EQ(got, 0u);
+}
+
 // ---- Existence ---------------------------------------------------------------
 
 // Each meaning of "there" against each kind of entry.

@@ -83,12 +83,19 @@ class FileToRead {
  private:
   friend FileToRead OpenToRead(const std::string& path, bool follow_links);
   friend WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from);
+  friend int ReadOpenedInto(const FileToRead& file, void* buf, uint64_t n, uint64_t from,
+                            uint64_t& got);
   File file_;
 };
 FileToRead OpenToRead(const std::string& path, bool follow_links);
 // The opened file's bytes from byte `from` (its start) to its end, at most
 // `limit` of them; its error or kind as they were at the open.
 WholeFile ReadOpened(const FileToRead& file, uint64_t limit = UINT64_MAX, uint64_t from = 0);
+// The same into `buf`, which has room for `n` bytes, for a reader that
+// takes a large file piece by piece into one buffer: `got` is how many it
+// read (fewer at the file's end); returns 0, or the errno value of a read
+// that failed (or of the open, as ReadOpened).
+int ReadOpenedInto(const FileToRead& file, void* buf, uint64_t n, uint64_t from, uint64_t& got);
 
 // A text file. Lines end in CR LF or LF; a character 26 ends the file.
 class TextFile {
