@@ -175,7 +175,7 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
   };
   // The backup's records past the database's end (a file cut or emptied
   // since) go back at the end, `back` of them; never after a partial record.
-  uint64_t back = 0;
+  uint64_t back = 0, told = 0;  // `told` of them told
   bool partial_end = false;
   if (!inv.yes) {
     playerdb::Database db(ctx.clock, path, playerdb::OpenMode::ReadOnly);
@@ -215,11 +215,15 @@ int Restore(Context& ctx, const std::string& path, const Invocation& inv) {
           differing += batch.written.size();
         });
     partial_end = db.Bytes() % kRecordSize != 0;
+    // The records of each batch written are told before the next is read,
+    // in the pause between two holds, from the batch they were written from.
     if (have > seen && !partial_end)
-      back = db.Append(seen, have - seen,
-                       [&](uint64_t done, uint64_t n) { return backup.Read(seen + done, n); });
+      back = db.Append(seen, have - seen, [&](uint64_t done, uint64_t n) {
+        for (; told < done; ++told) tell(seen + told, Potions_Info{});
+        return backup.Read(seen + done, n);
+      });
   }
-  for (uint64_t n = seen; n < seen + back; ++n) tell(n, Potions_Info{});
+  for (; told < back; ++told) tell(seen + told, Potions_Info{});
   differing += back;
   const std::string past_end = " of the backup past the database's end ";
   if (back > 0)
