@@ -2,6 +2,7 @@
 // ending in a partial record; a backup that is no backup; the names a
 // backup may not take; and a restore beside the game.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -330,6 +331,53 @@ TEST_F(RestoreTest, ACutDatabaseIsRestoredWhileTheGamePlays) {
     EXPECT_EQ(lines_of[n], n > 100 ? 1 : n == 51 ? lines_of[51] : 0) << "record " << n;
   EXPECT_LE(lines_of[51], 1);
   EXPECT_TRUE(box.LockFiles().empty());
+}
+
+// The records written back past the database's end are told batch by
+// batch, before the next batch is written: a restore whose report waits on
+// its reader between two batches, while the game adds a player, has told
+// every record of the first batch and no other, and writes no more.
+TEST_F(RestoreTest, TheRecordsPastTheEndAreToldBatchByBatchAsTheyAreWritten) {
+  std::vector<Record> backup;
+  for (int i = 0; i < 5000; ++i)
+    backup.push_back(Record(std::string(50, 'r'), std::string(20, 'l'))
+                         .S16(off::Strength, static_cast<int16_t>(i)));
+  e2e::Sandbox::WriteFile(File("b.dat"), e2e::Concat(backup));
+  box.WriteDb(std::vector<Record>(backup.begin(), backup.begin() + 100));
+  // The first batch's report is some 270 kB: more than the output keeps
+  // and the pipe holds, so the restore waits for the test to read it.
+  Child restore({"restore", File("b.dat"), "--yes"}, RunOptions{.cwd = box.run()});
+  const uint64_t first_batch = (100 + 2048) * e2e::kRecordSize;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::filesystem::file_size(box.Db()) < first_batch &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Given time to go on, it does not: the report comes first.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::filesystem::file_size(box.Db()), first_batch);
+  const Record added("Newcomer", "N");
+  {
+    std::ofstream db(box.Db(), std::ios::binary | std::ios::app);
+    const Bytes bytes = e2e::Concat({added});
+    db.write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  }
+  const Result r = restore.Finish();
+  EXPECT_EQ(r.code, 1) << r.err;
+  std::string told;
+  for (int n = 100; n < 2148; ++n)
+    told += "record " + std::to_string(n + 1) + ": RealName \"\" -> \"" + std::string(50, 'r') +
+            "\", LordName \"\" -> \"" + std::string(20, 'l') + "\", Strength 0 -> " +
+            std::to_string(n) + "\n";
+  EXPECT_EQ(r.out, told +
+                       "records 101-2148 of the backup past the database's end written back\n"
+                       "records 2149-5000 of the backup past the database's end not written: the "
+                       "database's end moved meanwhile; restore again\n"
+                       "restore: 2048 records written\n");
+  std::vector<Record> now(backup.begin(), backup.begin() + 2148);
+  now.push_back(added);
+  EXPECT_EQ(box.ReadDb(), e2e::Concat(now));
+  EXPECT_EQ(JournalLines().size(), 2048u);
 }
 
 }  // namespace
