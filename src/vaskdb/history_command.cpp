@@ -1,6 +1,7 @@
 // history and undo: the journal read back, and its entries undone field by
 // field where nobody changed the field since.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -13,7 +14,6 @@
 #include "internal.h"
 #include "playerdb/field_rule.h"
 #include "playerdb/journal.h"
-#include "playerdb/json_value.h"
 #include "runtime/shown_text.h"
 #include "vaskdb/commands.h"
 
@@ -69,6 +69,66 @@ char* PutText(char* p, std::string_view s) {
 
 char* PutNumber(char* p, int64_t v) {
   return std::to_chars(p, p + 20, v).ptr;
+}
+
+// Pairs of decimal digits, "00" to "99".
+constexpr auto kDigitPairs = [] {
+  std::array<char, 200> t{};
+  for (std::size_t i = 0; i < 100; ++i) {
+    t[2 * i] = static_cast<char>('0' + i / 10);
+    t[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return t;
+}();
+
+// A one-byte field's digits in the room of 4 bytes, copied whole.
+struct ByteText {
+  char text[4];
+  uint8_t size;
+};
+constexpr auto kByteTexts = [] {
+  std::array<ByteText, 256> t{};
+  for (std::size_t v = 0; v < 256; ++v) {
+    ByteText& d = t[v];
+    if (v >= 100) d.text[d.size++] = static_cast<char>('0' + v / 100);
+    if (v >= 10) d.text[d.size++] = static_cast<char>('0' + v / 10 % 10);
+    d.text[d.size++] = static_cast<char>('0' + v % 10);
+  }
+  return t;
+}();
+
+// `p` has room for 4 bytes.
+char* PutByteValue(char* p, uint8_t v) {
+  std::memcpy(p, kByteTexts[v].text, 4);
+  return p + kByteTexts[v].size;
+}
+
+// A field's number, written from its last digit back two at a time: most
+// of a restore's report is numbers, and most of them small.
+inline char* PutFieldValue(char* p, int32_t v) {
+  auto u = static_cast<uint32_t>(v);
+  if (v < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  if (u < 10) {
+    *p = static_cast<char>('0' + u);
+    return p + 1;
+  }
+  std::size_t digits = 2;
+  for (uint32_t rest = u / 100; rest > 0; rest /= 10) ++digits;
+  char* const end = p + digits;
+  char* q = end;
+  while (u >= 100) {
+    q -= 2;
+    std::memcpy(q, &kDigitPairs[2 * (u % 100)], 2);
+    u /= 100;
+  }
+  if (u >= 10)
+    std::memcpy(q - 2, &kDigitPairs[2 * u], 2);
+  else
+    q[-1] = static_cast<char>('0' + u);
+  return end;
 }
 
 void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,
@@ -132,41 +192,56 @@ bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
   if (before == after) return false;
   // Made on the stack and appended in one piece, each field's look and
   // text unrolled for its place and kind: a restore or an import tells
-  // hundreds of thousands of records.
+  // hundreds of thousands of records. Each field that changed is
+  // " Name old -> new,", and the last comma is dropped.
   char buf[kMostChangesBytes];
-  char* p = buf;
+  char* p = PutText(buf, "record ");
+  p = PutNumber(p, static_cast<int64_t>(record));
+  *p++ = ':';
+  char* const head_end = p;
   const auto field = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
     constexpr FieldLayout d = playerdb::kFields[I];
     constexpr std::string_view name = d.name;
     if constexpr (d.kind == playerdb::Kind::Str) {
       if (before.StrView(d.fld) == after.StrView(d.fld)) return;
-    } else {
-      if (before.Num(d.fld) == after.Num(d.fld)) return;
-    }
-    if (p == buf) {
-      p = PutText(p, "record ");
-      p = PutNumber(p, static_cast<int64_t>(record));
-      *p++ = ':';
-    } else {
+      *p++ = ' ';
+      p = PutText(p, name);
+      *p++ = ' ';
+      p = PutName(p, enc, before.StrView(d.fld));
+      p = PutText(p, " -> ");
+      p = PutName(p, enc, after.StrView(d.fld));
       *p++ = ',';
-    }
-    *p++ = ' ';
-    p = PutText(p, name);
-    *p++ = ' ';
-    for (const Potions_Info* r : {&before, &after}) {
-      if (r == &after) p = PutText(p, " -> ");
-      if constexpr (d.kind == playerdb::Kind::Str)
-        p = PutName(p, enc, r->StrView(d.fld));
-      else
-        p = playerdb::PutFieldNumber<I>(p, *r);
+    } else if constexpr (d.width() == 1) {
+      // Written whether it changed or not, and kept only if it did: which
+      // of the one-byte fields changed is past guessing.
+      const uint8_t was = before.raw[d.offset], now = after.raw[d.offset];
+      char* q = p;
+      *q++ = ' ';
+      q = PutText(q, name);
+      *q++ = ' ';
+      q = PutByteValue(q, was);
+      q = PutText(q, " -> ");
+      q = PutByteValue(q, now);
+      *q++ = ',';
+      p += (q - p) * static_cast<std::ptrdiff_t>(was != now);
+    } else {
+      const int32_t was = before.Num(d.fld), now = after.Num(d.fld);
+      if (was == now) return;
+      *p++ = ' ';
+      p = PutText(p, name);
+      *p++ = ' ';
+      p = PutFieldValue(p, was);
+      p = PutText(p, " -> ");
+      p = PutFieldValue(p, now);
+      *p++ = ',';
     }
   };
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (field(std::integral_constant<std::size_t, I>{}), ...);
   }
   (std::make_index_sequence<playerdb::kFieldCount>{});
-  if (p == buf) return false;  // only bytes past a name's end differ
-  out.append(buf, p);
+  if (p == head_end) return false;  // only bytes past a name's end differ
+  out.append(buf, p - 1);
   return true;
 }
 
