@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "playerdb/decimal.h"
 #include "playerdb/json.h"
 #include "playerdb/json_value.h"
 #include "runtime/utc.h"
@@ -126,98 +127,27 @@ constexpr bool KeysFit() {
 }
 static_assert(KeysFit(), "a key and its punctuation must fit kMostKeyBytes");
 
-// Pairs of decimal digits, "00" to "99".
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> t{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    t[2 * i] = static_cast<char>('0' + i / 10);
-    t[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
-// A one-byte value's digits in room of 4 bytes, copied whole.
-struct ByteText {
-  char text[4];
-  uint8_t size;
-};
-constexpr auto kByteTexts = [] {
-  std::array<ByteText, 256> t{};
-  for (std::size_t v = 0; v < 256; ++v) {
-    ByteText& d = t[v];
-    if (v >= 100) d.text[d.size++] = static_cast<char>('0' + v / 100);
-    if (v >= 10) d.text[d.size++] = static_cast<char>('0' + v / 10 % 10);
-    d.text[d.size++] = static_cast<char>('0' + v % 10);
-  }
-  return t;
-}();
-
-std::size_t DecimalDigits(uint64_t v) {
-  std::size_t n = 1;
-  for (;;) {
-    if (v < 10) return n;
-    if (v < 100) return n + 1;
-    if (v < 1000) return n + 2;
-    if (v < 10000) return n + 3;
-    v /= 10000;
-    n += 4;
-  }
-}
-
-char* PutUnsigned(char* p, uint64_t v) {
-  char* const end = p + DecimalDigits(v);
-  char* q = end;
-  while (v >= 100) {
-    q -= 2;
-    std::memcpy(q, &kDigitPairs[2 * (v % 100)], 2);
-    v /= 100;
-  }
-  if (v >= 10)
-    std::memcpy(q - 2, &kDigitPairs[2 * v], 2);
-  else
-    q[-1] = static_cast<char>('0' + v);
-  return end;
-}
-
-char* PutSigned(char* p, int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *p++ = '-';
-    u = 0u - u;
-  }
-  return PutUnsigned(p, u);
-}
-
 char* PutText(char* p, std::string_view s) {
   std::memcpy(p, s.data(), s.size());
   return p + s.size();
 }
 
-// A field's value as JSON, a number's in the room of its longest.
-char* PutValue(char* p, const FieldLayout& d, const Potions_Info& r) {
+// A number field's value; a flag's is its raw byte.
+char* PutNumber(char* p, const FieldLayout& d, const Potions_Info& r) {
   const uint8_t* b = r.raw.data() + d.offset;
-  switch (d.kind) {
-    case Kind::U8:
-    case Kind::Flag: {  // a flag's raw byte
-      const ByteText& t = kByteTexts[b[0]];
-      std::memcpy(p, t.text, sizeof t.text);
-      return p + t.size;
-    }
-    case Kind::S16:
-    case Kind::S32:
-      return PutSigned(p, r.Num(d.fld));
-    case Kind::Str:
-      break;
-  }
-  return PutJsonName(p, r.StrView(d.fld));
+  if (d.kind == Kind::S16)
+    return PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8)));
+  if (d.kind == Kind::S32)
+    return PutSigned(p, static_cast<int32_t>(
+                            static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24));
+  return PutByte(p, b[0]);
 }
 
-// The most bytes of a number's value: "-2147483648".
-constexpr std::size_t kMostNumberBytes = 11;
 // The fields' bits that are numbers, and the room of a number's key and
 // value in both objects.
 constexpr uint32_t kNumberBits = ((1u << kFieldCount) - 1) & ~((1u << kFirstNumber) - 1);
-constexpr std::size_t kNumberRoom = 2 * (kMostKeyBytes + kMostNumberBytes);
+constexpr std::size_t kNumberRoom = 2 * (kMostKeyBytes + kSignedRoom);
 
 }  // namespace
 
@@ -241,22 +171,27 @@ char* PutLineAfterSeq(char* p, std::string_view head_json, uint64_t record, cons
                       std::optional<uint64_t> undoes) {
   const auto bits = static_cast<uint32_t>(changed.to_ulong());
   p = PutText(p, head_json);
-  p = PutUnsigned(p, record);
+  p = PutDecimal(p, record);
   for (const Potions_Info* r : {&before, &after}) {
     p = PutText(p, r == &before ? ",\"old\":" : ",\"new\":");
     // The first key's comma is the object's opening brace.
     char* const open = p;
-    for (uint32_t left = bits; left != 0; left &= left - 1) {
+    for (std::size_t i = 0; i < kFirstNumber; ++i) {
+      if ((bits & (1u << i)) == 0) continue;
+      std::memcpy(p, kKeys[i].text, kMostKeyBytes);
+      p = PutJsonName(p + kKeys[i].size, r->StrView(kFields[i].fld));
+    }
+    for (uint32_t left = bits & kNumberBits; left != 0; left &= left - 1) {
       const auto i = static_cast<std::size_t>(std::countr_zero(left));
       std::memcpy(p, kKeys[i].text, kMostKeyBytes);
-      p = PutValue(p + kKeys[i].size, kFields[i], *r);
+      p = PutNumber(p + kKeys[i].size, kFields[i], *r);
     }
     *open = '{';
     *p++ = '}';
   }
   if (undoes) {
     p = PutText(p, ",\"undoes\":");
-    p = PutUnsigned(p, *undoes);
+    p = PutDecimal(p, *undoes);
   }
   *p++ = '}';
   return p;
@@ -276,7 +211,7 @@ bool AppendLineAfterSeq(std::string& out, std::string_view head_json, uint64_t r
 }
 
 char* PutSeq(char* p, uint64_t seq) {
-  return PutUnsigned(PutText(p, "{\"seq\":"), seq);
+  return PutDecimal(PutText(p, "{\"seq\":"), seq);
 }
 
 void AppendSeq(std::string& out, uint64_t seq) {

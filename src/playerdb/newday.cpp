@@ -117,6 +117,22 @@ RuleBits AllResets(const Potions_Info& r, std::index_sequence<I...>) {
   return (Resets<I>(r) | ...);
 }
 
+// The same, each rule's value stored whether it fires or not: a rule that
+// does not fire stores the value it found, the same bytes.
+template <std::size_t I>
+[[gnu::always_inline]] inline RuleBits Reset(Potions_Info& r) {
+  constexpr NewDayRule rule = kRules[I];
+  const int32_t old = r.Num(rule.fld);
+  const bool fires = Holds(rule.when, old);
+  r.SetNum(rule.fld, fires ? rule.value : old);
+  return static_cast<RuleBits>(fires && old != rule.value) << I;
+}
+
+template <std::size_t... I>
+RuleBits ResetAll(Potions_Info& r, std::index_sequence<I...>) {
+  return (Reset<I>(r) | ...);
+}
+
 }  // namespace
 
 std::span<const NewDayRule> NewDayRules() {
@@ -125,6 +141,10 @@ std::span<const NewDayRule> NewDayRules() {
 
 RuleBits NewDayResets(const Potions_Info& r) {
   return AllResets(r, std::make_index_sequence<std::size(kRules)>());
+}
+
+RuleBits ApplyNewDay(Potions_Info& r) {
+  return ResetAll(r, std::make_index_sequence<std::size(kRules)>());
 }
 
 FieldSet NewDay(Potions_Info& r, const std::function<void(const NewDayRule&, int32_t)>& on_reset) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "playerdb/decimal.h"
 #include "playerdb/newday.h"
 #include "runtime/signals.h"
 #include "vaskdb/commands.h"
@@ -79,9 +80,10 @@ class ResetLines {
   ResetLines() {
     const std::span<const NewDayRule> rules = playerdb::NewDayRules();
     for (std::size_t i = 0; i < rules.size(); ++i) {
-      Piece& t = rules_[i];
+      Rule& t = rules_[i];
       const std::string text = std::string(RuleText(rules[i])) + " (was ";
       t.size = static_cast<uint8_t>(text.copy(t.text, sizeof t.text));
+      t.field = &playerdb::FieldOf(rules[i].fld);
     }
   }
 
@@ -89,22 +91,23 @@ class ResetLines {
               playerdb::RuleBits resets) {
     // Each line in room of its longest: "record N:" in one piece, the text
     // and " (was " in another, the old value.
-    constexpr std::size_t kLineRoom = sizeof(Piece::text) * 2 + 11 + 2;
+    constexpr std::size_t kLineRoom = kHeadRoom + kTextRoom + playerdb::kSignedRoom + 2;
     char buf[kLineRoom * std::numeric_limits<playerdb::RuleBits>::digits];
-    Piece head;
-    char* p = std::copy_n("record ", 7, head.text);
-    p = std::to_chars(p, head.text + sizeof head.text, number).ptr;
-    *p++ = ':';
-    head.size = static_cast<uint8_t>(p - head.text);
-    const std::span<const NewDayRule> rules = playerdb::NewDayRules();
-    p = buf;
+    char head[kHeadRoom];
+    char* const head_end = playerdb::PutDecimal(std::copy_n("record ", 7, head), number);
+    *head_end = ':';
+    const auto head_size = static_cast<std::size_t>(head_end + 1 - head);
+    char* p = buf;
     for (playerdb::RuleBits left = resets; left != 0; left &= left - 1) {
-      const auto i = static_cast<std::size_t>(std::countr_zero(left));
-      std::memcpy(p, head.text, sizeof head.text);
-      p += head.size;
-      std::memcpy(p, rules_[i].text, sizeof rules_[i].text);
-      p += rules_[i].size;
-      p = std::to_chars(p, p + 11, was.Num(rules[i].fld)).ptr;
+      const Rule& rule = rules_[static_cast<std::size_t>(std::countr_zero(left))];
+      std::memcpy(p, head, kHeadRoom);
+      p += head_size;
+      std::memcpy(p, rule.text, kTextRoom);
+      p += rule.size;
+      if (rule.field->width() == 1)  // a count, the player number, a flag
+        p = playerdb::PutByte(p, was.raw[rule.field->offset]);
+      else
+        p = playerdb::PutSigned(p, was.Num(rule.field->fld));
       *p++ = ')';
       *p++ = '\n';
     }
@@ -112,14 +115,16 @@ class ResetLines {
   }
 
  private:
-  struct Piece {
-    // A rule's message, or a flag's " Naughty cleared.", and " (was ".
-    char text[playerdb::kMostRuleMessage + 16];
+  // "record N:"
+  static constexpr std::size_t kHeadRoom = 8 + std::numeric_limits<uint64_t>::digits10 + 1;
+  // A rule's message, or a flag's " Naughty cleared.", and " (was ".
+  static constexpr std::size_t kTextRoom = playerdb::kMostRuleMessage + 16;
+  struct Rule {
+    char text[kTextRoom];
     uint8_t size = 0;
+    const playerdb::FieldLayout* field = nullptr;
   };
-  static_assert(sizeof("record :") - 1 + std::numeric_limits<uint64_t>::digits10 + 1 <=
-                sizeof(Piece::text));
-  std::array<Piece, std::numeric_limits<playerdb::RuleBits>::digits> rules_{};
+  std::array<Rule, std::numeric_limits<playerdb::RuleBits>::digits> rules_{};
 };
 
 void AppendReset(std::string& out, const Reset& x) {
@@ -197,13 +202,8 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
     ResetLines lines;
     db.UpdateWalk(
         0,
-        [](uint64_t, Potions_Info& r) {
-          // A record that no rule changes is left as it is, unwritten.
-          if (playerdb::NewDayResets(r) == 0) return false;
-          playerdb::NewDay(r);
-          return true;
-        },
-        {},
+        // A record that no rule changes is left as it is, unwritten.
+        [](uint64_t, Potions_Info& r) { return playerdb::ApplyNewDay(r) != 0; }, {},
         [&](const playerdb::UpdatedBatch& batch) {
           // Each record's report is made from the record as the hold found
           // it, by the same rules on the same values, with the lock given

@@ -143,7 +143,8 @@ TEST(NewDayTest, ResetsEveryCounterAndReportsEachRuleThatFired) {
 
 // The rules that change a record, found without changing it: those whose
 // reset NewDay tells with another value than its own, and none exactly
-// when NewDay leaves the bytes as they are.
+// when NewDay leaves the bytes as they are; New Day in one pass makes the
+// same record.
 TEST(NewDayTest, TheResetsFoundAreThoseNewDayMakes) {
   std::mt19937 rng(3);
   std::vector<Potions_Info> records;
@@ -167,6 +168,10 @@ TEST(NewDayTest, TheResetsFoundAreThoseNewDayMakes) {
     });
     EXPECT_EQ(NewDayResets(was), told);
     EXPECT_EQ(told != 0, r != was);
+    // And New Day made in one pass, telling the same.
+    Potions_Info once = was;
+    EXPECT_EQ(ApplyNewDay(once), told);
+    EXPECT_EQ(once, r);
   }
 }
 

@@ -39,5 +39,8 @@ inline constexpr std::size_t kMostRuleMessage = 48;
 // callback is made: a walk's check and its report take this instead.
 using RuleBits = uint64_t;
 RuleBits NewDayResets(const Potions_Info& r);
+// New Day on `r`, as NewDay makes it, in one pass with no callback: returns
+// NewDayResets of `r` as it was.
+RuleBits ApplyNewDay(Potions_Info& r);
 
 }  // namespace playerdb
