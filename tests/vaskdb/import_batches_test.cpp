@@ -1,5 +1,5 @@
 // import of many records, on the binary: the file is checked whole in a
-// first reading and read again to write it a batch of 2,048 records at a
+// first reading and read again to write it a batch (kB records) at a
 // time, so a problem in its last batch still writes nothing, a row is taken
 // whole wherever a piece of the file ends, every record at a batch's edge
 // is written once, and rows out of record order are taken all the same.
@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "import_pass.h"
+#include "playerdb/database.h"
 #include "playerdb/json.h"
 #include "runtime/clock.h"
 #include "vaskdb_support/fixture.h"
@@ -33,6 +34,8 @@ void PrintTo(const BatchCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// Records an import writes under one hold.
+constexpr std::size_t kB = playerdb::kUpdateBatchRecords;
 constexpr int16_t kExported = 1234;  // every record's Strength, and no other field's value
 int16_t Edited(std::size_t n) {
   return static_cast<int16_t>(100 + n % 1000);
@@ -155,18 +158,19 @@ TEST_P(ImportBatchTest, IsAllOrNothingAndWritesEachRecordOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportBatchTest,
     ::testing::Values(
-        BatchCase{"OneShortOfABatch", 2047, "csv", true}, BatchCase{"ABatch", 2048, "json", true},
-        BatchCase{"ABatchAndOne", 2049, "csv", true},
-        BatchCase{"ABatchAndOneWithoutBase", 2049, "json", false},
-        BatchCase{"TwoBatchesAndOneWithoutBase", 4097, "csv", false},
-        BatchCase{"RefusedInTheLastBatch", 4097, "csv", false, Order::InOrder, Fault::RefusedLast},
-        BatchCase{"ConflictInTheLastBatch", 4097, "json", true, Order::InOrder,
+        BatchCase{"OneShortOfABatch", kB - 1, "csv", true}, BatchCase{"ABatch", kB, "json", true},
+        BatchCase{"ABatchAndOne", kB + 1, "csv", true},
+        BatchCase{"ABatchAndOneWithoutBase", kB + 1, "json", false},
+        BatchCase{"TwoBatchesAndOneWithoutBase", 2 * kB + 1, "csv", false},
+        BatchCase{"RefusedInTheLastBatch", 2 * kB + 1, "csv", false, Order::InOrder,
+                  Fault::RefusedLast},
+        BatchCase{"ConflictInTheLastBatch", 2 * kB + 1, "json", true, Order::InOrder,
                   Fault::ConflictLast},
-        BatchCase{"ARowCutByThePiece", 2049, "json", false, Order::InOrder, Fault::None, 1000},
-        BatchCase{"ARowCutByThePieceCsv", 2049, "csv", true, Order::InOrder, Fault::None, 1000},
-        BatchCase{"Reversed", 2049, "csv", true, Order::Reversed},
-        BatchCase{"TheFirstRowLast", 4097, "json", false, Order::FirstLast},
-        BatchCase{"TheFirstRowLastConflictLast", 4097, "json", true, Order::FirstLast,
+        BatchCase{"ARowCutByThePiece", kB + 1, "json", false, Order::InOrder, Fault::None, 1000},
+        BatchCase{"ARowCutByThePieceCsv", kB + 1, "csv", true, Order::InOrder, Fault::None, 1000},
+        BatchCase{"Reversed", kB + 1, "csv", true, Order::Reversed},
+        BatchCase{"TheFirstRowLast", 2 * kB + 1, "json", false, Order::FirstLast},
+        BatchCase{"TheFirstRowLastConflictLast", 2 * kB + 1, "json", true, Order::FirstLast,
                   Fault::ConflictLast}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -180,7 +184,7 @@ class EditsReadAgainTest : public ImportBatchTest {
     const runtime::FileToRead file = runtime::OpenToRead(File("x"), true);
     const ImportFile f{file, File("x"), file.size, vaskdb::Format::Csv};
     const vaskdb::Encoding enc = vaskdb::Encoding::Utf8();
-    Rows rows(enc, 4097);
+    Rows rows(enc, 2 * kB + 1);
     const Checked checked = Check(f, rows, clock_, box.Db(), keep);
     EXPECT_EQ(rows.problems(), 0u);
     EXPECT_EQ(checked.stored_all, keep > 0);
@@ -192,7 +196,7 @@ class EditsReadAgainTest : public ImportBatchTest {
       text.replace(text.find(edit, text.find("\n3000,")), edit.size(), ",999,");
       e2e::Sandbox::WriteFile(File("x"), text);
     }
-    CheckedEdits again(f, enc, 4097, checked);
+    CheckedEdits again(f, enc, 2 * kB + 1, checked);
     std::vector<Edit> out;
     for (Edit e; again.Next(e);) out.push_back(e);
     EXPECT_EQ(again.changed(), !edit.empty() && keep == 0);
@@ -203,9 +207,9 @@ class EditsReadAgainTest : public ImportBatchTest {
 
 TEST_F(EditsReadAgainTest, AreTheEditsKept) {
   for (const bool base : {true, false}) {
-    std::vector<Record> players = Players(4097);
+    std::vector<Record> players = Players(2 * kB + 1);
     box.WriteDb(players);
-    e2e::Sandbox::WriteFile(File("x"), EditedExport({"", 4097, "csv", base}));
+    e2e::Sandbox::WriteFile(File("x"), EditedExport({"", 2 * kB + 1, "csv", base}));
     // Without a base each record's value as checked is its own.
     if (!base) {
       for (std::size_t n = 0; n < players.size(); ++n)
@@ -214,7 +218,7 @@ TEST_F(EditsReadAgainTest, AreTheEditsKept) {
     }
     const auto kept = Edits(vaskdb::importing::kStoredBytes);
     const auto read = Edits(0);
-    ASSERT_EQ(kept.size(), 4097u);
+    ASSERT_EQ(kept.size(), 2 * kB + 1);
     ASSERT_EQ(read.size(), kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i) {
       EXPECT_EQ(read[i].n, kept[i].n);
@@ -231,7 +235,7 @@ TEST_F(EditsReadAgainTest, AreTheEditsKept) {
     const Bytes head = e2e::Sandbox::ReadFile(File("x"));
     EXPECT_EQ(Edits(0, edit).size(), 2999u) << base;
     e2e::Sandbox::WriteFile(File("x"), head);
-    EXPECT_EQ(Edits(vaskdb::importing::kStoredBytes, edit).size(), 4097u) << base;
+    EXPECT_EQ(Edits(vaskdb::importing::kStoredBytes, edit).size(), 2 * kB + 1) << base;
   }
 }
 

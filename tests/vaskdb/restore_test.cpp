@@ -8,10 +8,14 @@
 #include <thread>
 
 #include "e2e_support/process.h"
+#include "playerdb/database.h"
 #include "vaskdb_support/fixture.h"
 
 namespace vaskdb_test {
 namespace {
+
+// Records restore reads and writes under one hold.
+constexpr std::size_t kB = playerdb::kUpdateBatchRecords;
 
 std::vector<Record> Three() {
   return {Record("Ada", "`%Ace").S16(off::Strength, 5).U8(off::Visits, 3),
@@ -254,26 +258,27 @@ TEST_F(RestoreTest, ABackupsErrorNamesItsFile) {
   EXPECT_EQ(r.err.find("." + name + "."), std::string::npos) << r.err;
 }
 
-// The backup is read a batch of 2,048 records at a time: a record on either
+// The backup is read a batch (kB records) at a time: a record on either
 // side of a batch's edge, the last of the database and those past its end
 // are each written back as the backup holds them, and told once.
 TEST_F(RestoreTest, ABackupOfSeveralBatchesIsWrittenBackRecordByRecord) {
   std::vector<Record> backup;
-  for (int i = 0; i < 4100; ++i)
+  for (std::size_t i = 0; i < 2 * kB + 4; ++i)
     backup.push_back(Record("Player " + std::to_string(i + 1), "P")
                          .S16(off::Strength, static_cast<int16_t>(i % 30000)));
   e2e::Sandbox::WriteFile(File("b.dat"), e2e::Concat(backup));
-  std::vector<Record> db(backup.begin(), backup.begin() + 4097);
-  for (const std::size_t n : {2047u, 2048u, 4096u}) db[n].S16(off::Strength, 31000);
+  std::vector<Record> db(backup.begin(), backup.begin() + 2 * kB + 1);
+  for (const std::size_t n : {kB - 1, kB, 2 * kB}) db[n].S16(off::Strength, 31000);
   box.WriteDb(db);
   std::string told;
-  for (const std::size_t n : {2047u, 2048u, 4096u})
+  for (const std::size_t n : {kB - 1, kB, 2 * kB})
     told += "record " + std::to_string(n + 1) + ": Strength 31000 -> " + std::to_string(n) + "\n";
-  for (const std::size_t n : {4097u, 4098u, 4099u})
+  for (const std::size_t n : {2 * kB + 1, 2 * kB + 2, 2 * kB + 3})
     told += "record " + std::to_string(n + 1) + ": RealName \"\" -> \"Player " +
             std::to_string(n + 1) + "\", LordName \"\" -> \"P\", Strength 0 -> " +
             std::to_string(n) + "\n";
-  const std::string past = "records 4098-4100 of the backup past the database's end ";
+  const std::string past = "records " + std::to_string(2 * kB + 2) + "-" +
+                           std::to_string(2 * kB + 4) + " of the backup past the database's end ";
   Result r = V({"restore", File("b.dat")});
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(r.out, told + past + "would be written back\n" +
@@ -347,7 +352,7 @@ TEST_F(RestoreTest, TheRecordsPastTheEndAreToldBatchByBatchAsTheyAreWritten) {
   // The first batch's report is some 270 kB: more than the output keeps
   // and the pipe holds, so the restore waits for the test to read it.
   Child restore({"restore", File("b.dat"), "--yes"}, RunOptions{.cwd = box.run()});
-  const uint64_t first_batch = (100 + 2048) * e2e::kRecordSize;
+  const uint64_t first_batch = (100 + kB) * e2e::kRecordSize;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::filesystem::file_size(box.Db()) < first_batch &&
          std::chrono::steady_clock::now() < deadline)
@@ -365,19 +370,23 @@ TEST_F(RestoreTest, TheRecordsPastTheEndAreToldBatchByBatchAsTheyAreWritten) {
   const Result r = restore.Finish();
   EXPECT_EQ(r.code, 1) << r.err;
   std::string told;
-  for (int n = 100; n < 2148; ++n)
+  for (std::size_t n = 100; n < 100 + kB; ++n)
     told += "record " + std::to_string(n + 1) + ": RealName \"\" -> \"" + std::string(50, 'r') +
             "\", LordName \"\" -> \"" + std::string(20, 'l') + "\", Strength 0 -> " +
             std::to_string(n) + "\n";
-  EXPECT_EQ(r.out, told +
-                       "records 101-2148 of the backup past the database's end written back\n"
-                       "records 2149-5000 of the backup past the database's end not written: the "
+  const std::string end = std::to_string(100 + kB);
+  EXPECT_EQ(r.out, told + "records 101-" + end +
+                       " of the backup past the database's end written back\n"
+                       "records " +
+                       std::to_string(101 + kB) +
+                       "-5000 of the backup past the database's end not written: the "
                        "database's end moved meanwhile; restore again\n"
-                       "restore: 2048 records written\n");
-  std::vector<Record> now(backup.begin(), backup.begin() + 2148);
+                       "restore: " +
+                       std::to_string(kB) + " records written\n");
+  std::vector<Record> now(backup.begin(), backup.begin() + 100 + kB);
   now.push_back(added);
   EXPECT_EQ(box.ReadDb(), e2e::Concat(now));
-  EXPECT_EQ(JournalLines().size(), 2048u);
+  EXPECT_EQ(JournalLines().size(), kB);
 }
 
 }  // namespace

@@ -41,9 +41,12 @@ inline constexpr uint64_t kBatchRecords = 32768;
 inline constexpr int64_t kBatchGapUs = lordlock::kPollUs + lordlock::kPollUs / 5;
 // Records an updating walk reads, changes and writes under one hold: one
 // read, New Day or the like on each record, and one write from the first
-// changed record to the last. It holds the lock about as long as a reading
-// batch; fewer would make newday --all mostly its pauses.
-inline constexpr uint64_t kUpdateBatchRecords = 2048;
+// changed record to the last, after the batch's journal lines. It holds the
+// lock a little longer than a reading batch, well under a node's poll; with
+// fewer, newday --all is mostly its pauses, and the work between two holds
+// of a night's New Day (its report and the next batch's lines) still fits in
+// the pause (doc/performance.md).
+inline constexpr uint64_t kUpdateBatchRecords = 2560;
 // The least time the lock stays free between two batches of an updating
 // walk: two polls and a fifth, since beside newday --all a waiting node's
 // sleep often overran the reading walks' gap on a busy machine and met the
