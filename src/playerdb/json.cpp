@@ -79,30 +79,70 @@ void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
 }
 
-std::optional<std::string> NameFromText(std::string_view utf8, std::string& why) {
+namespace {
+
+// The CP437 byte of each character the PC shows, the most of what a name
+// holds, found without a search; 0 for any other character, whose byte (a
+// look-alike's, or none) UnicodeToCp437 finds.
+constexpr char32_t kGlyphsBelow = 0x2670;  // the last glyph is U+266B
+const std::array<uint8_t, kGlyphsBelow>& Cp437Glyphs() {
+  static const auto kTable = [] {
+    std::array<uint8_t, kGlyphsBelow> t{};
+    for (int b = 1; b < 256; ++b) {
+      const char32_t cp = runtime::Cp437ToUnicode(static_cast<uint8_t>(b));
+      if (cp < kGlyphsBelow && runtime::UnicodeToCp437(cp) == b) t[cp] = static_cast<uint8_t>(b);
+    }
+    return t;
+  }();
+  return kTable;
+}
+
+}  // namespace
+
+bool NameFromText(std::string_view utf8, std::string& out, std::string& why) {
+  out.clear();
   // Printable ASCII is the same bytes in CP437.
-  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
-    return std::string(utf8);
-  const std::optional<std::u32string> chars = runtime::DecodeUtf8(utf8);
-  if (!chars) {
-    why = "the name is not UTF-8";
-    return std::nullopt;
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) {
+    out.assign(utf8);
+    return true;
   }
-  std::string out;
-  out.reserve(chars->size());
-  for (const char32_t ch : *chars) {
+  if (runtime::Utf8Prefix(utf8) != utf8.size()) {
+    why = "the name is not UTF-8";
+    return false;
+  }
+  const std::array<uint8_t, kGlyphsBelow>& glyphs = Cp437Glyphs();
+  for (std::size_t i = 0; i < utf8.size();) {
+    // Valid UTF-8: the lead byte says the length.
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const std::size_t more = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+    char32_t ch = more == 0 ? lead : lead & (0x3F >> more);
+    for (std::size_t k = 1; k <= more; ++k)
+      ch = ch << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    i += 1 + more;
     if (ch == 0 || ch == kCsvNul) {
       out += '\0';
-    } else if (const std::optional<uint8_t> b = runtime::UnicodeToCp437(ch)) {
-      out += static_cast<char>(*b);
-    } else {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(ch));
-      why = ch < 0x20 || ch == 0x7F ? std::string("a control character (") + hex + ") in a name"
-                                    : std::string("CP437 has no ") + hex + " in a name";
-      return std::nullopt;
+      continue;
     }
+    if (ch < kGlyphsBelow && glyphs[ch] != 0) {
+      out += static_cast<char>(glyphs[ch]);
+      continue;
+    }
+    if (const std::optional<uint8_t> b = runtime::UnicodeToCp437(ch)) {
+      out += static_cast<char>(*b);
+      continue;
+    }
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(ch));
+    why = ch < 0x20 || ch == 0x7F ? std::string("a control character (") + hex + ") in a name"
+                                  : std::string("CP437 has no ") + hex + " in a name";
+    return false;
   }
+  return true;
+}
+
+std::optional<std::string> NameFromText(std::string_view utf8, std::string& why) {
+  std::string out;
+  if (!NameFromText(utf8, out, why)) return std::nullopt;
   return out;
 }
 

@@ -9,7 +9,7 @@ namespace vaskdb::importing {
 // refusals go to `rows`.
 FieldSet Resolve(const Pending& p, const Potions_Info& now, Rows& rows) {
   FieldSet write;
-  const auto where = [&] { return "record " + std::to_string(p.n + 1); };
+  const Where where{"record", p.n + 1};
   for (const FieldLayout& d : playerdb::kFields) {
     const auto i = static_cast<std::size_t>(d.fld);
     if (!p.fields.test(i)) continue;
@@ -19,7 +19,7 @@ FieldSet Resolve(const Pending& p, const Potions_Info& now, Rows& rows) {
       if (playerdb::Fits(d, mine))
         write.set(i);
       else
-        rows.Refused(where(), d, mine);
+        rows.Refused(where, d, mine);
       continue;
     }
     if (SameIn(now, p.base, d)) {
@@ -31,7 +31,7 @@ FieldSet Resolve(const Pending& p, const Potions_Info& now, Rows& rows) {
       const std::string s = Shown(rows.enc(), d, v);
       return d.kind == Kind::Str ? "\"" + s + "\"" : s;
     };
-    rows.Problem(where() + ": " + d.name + " conflicts: " + shown(base) + " when exported, " +
+    rows.Problem(where.text() + ": " + d.name + " conflicts: " + shown(base) + " when exported, " +
                  shown(mine) + " in the import file, " + shown(theirs) + " in the database now");
   }
   return write;

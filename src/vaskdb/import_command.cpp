@@ -25,12 +25,10 @@ namespace {
 
 using importing::Checked;
 using importing::CheckedEdits;
-using importing::CsvRows;
 using importing::Edit;
 using importing::EditBatches;
 using importing::ImportFile;
 using importing::IsJsonSpace;
-using importing::JsonObjects;
 using importing::kListedProblems;
 using importing::kSingleWrites;
 using importing::Plural;
@@ -82,29 +80,17 @@ int Import(Context& ctx, const std::string& path, const Invocation& inv) {
                  ? Format::Json
                  : Format::Csv;
   }
-  // The rows counted first, before any is parsed.
-  JsonObjects objects;
-  CsvRows lines;
-  uint64_t bytes = 0;
-  for (Source counting(file, inv.file, most + 1); !counting.at_end();) {
-    counting.More();
-    if (format == Format::Json)
-      objects.Count(counting.text());
-    else
-      lines.Count(counting.text());
-    bytes += counting.text().size();
-    counting.Take(counting.text().size());
-  }
-  if (bytes > most) throw too_large(bytes);
-  const uint64_t given = format == Format::Json ? objects.objects() : lines.rows();
-  if (given > records)
-    throw UsageError("import: " + runtime::ShownPath(inv.file) + " holds " +
-                     Plural(given, "row", "rows") + ", more than the " +
-                     Plural(records, "record", "records") + " of the database: nothing read");
-
-  const ImportFile f{file, inv.file, bytes, format};
+  // The rows are counted as they are checked: a file that holds more than
+  // the database is refused for that, whatever else is wrong with it.
+  const ImportFile whole{file, inv.file, most + 1, format};
   Rows rows(ctx.enc, records);
-  const Checked checked = importing::Check(f, rows, ctx.clock, path);
+  const Checked checked = importing::Check(whole, rows, ctx.clock, path);
+  if (checked.bytes > most) throw too_large(checked.bytes);
+  if (checked.given > records)
+    throw UsageError("import: " + runtime::ShownPath(inv.file) + " holds " +
+                     Plural(checked.given, "row", "rows") + ", more than the " +
+                     Plural(records, "record", "records") + " of the database: nothing read");
+  const ImportFile f{file, inv.file, checked.bytes, format};
   if (rows.problems() != 0) {
     const std::vector<std::string> listed = rows.listed();
     for (const std::string& p : listed) ctx.err.Put("vaskdb: import: " + p + "\n");

@@ -1,6 +1,7 @@
 // The import's CSV, as the export writes it: a header naming the fields,
 // then one row a record.
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -92,17 +93,47 @@ std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::stri
   }
 }
 
-// The next row from `src`, taken; false at the end, or with `why` set on a
-// quote left open or on text that is not UTF-8 (a spreadsheet may save in
-// its own code page). `line` is the file's line at which the row starts.
-bool NextCsvRow(Source& src, std::vector<std::string>& row, std::string& why, uint64_t& line) {
+// The next row from `src`, taken, its cells in `cells`: views of the text
+// read, or of `row`, until the next row is read. False at the end, or with
+// `why` set on a quote left open or on text that is not UTF-8 (a spreadsheet
+// may save in its own code page). `line` is the file's line at which the row
+// starts.
+bool NextCsvRow(Source& src, CsvRows& count, std::vector<std::string>& row,
+                std::vector<std::string_view>& cells, std::string& why, uint64_t& line) {
   for (;;) {
-    const std::size_t n = NextCsvRow(src.text(), src.at_end(), row, why);
+    // A line without a quote, as an export's rows are, is cut into its
+    // cells where it lies.
+    const std::string_view text = src.text();
+    const auto* lf = static_cast<const char*>(std::memchr(text.data(), '\n', text.size()));
+    if (lf == nullptr && !src.at_end()) {
+      src.More();
+      continue;
+    }
+    const std::string_view all = text.substr(0, lf != nullptr ? lf - text.data() : text.size());
+    if (!all.empty() && all.find('"') == std::string_view::npos &&
+        runtime::Utf8Prefix(all) == all.size()) {
+      // A CR ends the row only before its LF.
+      const std::string_view cut =
+          lf != nullptr && all.back() == '\r' ? all.substr(0, all.size() - 1) : all;
+      count.CountUnquoted(all, lf != nullptr);
+      line += lf != nullptr;
+      src.Take(all.size() + (lf != nullptr));
+      if (cut.empty()) continue;  // an empty line is no row
+      cells.clear();
+      for (std::size_t at = 0;;) {
+        const std::size_t comma = cut.find(',', at);
+        cells.push_back(cut.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+      }
+      return true;
+    }
+    const std::size_t n = NextCsvRow(text, src.at_end(), row, why);
     if (n == std::string_view::npos) {
       src.More();
       continue;
     }
-    const std::string_view taken = src.text().substr(0, n);
+    const std::string_view taken = text.substr(0, n);
     const std::size_t whole = runtime::Utf8Prefix(taken);
     const auto lines_in = [&](std::size_t end) {
       return static_cast<uint64_t>(
@@ -113,7 +144,9 @@ bool NextCsvRow(Source& src, std::vector<std::string>& row, std::string& why, ui
       return false;
     }
     line += lines_in(n);
+    count.Count(taken);
     src.Take(n);
+    cells.assign(row.begin(), row.end());
     return n != 0 && why.empty();
   }
 }
@@ -143,7 +176,7 @@ namespace {
 
 class CsvRowsRead : public RowReader {
  public:
-  CsvRowsRead(Source& src, Rows& rows) : src_(src), rows_(rows) {}
+  CsvRowsRead(Source& src, Rows& rows, CsvRows& count) : src_(src), rows_(rows), count_(count) {}
 
   bool Next() override {
     if (done_) return false;
@@ -154,7 +187,7 @@ class CsvRowsRead : public RowReader {
         return false;
       }
     }
-    if (NextCsvRow(src_, cell_, why_, at_line_)) {
+    if (NextCsvRow(src_, count_, row_, cell_, why_, at_line_)) {
       TakeRow(line_++);
       return true;
     }
@@ -166,10 +199,11 @@ class CsvRowsRead : public RowReader {
  private:
   // The header's columns; false when no row can be read by it.
   bool ReadHeader() {
-    if (!NextCsvRow(src_, header_, why_, at_line_)) {
+    if (!NextCsvRow(src_, count_, row_, cell_, why_, at_line_)) {
       rows_.Problem(why_.empty() ? "the file holds no header row" : why_);
       return false;
     }
+    header_.assign(cell_.begin(), cell_.end());
     FieldSet given;
     for (std::size_t c = 0; c < header_.size(); ++c) {
       columns_.push_back(nullptr);
@@ -194,10 +228,9 @@ class CsvRowsRead : public RowReader {
   }
 
   void TakeRow(uint64_t line) {
-    std::string where = "row " + std::to_string(line);
     if (cell_.size() != header_.size()) {
-      rows_.Problem(where + ": " + std::to_string(cell_.size()) + " cells, the header has " +
-                    std::to_string(header_.size()));
+      rows_.Problem(Where{"row", line}.text() + ": " + std::to_string(cell_.size()) +
+                    " cells, the header has " + std::to_string(header_.size()));
       return;
     }
     // The record number as a typed number is taken: no plus sign.
@@ -205,19 +238,21 @@ class CsvRowsRead : public RowReader {
     if (const auto n = runtime::TypedNumber(cell_[static_cast<std::size_t>(record_column_)]))
       rec = RecordNumber(*n);
     if (!rec) {
-      rows_.Problem(where + ": no record number of 1 or more");
+      rows_.Problem(Where{"row", line}.text() + ": no record number of 1 or more");
       return;
     }
-    where = "record " + std::to_string(*rec);
+    const Where where{"record", *rec};
     std::optional<Potions_Info> base;
     if (base_column_ >= 0 && !cell_[static_cast<std::size_t>(base_column_)].empty()) {
       base = BaseFromText(cell_[static_cast<std::size_t>(base_column_)]);
       if (!base) {
-        rows_.Problem(where + ": \"base\" is not the base an export gives");
+        rows_.Problem(where.text() + ": \"base\" is not the base an export gives");
         return;
       }
     }
-    cells_.clear();
+    // Written in place: a cell a column, at most.
+    if (cells_.size() < cell_.size()) cells_.resize(cell_.size());
+    std::size_t k = 0;
     for (std::size_t c = 0; c < cell_.size(); ++c) {
       const FieldLayout* d = columns_[c];
       if (d == nullptr) continue;
@@ -225,22 +260,24 @@ class CsvRowsRead : public RowReader {
       if (d->kind == Kind::Str) {
         // The export's escape of a text a spreadsheet would evaluate.
         if (!text_of_cell.empty() && text_of_cell[0] == '\'') text_of_cell.remove_prefix(1);
-        if (std::optional<Value> v = rows_.Name(where, *d, text_of_cell))
-          cells_.push_back({d, std::move(*v)});
+        if (const std::optional<std::string_view> name = rows_.Name(where, *d, text_of_cell))
+          cells_[k++] = {d, 0, *name};
       } else if (const std::optional<int64_t> n = playerdb::NumberFromText(*d, text_of_cell)) {
-        cells_.push_back({d, Value{*n, {}}});
+        cells_[k++] = {d, *n, {}};
       } else {
-        rows_.Problem(where + ": " + d->name + " takes " +
+        rows_.Problem(where.text() + ": " + d->name + " takes " +
                       (d->kind == Kind::Flag ? playerdb::Takes(*d) : "a whole number"));
       }
     }
-    rows_.Take(*rec, where, base, cells_);
+    rows_.Take(*rec, base ? &*base : nullptr, std::span(cells_).first(k));
   }
 
   Source& src_;
   Rows& rows_;
+  CsvRows& count_;
   std::string why_;
-  std::vector<std::string> header_, cell_;
+  std::vector<std::string> header_, row_;
+  std::vector<std::string_view> cell_;  // the row's cells
   std::vector<const FieldLayout*> columns_;
   std::vector<Cell> cells_;
   int record_column_ = -1, base_column_ = -1;
@@ -250,8 +287,8 @@ class CsvRowsRead : public RowReader {
 
 }  // namespace
 
-std::unique_ptr<RowReader> CsvRowReader(Source& src, Rows& rows) {
-  return std::make_unique<CsvRowsRead>(src, rows);
+std::unique_ptr<RowReader> CsvRowReader(Source& src, Rows& rows, CsvRows& count) {
+  return std::make_unique<CsvRowsRead>(src, rows, count);
 }
 
 }  // namespace vaskdb::importing

@@ -18,6 +18,10 @@ using playerdb::kFields;
 bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
                   std::size_t keep, Checked& c) {
   FileRows file_rows(f, rows);
+  const auto counted = [&] {
+    c.given = file_rows.given();
+    c.bytes = file_rows.bytes();
+  };
   std::optional<Pending> next;
   bool out_of_order = false;
   const auto take_next = [&] {
@@ -70,7 +74,10 @@ bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const 
       c.held.back().base = *now;
     }
   };
-  if (!take_next()) return !out_of_order;
+  if (!take_next()) {
+    counted();
+    return !out_of_order;
+  }
   playerdb::Database db(clock, path, playerdb::OpenMode::ReadOnly);
   db.Walk(next->n, [&](uint64_t n, const Potions_Info& r) {
     if (n < next->n) return playerdb::Step::Next;
@@ -88,6 +95,7 @@ bool CheckInOrder(const ImportFile& f, Rows& rows, runtime::Clock& clock, const 
     checked(FieldSet{}, nullptr);
     take_next();
   }
+  counted();
   return !out_of_order;
 }
 
@@ -98,6 +106,8 @@ void CheckHeld(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std
   FileRows file_rows(f, rows);
   std::vector<Pending>& pending = c.held;
   for (std::optional<Pending> p; (p = file_rows.Next());) pending.push_back(std::move(*p));
+  c.given = file_rows.given();
+  c.bytes = file_rows.bytes();
   std::sort(pending.begin(), pending.end(),
             [](const Pending& a, const Pending& b) { return a.n < b.n; });
   rows.Checking(true);
@@ -130,16 +140,36 @@ void CheckHeld(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std
 
 }  // namespace
 
-FileRows::FileRows(const ImportFile& f, Rows& rows) : src_(f.file, f.name, f.bytes), rows_(rows) {
+FileRows::FileRows(const ImportFile& f, Rows& rows)
+    : src_(f.file, f.name, f.bytes), rows_(rows), format_(f.format) {
   // A spreadsheet saves its CSV with a UTF-8 byte-order mark in front.
-  if (src_.Holds(2) && src_.text().substr(0, 3) == "\xEF\xBB\xBF") src_.Take(3);
-  reader_ = f.format == Format::Json ? JsonRowReader(src_, rows_) : CsvRowReader(src_, rows_);
+  if (src_.Holds(2) && src_.text().substr(0, 3) == "\xEF\xBB\xBF") {
+    // Counted as any other text: the mark fills the CSV's first line.
+    objects_.Count(src_.text().substr(0, 3));
+    lines_.Count(src_.text().substr(0, 3));
+    src_.Take(3);
+  }
+  reader_ = f.format == Format::Json ? JsonRowReader(src_, rows_, objects_)
+                                     : CsvRowReader(src_, rows_, lines_);
 }
 
 std::optional<Pending> FileRows::Next() {
   std::vector<Pending>& pending = rows_.pending();
-  while (pending.empty())
-    if (!reader_->Next()) return std::nullopt;
+  while (pending.empty()) {
+    if (reader_->Next()) continue;
+    // The rest of the file, past a row that ends the reading.
+    for (;;) {
+      const std::string_view rest = src_.text();
+      if (format_ == Format::Json)
+        objects_.Count(rest);
+      else
+        lines_.Count(rest);
+      src_.Take(rest.size());
+      if (src_.at_end()) break;
+      src_.More();
+    }
+    return std::nullopt;
+  }
   std::optional<Pending> p = std::move(pending.front());
   pending.clear();
   return p;

@@ -34,21 +34,32 @@ struct ImportFile {
   Format format;
 };
 
-// The file's rows, read from its start.
+// The file's rows, read from its start, and counted.
 class FileRows {
  public:
   FileRows(const ImportFile& f, Rows& rows);
-  // The next row that may change its record, taken out of `rows`.
+  // The next row that may change its record, taken out of `rows`. At the
+  // end the rest of the file, which no row was read from, is counted too.
   std::optional<Pending> Next();
+  // Once Next() has ended: the rows the file holds, as JsonObjects and
+  // CsvRows count them, and the bytes read.
+  uint64_t given() const { return format_ == Format::Json ? objects_.objects() : lines_.rows(); }
+  uint64_t bytes() const { return src_.read(); }
 
  private:
   Source src_;
   Rows& rows_;
+  Format format_;
+  JsonObjects objects_;
+  CsvRows lines_;
   std::unique_ptr<RowReader> reader_;
 };
 
 // What the check found.
 struct Checked {
+  // The rows the file holds, counted, and its bytes read: both are told
+  // before any problem the rows have.
+  uint64_t given = 0, bytes = 0;
   // The rows came in record order. Of each row that may change its record
   // the check then keeps, in the file's order, its fields to write (none
   // when nothing is to be written) and its mark; of a row without a base,
@@ -71,8 +82,8 @@ struct Checked {
   bool all_held() const { return edits <= held.size(); }
 };
 
-// Every row of the file, checked against the database now. Problems go to
-// `rows`; nothing is written. `keep`: the most kept of the edits (other
+// Every row of the file, checked against the database now, and the file
+// counted. Problems go to `rows`; nothing is written. `keep`: the most kept of the edits (other
 // figures are for the tests of the file read again).
 Checked Check(const ImportFile& f, Rows& rows, runtime::Clock& clock, const std::string& path,
               std::size_t keep = kStoredBytes);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "import_rows.h"
 #include "runtime/files.h"
@@ -22,33 +23,39 @@ inline bool IsJsonSpace(char c) {
 }
 
 // The import file, read a piece at a time: what is held is the text not yet
-// taken, so a fresh export of any size is read in little memory.
+// taken, so a fresh export of any size is read in little memory. The pieces
+// are read into one buffer, kept from piece to piece.
 class Source {
  public:
   // Reads at most `bytes` of the file.
   Source(const runtime::FileToRead& file, const std::string& name, uint64_t bytes)
       : file_(file), name_(name), bytes_(bytes) {}
 
-  std::string_view text() const { return std::string_view(held_).substr(start_); }
+  std::string_view text() const { return std::string_view(held_.data() + start_, end_ - start_); }
   bool at_end() const { return at_end_; }
   // The file's byte at which text() starts, counted from 1.
-  uint64_t byte() const { return read_ - (held_.size() - start_) + 1; }
+  uint64_t byte() const { return read_ - (end_ - start_) + 1; }
+  // The bytes read so far.
+  uint64_t read() const { return read_; }
   void Take(std::size_t n) { start_ += n; }
   // Reads on: at least as much again as is held, so that a row read again
-  // after each piece costs no more than twice its length in all.
+  // after each piece costs no more than twice its length in all. The text
+  // held moves: views of it end here.
   void More() {
-    held_.erase(0, start_);
+    const std::size_t held = end_ - start_;
+    if (start_ != 0) std::memmove(held_.data(), held_.data() + start_, held);
     start_ = 0;
-    const uint64_t want = std::min(std::max<uint64_t>(kPiece, held_.size()), bytes_ - read_);
-    runtime::WholeFile piece = runtime::ReadOpened(file_, want, read_);
-    if (piece.error != 0)
-      throw UsageError("import: " + runtime::ShownPath(name_) + ": " + std::strerror(piece.error));
-    if (piece.bytes.empty()) at_end_ = true;
-    read_ += piece.bytes.size();
-    if (held_.empty())
-      held_.swap(piece.bytes);  // no copy of a piece that starts afresh
-    else
-      held_ += piece.bytes;
+    end_ = held;
+    const auto want =
+        static_cast<std::size_t>(std::min(std::max<uint64_t>(kPiece, held), bytes_ - read_));
+    if (held_.size() < held + want) held_.resize(held + want);
+    uint64_t got = 0;
+    const int err = runtime::ReadOpenedInto(file_, held_.data() + held, want, read_, got);
+    if (err != 0)
+      throw UsageError("import: " + runtime::ShownPath(name_) + ": " + std::strerror(err));
+    if (got == 0) at_end_ = true;
+    read_ += got;
+    end_ += static_cast<std::size_t>(got);
   }
   // Whether text() holds more than `n` bytes, reading on as needed.
   bool Holds(std::size_t n) {
@@ -68,8 +75,8 @@ class Source {
   const std::string& name_;
   uint64_t bytes_;
   uint64_t read_ = 0;
-  std::string held_;
-  std::size_t start_ = 0;
+  std::vector<char> held_;
+  std::size_t start_ = 0, end_ = 0;
   bool at_end_ = false;
 };
 
@@ -78,6 +85,12 @@ class Source {
 class JsonObjects {
  public:
   void Count(std::string_view text);
+  // Count of an object's text that holds no bracket outside its strings,
+  // nor a backslash, as the one-pass reader takes it: known at once.
+  void CountFlat(std::string_view text) {
+    if (in_string_ || escaped_) return Count(text);
+    objects_ += open_.empty() || (open_.size() == 1 && open_[0] == '[');
+  }
   uint64_t objects() const { return objects_; }
 
  private:
@@ -88,7 +101,9 @@ class JsonObjects {
 
 // The file's rows, parsed one at a time: Next() takes the next row into
 // `rows`, which tells any problem of the file, and is false once there is
-// none left.
+// none left. Each reader counts the text it takes as the counting of the
+// whole file would, so that the rest of the file, past the rows read, is
+// all that is counted apart.
 class RowReader {
  public:
   virtual ~RowReader() = default;
@@ -97,7 +112,7 @@ class RowReader {
 
 // The export's JSON: an array of objects, or objects one after the other,
 // each parsed and taken on its own.
-std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows);
+std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows, JsonObjects& count);
 
 // The rows of a CSV text after its header, counted piece by piece without
 // parsing them: its lines that hold something, but for line ends inside
@@ -105,6 +120,20 @@ std::unique_ptr<RowReader> JsonRowReader(Source& src, Rows& rows);
 class CsvRows {
  public:
   void Count(std::string_view text);
+  // Count of a line that holds no quote, read to its line end (`ended`) or
+  // to the file's end, the LF not in `line`: known at once.
+  void CountUnquoted(std::string_view line, bool ended) {
+    const bool filled = line.find_first_not_of('\r') != std::string_view::npos;
+    if (quoted_) {
+      filled_ |= filled || ended;
+      return;
+    }
+    filled_ |= filled;
+    if (ended) {
+      lines_ += filled_;
+      filled_ = false;
+    }
+  }
   uint64_t rows() const {
     const uint64_t lines = lines_ + filled_;
     return lines == 0 ? 0 : lines - 1;
@@ -116,6 +145,6 @@ class CsvRows {
 };
 
 // The CSV's header, then each row, taken.
-std::unique_ptr<RowReader> CsvRowReader(Source& src, Rows& rows);
+std::unique_ptr<RowReader> CsvRowReader(Source& src, Rows& rows, CsvRows& count);
 
 }  // namespace vaskdb::importing

@@ -37,20 +37,30 @@ std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v) {
 // Whether the field's bytes can hold `v` as it is: a name within its
 // capacity, a number within its width. A value they cannot hold differs
 // from every value a record has.
-bool Storable(const FieldLayout& d, const Value& v) {
-  switch (d.kind) {
+bool Storable(const Cell& c) {
+  switch (c.d->kind) {
     case Kind::Str:
-      return v.str.size() <= d.cap;
+      return c.str.size() <= c.d->cap;
     case Kind::U8:
     case Kind::Flag:
-      return v.num >= 0 && v.num <= UINT8_MAX;
+      return c.num >= 0 && c.num <= UINT8_MAX;
     case Kind::S16:
-      return v.num >= INT16_MIN && v.num <= INT16_MAX;
+      return c.num >= INT16_MIN && c.num <= INT16_MAX;
     case Kind::S32:
-      return v.num >= INT32_MIN && v.num <= INT32_MAX;
+      return c.num >= INT32_MIN && c.num <= INT32_MAX;
   }
   return false;
 }
+
+namespace {
+
+// playerdb::Fits of the cell's value, without making it.
+bool Fits(const Cell& c) {
+  if (!c.d->editable) return false;
+  return c.d->kind == Kind::Str ? playerdb::NameFits(*c.d, c.str) : playerdb::InLimits(*c.d, c.num);
+}
+
+}  // namespace
 
 std::optional<uint64_t> RecordNumber(int64_t v) {
   if (v < 1 || static_cast<uint64_t>(v) > static_cast<uint64_t>(INT64_MAX) / playerdb::kRecordSize)
@@ -68,43 +78,47 @@ bool GivenBefore(FieldSet& given, const FieldLayout& d) {
 }
 
 // "record 3: Strength=40000 refused: Strength takes ...", as set says it.
-void Rows::Refused(const std::string& where, const FieldLayout& d, const std::string& shown,
+void Rows::Refused(const Where& where, const FieldLayout& d, const std::string& shown,
                    const std::string& why) {
-  Problem(where + ": " + d.name + "=" + shown + " refused: " + d.name +
+  Problem(where.text() + ": " + d.name + "=" + shown + " refused: " + d.name +
           (d.editable ? " takes " + playerdb::Takes(d) : " is display-only") +
           (why.empty() ? "" : "; " + why));
 }
 
-void Rows::Refused(const std::string& where, const FieldLayout& d, const Value& v) {
+void Rows::Refused(const Where& where, const FieldLayout& d, const Value& v) {
   Refused(where, d, Shown(enc_, d, v), d.kind == Kind::Str ? playerdb::NameRefusal(d, v.str) : "");
 }
 
-void Rows::Take(uint64_t record, const std::string& where, const std::optional<Potions_Info>& base,
-                std::vector<Cell>& cells) {
+void Rows::Take(uint64_t record, const Potions_Info* base, std::span<const Cell> cells) {
+  names_used_ = 0;
+  const Where where{"record", record};
   if (record > records_) {
-    Problem(where + ": " + NoRecord(record));
+    Problem(where.text() + ": " + NoRecord(record));
     return;
   }
   if (seen_[record - 1]) {
-    Problem(where + ": given twice");
+    Problem(where.text() + ": given twice");
     return;
   }
   seen_[record - 1] = true;
   Pending p;
   p.n = record - 1;
-  p.has_base = base.has_value();
-  if (base) p.base = *base;
-  if (!base) ++without_base_;
-  for (Cell& c : cells) {
+  p.has_base = base != nullptr;
+  if (base != nullptr) p.base = *base;
+  if (base == nullptr) ++without_base_;
+  for (const Cell& c : cells) {
     const FieldLayout& d = *c.d;
-    if (base && Holds(*base, d, c.v)) continue;  // as exported
+    if (base != nullptr && Holds(*base, c)) continue;  // as exported
     // Edited: the field's rule decides now. Without a base, a value
     // equal to the file's is taken as it is, so that waits for the file.
-    if (!Storable(d, c.v) || (base && !playerdb::Fits(d, c.v))) {
-      Refused(where, d, c.v);
+    if (!Storable(c) || (base != nullptr && !Fits(c))) {
+      Refused(where, d, c.value());
       continue;
     }
-    playerdb::SetValue(p.edited, d, c.v);
+    if (d.kind == Kind::Str)
+      p.edited.SetStr(d.fld, c.str);
+    else
+      p.edited.SetNum(d.fld, static_cast<int32_t>(c.num));
     p.fields.set(static_cast<std::size_t>(d.fld));
   }
   if (p.fields.any()) pending_.push_back(p);
@@ -120,6 +134,7 @@ std::vector<std::string> Rows::listed() const {
 void Rows::Restart() {
   seen_.assign(seen_.size(), false);
   pending_.clear();
+  names_used_ = 0;
   shown_.clear();
   checked_shown_.clear();
   checking_ = false;
@@ -141,17 +156,16 @@ uint32_t Mark(const Pending& p) {
 }
 
 // A name's text from the file as its bytes; a refusal says why.
-std::optional<Value> Rows::Name(const std::string& where, const FieldLayout& d,
-                                std::string_view text) {
-  std::string why;
-  std::optional<std::string> bytes = playerdb::NameFromText(text, why);
-  if (!bytes) {
-    Refused(where, d, Quoted(text), why);
+std::optional<std::string_view> Rows::Name(const Where& where, const FieldLayout& d,
+                                           std::string_view text) {
+  if (names_used_ == names_.size()) names_.emplace_back();
+  std::string& bytes = names_[names_used_];
+  if (!playerdb::NameFromText(text, bytes, why_)) {
+    Refused(where, d, Quoted(text), why_);
     return std::nullopt;
   }
-  Value v;
-  v.str = std::move(*bytes);
-  return v;
+  ++names_used_;
+  return std::string_view(bytes);
 }
 
 }  // namespace vaskdb::importing

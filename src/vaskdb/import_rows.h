@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +35,19 @@ std::string Quoted(std::string_view text);
 // A value as a message shows it: a name in the terminal's encoding.
 std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v);
 
-// Whether the field's bytes can hold `v` as it is: a name within its
+// A value read for a field: a name's CP437 bytes, or a number.
+struct Cell {
+  const FieldLayout* d = nullptr;
+  int64_t num = 0;
+  std::string_view str;  // of the file's text, or of the names kept by Rows
+
+  Value value() const { return Value{num, std::string(str)}; }
+};
+
+// Whether the field's bytes can hold the value as it is: a name within its
 // capacity, a number within its width. A value they cannot hold differs
 // from every value a record has.
-bool Storable(const FieldLayout& d, const Value& v);
+bool Storable(const Cell& c);
 
 std::optional<uint64_t> RecordNumber(int64_t v);
 
@@ -45,19 +56,22 @@ std::optional<uint64_t> RecordNumber(int64_t v);
 inline bool SameIn(const Potions_Info& a, const Potions_Info& b, const FieldLayout& d) {
   return d.kind == Kind::Str ? a.StrView(d.fld) == b.StrView(d.fld) : a.Num(d.fld) == b.Num(d.fld);
 }
-inline bool Holds(const Potions_Info& r, const FieldLayout& d, const Value& v) {
-  return d.kind == Kind::Str ? v.num == 0 && r.StrView(d.fld) == v.str
-                             : v.str.empty() && r.Num(d.fld) == v.num;
+inline bool Holds(const Potions_Info& r, const Cell& c) {
+  return c.d->kind == Kind::Str ? r.StrView(c.d->fld) == c.str : r.Num(c.d->fld) == c.num;
 }
+
+// Where in the file a message is about: "row 3", "object 2", "record 7",
+// made only for a message.
+struct Where {
+  const char* what;
+  uint64_t n;
+
+  std::string text() const { return what + (" " + std::to_string(n)); }
+};
 
 // A field named twice for one record, as set refuses it: which value was
 // meant cannot be told.
 bool GivenBefore(FieldSet& given, const FieldLayout& d);
-
-struct Cell {
-  const FieldLayout* d;
-  Value v;
-};
 
 // A record that the import may change. Once checked against the file, the
 // same entry says what it becomes, in place: a million of them take no
@@ -100,23 +114,30 @@ class Rows {
   const Encoding& enc() const { return enc_; }
 
   // "record 3: Strength=40000 refused: Strength takes ...", as set says it.
-  void Refused(const std::string& where, const FieldLayout& d, const std::string& shown,
+  void Refused(const Where& where, const FieldLayout& d, const std::string& shown,
                const std::string& why);
-  void Refused(const std::string& where, const FieldLayout& d, const Value& v);
+  void Refused(const Where& where, const FieldLayout& d, const Value& v);
 
-  // Row `record`'s cells, checked against its base: kept when they may
-  // change the record.
-  void Take(uint64_t record, const std::string& where, const std::optional<Potions_Info>& base,
-            std::vector<Cell>& cells);
+  // Row `record`'s cells, checked against its base (none when null): kept
+  // when they may change the record. The names read for the row are then
+  // let go.
+  void Take(uint64_t record, const Potions_Info* base, std::span<const Cell> cells);
 
-  // A name's text from the file as its bytes; a refusal says why.
-  std::optional<Value> Name(const std::string& where, const FieldLayout& d, std::string_view text);
+  // A name's text from the file as its bytes, kept until the row is taken;
+  // a refusal says why.
+  std::optional<std::string_view> Name(const Where& where, const FieldLayout& d,
+                                       std::string_view text);
 
  private:
   const Encoding& enc_;
   uint64_t records_;
   std::vector<bool> seen_;
   std::vector<Pending> pending_;
+  // The names of the row being read, their room kept from row to row (a
+  // deque: a name stays where it is while the next is added).
+  std::deque<std::string> names_;
+  std::size_t names_used_ = 0;
+  std::string why_;
   std::vector<std::string> shown_, checked_shown_;
   bool checking_ = false;
   uint64_t problems_ = 0;

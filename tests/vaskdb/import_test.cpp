@@ -342,6 +342,40 @@ TEST_F(ImportTest, AFileBeyondTheDatabasesMeasureIsRefused) {
   EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Ann", "A"), Record("Bo", "B")}));
 }
 
+// The rows are counted over the whole file, whatever stops their reading
+// and whichever way each is read: past a syntax error, a character beyond
+// CP437 or text that is not UTF-8; a quote inside a CSV cell counts as one
+// that opens, and a byte-order mark fills the first line.
+TEST_F(ImportTest, TheRowsAreCountedOverTheWholeFile) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string err;  // after "vaskdb: import: "
+  };
+  const std::string more = " rows, more than the 2 records of the database: nothing read\n";
+  const Case cases[] = {
+      {"PastASyntaxError", R"([{"record":1},{"record":2} {"record":1},{}])", "holds 4" + more},
+      {"PastAControlCharacter", "[{\"record\":1,\"RealName\":\"a\x01\"},{},{}]", "holds 3" + more},
+      {"PastTextThatIsNotUtf8", "record,Strength\r\n1,\xff\r\n2,1\r\n1,1\r\n", "holds 3" + more},
+      {"AQuoteInsideACellOpens", "record,RealName\r\n1,a\"b\r\n2,c\r\n2,c\r\n3,d\"\r\n",
+       "record 2: given twice\nvaskdb: import: record 3: no record 3 in the database\n"
+       "vaskdb: import: nothing written: 2 problems\n"},
+      {"TheMarkFillsTheFirstLine", "\xEF\xBB\xBF\r\n1,1\r\n1,1\r\n1,1\r\n", "holds 3" + more},
+      {"LinesOfCarriageReturnsAreNone", "record,Strength\r\n\r\r\n\r\n2,1\r\n\r\r\n",
+       "row 2: 1 cells, the header has 2\nvaskdb: import: row 4: 1 cells, the header has 2\n"
+       "vaskdb: import: nothing written: 2 problems\n"},
+  };
+  for (const Case& c : cases) {
+    box.WriteDb({Record("Ann", "A"), Record("Bo", "B")});
+    e2e::Sandbox::WriteFile(File("x"), c.text);
+    const Result r = V({"import", File("x")});
+    const std::string where = c.err.starts_with("holds") ? File("x") + " " : "";
+    EXPECT_EQ(r.err, "vaskdb: import: " + where + c.err) << c.name;
+    EXPECT_EQ(r.code, where.empty() ? 1 : 2) << c.name;
+    EXPECT_EQ(box.ReadDb(), e2e::Concat({Record("Ann", "A"), Record("Bo", "B")})) << c.name;
+  }
+}
+
 // A NUL in a name goes into the journal as itself: the line gives the bytes
 // back, so undo finds the file holding the entry's new name and puts the old
 // one back.
@@ -443,7 +477,7 @@ INSTANTIATE_TEST_SUITE_P(StandIns, RoundTripTest,
                          ::testing::Values(StandIn::FakeGame, StandIn::ForeignNode),
                          [](const auto& info) {
                            return std::string(info.param == StandIn::FakeGame ? "FakeGame"
-                                                                               : "ForeignNode");
+                                                                              : "ForeignNode");
                          });
 
 // The operator's edit of a counter the game played on since the export is a

@@ -31,6 +31,9 @@ inline constexpr char32_t kCsvNul = U'\u2400';
 // kCsvNul a NUL. Nothing, with `why` ("CP437 has no U+4E2D in a name"),
 // when a character has no byte.
 std::optional<std::string> NameFromText(std::string_view utf8, std::string& why);
+// The same into `out`, whose room a reader of many names keeps; false when
+// a character has no byte.
+bool NameFromText(std::string_view utf8, std::string& out, std::string& why);
 // Any text as a JSON string, quotes included: valid UTF-8 kept, control
 // characters escaped, every byte of invalid UTF-8 as U+FFFD.
 void AppendJsonString(std::string& out, std::string_view text);
