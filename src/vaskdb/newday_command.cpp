@@ -83,7 +83,9 @@ class ResetLines {
       Rule& t = rules_[i];
       const std::string text = std::string(RuleText(rules[i])) + " (was ";
       t.size = static_cast<uint8_t>(text.copy(t.text, sizeof t.text));
-      t.field = &playerdb::FieldOf(rules[i].fld);
+      const playerdb::FieldLayout& d = playerdb::FieldOf(rules[i].fld);
+      t.offset = d.offset;
+      t.width = static_cast<uint8_t>(d.width());
     }
   }
 
@@ -104,10 +106,17 @@ class ResetLines {
       p += head_size;
       std::memcpy(p, rule.text, kTextRoom);
       p += rule.size;
-      if (rule.field->width() == 1)  // a count, the player number, a flag
-        p = playerdb::PutByte(p, was.raw[rule.field->offset]);
+      // As Num widens it: a count, the player number or a flag is a byte.
+      const uint8_t* b = was.raw.data() + rule.offset;
+      if (rule.width == 1)
+        p = playerdb::PutByte(p, b[0]);
+      else if (rule.width == 2)
+        p = playerdb::PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8)));
       else
-        p = playerdb::PutSigned(p, was.Num(rule.field->fld));
+        p = playerdb::PutSigned(
+            p, static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                    static_cast<uint32_t>(b[2]) << 16 |
+                                    static_cast<uint32_t>(b[3]) << 24));
       *p++ = ')';
       *p++ = '\n';
     }
@@ -122,7 +131,7 @@ class ResetLines {
   struct Rule {
     char text[kTextRoom];
     uint8_t size = 0;
-    const playerdb::FieldLayout* field = nullptr;
+    uint8_t offset = 0, width = 0;  // its field's, a number's
   };
   std::array<Rule, std::numeric_limits<playerdb::RuleBits>::digits> rules_{};
 };
