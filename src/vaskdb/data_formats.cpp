@@ -1,7 +1,9 @@
 // JSON and CSV: every field under the name the record layout gives it.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -132,7 +134,7 @@ char* PutBase(char* p, const playerdb::Potions_Info& r) {
 std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text) {
   if (text.size() != 1 + 2 * playerdb::kRecordSize || (text[0] != 'x' && text[0] != 'X'))
     return std::nullopt;
-  // Each character's digit, -1 for none: an import reads a base a row.
+  // Each character's digit, -1 for none.
   static constexpr auto kDigit = [] {
     std::array<int8_t, 256> t{};
     for (int c = 0; c < 256; ++c)
@@ -140,10 +142,33 @@ std::optional<playerdb::Potions_Info> BaseFromText(std::string_view text) {
     return t;
   }();
   playerdb::Potions_Info r;
+  const char* hex = text.data() + 1;
+  std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // An import reads a base a row: eight digits at a time, four bytes.
+    constexpr uint64_t k1 = 0x0101010101010101u, k80 = 0x8080808080808080u;
+    for (; i + 4 <= playerdb::kRecordSize; i += 4) {
+      uint64_t w;
+      std::memcpy(&w, hex + 2 * i, 8);
+      // A digit is 0 to 9 past '0'; a letter, in lower case, 1 to 6 past
+      // '`' (no byte's sum below carries into the next).
+      const uint64_t lower = w | (k1 * 0x20), digit = w ^ (k1 * '0'), letter = lower ^ (k1 * '`');
+      const uint64_t is_digit = ~((((digit & ~k80) + k1 * 0x76) | digit)) & k80;
+      const uint64_t is_letter =
+          ~((((letter & ~k80) + k1 * 0x79) | letter)) & ((letter & ~k80) + k1 * 0x7F) & k80;
+      if ((is_digit | is_letter) != k80) return std::nullopt;
+      const uint64_t v = (lower & (k1 * 0x0F)) + ((lower >> 6) & k1) * 9;
+      uint64_t b = ((v << 4) | (v >> 8)) & 0x00FF00FF00FF00FFu;
+      b = (b | (b >> 8)) & 0x0000FFFF0000FFFFu;
+      b = (b | (b >> 16)) & 0xFFFFFFFFu;
+      const auto bytes = static_cast<uint32_t>(b);
+      std::memcpy(r.raw.data() + i, &bytes, 4);
+    }
+  }
   int bad = 0;
-  for (std::size_t i = 0; i < playerdb::kRecordSize; ++i) {
-    const int hi = kDigit[static_cast<uint8_t>(text[1 + 2 * i])];
-    const int lo = kDigit[static_cast<uint8_t>(text[2 + 2 * i])];
+  for (; i < playerdb::kRecordSize; ++i) {
+    const int hi = kDigit[static_cast<uint8_t>(hex[2 * i])];
+    const int lo = kDigit[static_cast<uint8_t>(hex[2 * i + 1])];
     bad |= hi | lo;
     r.raw[i] = static_cast<uint8_t>((hi & 15) << 4 | (lo & 15));
   }

@@ -94,12 +94,15 @@ std::size_t NextCsvRow(std::string_view text, bool at_end, std::vector<std::stri
 }
 
 // The next row from `src`, taken, its cells in `cells`: views of the text
-// read, or of `row`, until the next row is read. False at the end, or with
+// read, or of `row`, until the next row is read. Where they are of the text,
+// `readable` is its end, up to which a look past a cell may read. False at the end, or with
 // `why` set on a quote left open or on text that is not UTF-8 (a spreadsheet
 // may save in its own code page). `line` is the file's line at which the row
 // starts.
 bool NextCsvRow(Source& src, CsvRows& count, std::vector<std::string>& row,
-                std::vector<std::string_view>& cells, std::string& why, uint64_t& line) {
+                std::vector<std::string_view>& cells, const char*& readable, std::string& why,
+                uint64_t& line) {
+  readable = nullptr;
   for (;;) {
     // A line without a quote, as an export's rows are, is cut into its
     // cells where it lies.
@@ -121,11 +124,20 @@ bool NextCsvRow(Source& src, CsvRows& count, std::vector<std::string>& row,
       if (cut.empty()) continue;  // an empty line is no row
       cells.clear();
       for (std::size_t at = 0;;) {
-        const std::size_t comma = cut.find(',', at);
-        cells.push_back(cut.substr(at, comma == std::string_view::npos ? comma : comma - at));
-        if (comma == std::string_view::npos) break;
+        std::size_t comma = at;
+        if (words::kLittle) {
+          while (comma + 8 <= cut.size()) {
+            const std::size_t k = words::Find(words::At(cut.data() + comma), ',');
+            comma += k;
+            if (k < 8) break;
+          }
+        }
+        while (comma < cut.size() && cut[comma] != ',') ++comma;
+        cells.push_back(cut.substr(at, comma - at));
+        if (comma == cut.size()) break;
         at = comma + 1;
       }
+      readable = text.data() + text.size();
       return true;
     }
     const std::size_t n = NextCsvRow(text, src.at_end(), row, why);
@@ -187,7 +199,7 @@ class CsvRowsRead : public RowReader {
         return false;
       }
     }
-    if (NextCsvRow(src_, count_, row_, cell_, why_, at_line_)) {
+    if (NextCsvRow(src_, count_, row_, cell_, readable_, why_, at_line_)) {
       TakeRow(line_++);
       return true;
     }
@@ -199,7 +211,7 @@ class CsvRowsRead : public RowReader {
  private:
   // The header's columns; false when no row can be read by it.
   bool ReadHeader() {
-    if (!NextCsvRow(src_, count_, row_, cell_, why_, at_line_)) {
+    if (!NextCsvRow(src_, count_, row_, cell_, readable_, why_, at_line_)) {
       rows_.Problem(why_.empty() ? "the file holds no header row" : why_);
       return false;
     }
@@ -260,10 +272,10 @@ class CsvRowsRead : public RowReader {
       if (d->kind == Kind::Str) {
         // The export's escape of a text a spreadsheet would evaluate.
         if (!text_of_cell.empty() && text_of_cell[0] == '\'') text_of_cell.remove_prefix(1);
-        if (const std::optional<std::string_view> name = rows_.Name(where, *d, text_of_cell))
-          cells_[k++] = {d, 0, *name};
-      } else if (const std::optional<int64_t> n = playerdb::NumberFromText(*d, text_of_cell)) {
-        cells_[k++] = {d, *n, {}};
+        if (std::string_view name; rows_.Name(where, *d, text_of_cell, name))
+          cells_[k++] = {d, 0, name};
+      } else if (int64_t n = 0; CellNumber(*d, text_of_cell, n)) {
+        cells_[k++] = {d, n, {}};
       } else {
         rows_.Problem(where.text() + ": " + d->name + " takes " +
                       (d->kind == Kind::Flag ? playerdb::Takes(*d) : "a whole number"));
@@ -272,9 +284,33 @@ class CsvRowsRead : public RowReader {
     rows_.Take(*rec, base ? &*base : nullptr, std::span(cells_).first(k));
   }
 
+  // A number's cell as NumberFromText reads it, the digits of one that lies
+  // in the text read taken at once.
+  // (Not an optional: its two halves, stored apart and read as one, cost a
+  // stall a cell.)
+  bool CellNumber(const FieldLayout& d, std::string_view text, int64_t& v) const {
+    if (words::kLittle && readable_ != nullptr && !text.empty()) {
+      const bool minus = text[0] == '-';
+      const char* p = text.data() + (minus ? 1 : 0);
+      const std::size_t n = text.size() - (minus ? 1 : 0);
+      if (n >= 1 && n <= 8 && readable_ - p >= 8) {
+        const uint64_t w = words::At(p);
+        if (words::LeadingDigits(w) >= n) {
+          v = static_cast<int64_t>(words::DigitsValue(w, n));
+          if (minus) v = -v;
+          return true;
+        }
+      }
+    }
+    const std::optional<int64_t> number = playerdb::NumberFromText(d, text);
+    v = number.value_or(0);
+    return number.has_value();
+  }
+
   Source& src_;
   Rows& rows_;
   CsvRows& count_;
+  const char* readable_ = nullptr;
   std::string why_;
   std::vector<std::string> header_, row_;
   std::vector<std::string_view> cell_;  // the row's cells

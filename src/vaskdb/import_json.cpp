@@ -99,8 +99,8 @@ void TakeJsonObject(const std::vector<Member>& o, std::size_t index, Rows& rows,
     if (d.kind == Kind::Str) {
       if (m.type != Json::Type::String)
         rows.Problem(where.text() + ": " + d.name + " takes a string");
-      else if (const std::optional<std::string_view> name = rows.Name(where, d, m.text))
-        cells[k++] = {&d, 0, *name};
+      else if (std::string_view name; rows.Name(where, d, m.text, name))
+        cells[k++] = {&d, 0, name};
     } else if (d.kind == Kind::Flag && m.type == Json::Type::Bool) {
       cells[k++] = {&d, m.boolean ? 1 : 0, {}};
     } else if (d.kind == Kind::Flag && m.type == Json::Type::String) {
@@ -299,7 +299,17 @@ Flat FlatObject(std::string_view s, std::size_t& pos, std::vector<Member>& o) {
       const bool minus = c == '-';
       const std::size_t start = i += minus ? 1 : 0;
       int64_t num = 0;
-      for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) num = num * 10 + (s[i] - '0');
+      std::size_t digits = 8;  // taken at once: an export's numbers have fewer
+      if (words::kLittle && i + 8 <= n) {
+        const uint64_t w = words::At(s.data() + i);
+        digits = words::LeadingDigits(w);
+        if (digits > 0 && digits < 8) {
+          num = static_cast<int64_t>(words::DigitsValue(w, digits));
+          i += digits;
+        }
+      }
+      if (digits == 8)
+        for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) num = num * 10 + (s[i] - '0');
       if (i >= n) return Flat::More;
       if (i == start || i - start > 18 || s[i] == '.' || s[i] == 'e' || s[i] == 'E')
         return Flat::Other;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,40 @@ namespace vaskdb::importing {
 inline bool IsJsonSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// Eight bytes of text as a word, its first byte the lowest, looked at all at
+// once: the readers' runs of digits, and of the bytes between commas.
+namespace words {
+
+inline constexpr bool kLittle = std::endian::native == std::endian::little;
+inline constexpr uint64_t k1 = 0x0101010101010101u, k80 = 0x8080808080808080u;
+
+inline uint64_t At(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// How many of the word's bytes, from its first, are digits.
+inline std::size_t LeadingDigits(uint64_t w) {
+  const uint64_t x = w ^ (k1 * '0');
+  const uint64_t other = (((x & ~k80) + k1 * 0x76) | x) & k80;
+  return other == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(other)) / 8;
+}
+// The number the word's first `n` bytes (1 to 8, digits all) write.
+inline uint64_t DigitsValue(uint64_t w, std::size_t n) {
+  uint64_t v = (w ^ (k1 * '0')) << (8 * (8 - n));  // leading zeros in front
+  v = (v & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;
+  v = (v & 0x00FF00FF00FF00FFu) * 6553601 >> 16;
+  return (v & 0x0000FFFF0000FFFFu) * 42949672960001 >> 32;
+}
+// Where the word's first byte `c` is, or 8.
+inline std::size_t Find(uint64_t w, char c) {
+  const uint64_t x = w ^ (k1 * static_cast<uint8_t>(c));
+  const uint64_t zero = (x - k1) & ~x & k80;
+  return zero == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+}
+
+}  // namespace words
 
 // The import file, read a piece at a time: what is held is the text not yet
 // taken, so a fresh export of any size is read in little memory. The pieces

@@ -1,6 +1,7 @@
 #include "import_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "internal.h"
@@ -34,24 +35,6 @@ std::string Shown(const Encoding& enc, const FieldLayout& d, const Value& v) {
   return Quoted(out);
 }
 
-// Whether the field's bytes can hold `v` as it is: a name within its
-// capacity, a number within its width. A value they cannot hold differs
-// from every value a record has.
-bool Storable(const Cell& c) {
-  switch (c.d->kind) {
-    case Kind::Str:
-      return c.str.size() <= c.d->cap;
-    case Kind::U8:
-    case Kind::Flag:
-      return c.num >= 0 && c.num <= UINT8_MAX;
-    case Kind::S16:
-      return c.num >= INT16_MIN && c.num <= INT16_MAX;
-    case Kind::S32:
-      return c.num >= INT32_MIN && c.num <= INT32_MAX;
-  }
-  return false;
-}
-
 namespace {
 
 // playerdb::Fits of the cell's value, without making it.
@@ -66,15 +49,6 @@ std::optional<uint64_t> RecordNumber(int64_t v) {
   if (v < 1 || static_cast<uint64_t>(v) > static_cast<uint64_t>(INT64_MAX) / playerdb::kRecordSize)
     return std::nullopt;
   return static_cast<uint64_t>(v);
-}
-
-// A field named twice for one record, as set refuses it: which value was
-// meant cannot be told.
-bool GivenBefore(FieldSet& given, const FieldLayout& d) {
-  const std::size_t i = static_cast<std::size_t>(d.fld);
-  if (given.test(i)) return true;
-  given.set(i);
-  return false;
 }
 
 // "record 3: Strength=40000 refused: Strength takes ...", as set says it.
@@ -143,29 +117,43 @@ void Rows::Restart() {
 }
 
 uint32_t Mark(const Pending& p) {
-  uint64_t h = (p.n + 1) * 0x9E3779B97F4A7C15u ^ (p.has_base ? 1 : 2) ^ (p.fields.to_ullong() << 2);
-  for (const Potions_Info* r : {&p.base, &p.edited}) {
-    for (std::size_t i = 0; i < playerdb::kRecordSize; i += 8) {
-      uint64_t w = 0;
-      std::memcpy(&w, r->raw.data() + i, std::min<std::size_t>(8, playerdb::kRecordSize - i));
-      h = (h ^ w) * 0xFF51AFD7ED558CCDu;
-      h ^= h >> 32;
+  // Each record's bytes as 16 words, the last ones overlapping, hashed in
+  // four lanes so that the multiplications overlap.
+  constexpr std::size_t kLast = playerdb::kRecordSize - 8;
+  uint64_t h[4] = {
+      (p.n + 1) * 0x9E3779B97F4A7C15u ^ (p.has_base ? 1 : 2) ^ (p.fields.to_ullong() << 2), 1, 2,
+      3};
+  for (std::size_t i = 0; i < 16; i += 2) {
+    const std::size_t at = std::min(8 * i, kLast), next = std::min(8 * i + 8, kLast);
+    uint64_t w[4];
+    std::memcpy(&w[0], p.base.raw.data() + at, 8);
+    std::memcpy(&w[1], p.base.raw.data() + next, 8);
+    std::memcpy(&w[2], p.edited.raw.data() + at, 8);
+    std::memcpy(&w[3], p.edited.raw.data() + next, 8);
+    for (std::size_t k = 0; k < 4; ++k) {
+      h[k] = (h[k] ^ w[k]) * 0xFF51AFD7ED558CCDu;
+      h[k] ^= h[k] >> 32;
     }
   }
-  return static_cast<uint32_t>(h);
+  uint64_t m = h[0];
+  for (std::size_t k = 1; k < 4; ++k) {
+    m = (m ^ h[k]) * 0xC4CEB9FE1A85EC53u;
+    m ^= m >> 29;
+  }
+  return static_cast<uint32_t>(m);
 }
 
-// A name's text from the file as its bytes; a refusal says why.
-std::optional<std::string_view> Rows::Name(const Where& where, const FieldLayout& d,
-                                           std::string_view text) {
+bool Rows::Name(const Where& where, const FieldLayout& d, std::string_view text,
+                std::string_view& bytes) {
   if (names_used_ == names_.size()) names_.emplace_back();
-  std::string& bytes = names_[names_used_];
-  if (!playerdb::NameFromText(text, bytes, why_)) {
+  std::string& name = names_[names_used_];
+  if (!playerdb::NameFromText(text, name, why_)) {
     Refused(where, d, Quoted(text), why_);
-    return std::nullopt;
+    return false;
   }
   ++names_used_;
-  return std::string_view(bytes);
+  bytes = name;
+  return true;
 }
 
 }  // namespace vaskdb::importing

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <span>
@@ -47,15 +48,41 @@ struct Cell {
 // Whether the field's bytes can hold the value as it is: a name within its
 // capacity, a number within its width. A value they cannot hold differs
 // from every value a record has.
-bool Storable(const Cell& c);
+inline bool Storable(const Cell& c) {
+  switch (c.d->kind) {
+    case Kind::Str:
+      return c.str.size() <= c.d->cap;
+    case Kind::U8:
+    case Kind::Flag:
+      return c.num >= 0 && c.num <= UINT8_MAX;
+    case Kind::S16:
+      return c.num >= INT16_MIN && c.num <= INT16_MAX;
+    case Kind::S32:
+      return c.num >= INT32_MIN && c.num <= INT32_MAX;
+  }
+  return false;
+}
 
 std::optional<uint64_t> RecordNumber(int64_t v);
 
-// Whether field `d` holds the same value in `a` and `b`, or `v` in `r`, as
-// ValueOf's values compare, but without making them.
-inline bool SameIn(const Potions_Info& a, const Potions_Info& b, const FieldLayout& d) {
-  return d.kind == Kind::Str ? a.StrView(d.fld) == b.StrView(d.fld) : a.Num(d.fld) == b.Num(d.fld);
+// Whether field `d` holds the same value in `a` and `b`, as ValueOf's values
+// compare, but without making them: a number's bytes are its value.
+[[gnu::always_inline]] inline bool SameIn(const Potions_Info& a, const Potions_Info& b,
+                                          const FieldLayout& d) {
+  const uint8_t* x = a.raw.data() + d.offset;
+  const uint8_t* y = b.raw.data() + d.offset;
+  switch (d.kind) {
+    case Kind::Str:
+      return a.StrView(d.fld) == b.StrView(d.fld);
+    case Kind::S16:
+      return x[0] == y[0] && x[1] == y[1];
+    case Kind::S32:
+      return std::memcmp(x, y, 4) == 0;
+    default:
+      return x[0] == y[0];
+  }
 }
+// Whether record `r` holds the cell's value.
 inline bool Holds(const Potions_Info& r, const Cell& c) {
   return c.d->kind == Kind::Str ? r.StrView(c.d->fld) == c.str : r.Num(c.d->fld) == c.num;
 }
@@ -71,7 +98,12 @@ struct Where {
 
 // A field named twice for one record, as set refuses it: which value was
 // meant cannot be told.
-bool GivenBefore(FieldSet& given, const FieldLayout& d);
+inline bool GivenBefore(FieldSet& given, const FieldLayout& d) {
+  const std::size_t i = static_cast<std::size_t>(d.fld);
+  if (given.test(i)) return true;
+  given.set(i);
+  return false;
+}
 
 // A record that the import may change. Once checked against the file, the
 // same entry says what it becomes, in place: a million of them take no
@@ -123,10 +155,10 @@ class Rows {
   // let go.
   void Take(uint64_t record, const Potions_Info* base, std::span<const Cell> cells);
 
-  // A name's text from the file as its bytes, kept until the row is taken;
-  // a refusal says why.
-  std::optional<std::string_view> Name(const Where& where, const FieldLayout& d,
-                                       std::string_view text);
+  // A name's text from the file as its bytes in `bytes`, kept until the row
+  // is taken; false, the refusal saying why, when it has none.
+  bool Name(const Where& where, const FieldLayout& d, std::string_view text,
+            std::string_view& bytes);
 
  private:
   const Encoding& enc_;

@@ -12,6 +12,7 @@
 
 #include "playerdb/json.h"
 #include "playerdb/record.h"
+#include "runtime/number.h"
 
 namespace vaskdb {
 namespace {
@@ -227,6 +228,36 @@ TEST(FormatsTest, RecordsAppendAfterWhatIsThere) {
   std::string csv = "x\r\n";
   AppendCsvRecord(csv, 3, r, Fields::Names);
   EXPECT_EQ(csv, "x\r\n3,Gina,\r\n");
+}
+
+// A base's text, a character at a time: every byte at every place of it is
+// taken as its hex digit, in either case, or refuses the whole base, as
+// the digits one by one say.
+TEST(BaseFromTextTest, TakesEachDigitAndRefusesAnyOtherCharacter) {
+  std::mt19937 rng(7);
+  std::string text = "x";
+  for (std::size_t i = 0; i < 2 * playerdb::kRecordSize; ++i)
+    text += "0123456789abcdefABCDEF"[rng() % 22];
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (int c = 0; c < 256; ++c) {
+      std::string t = text;
+      t[at] = static_cast<char>(c);
+      std::optional<Potions_Info> want;
+      if (t[0] == 'x' || t[0] == 'X') {
+        want.emplace();
+        for (std::size_t i = 0; i < playerdb::kRecordSize && want; ++i) {
+          const int hi = runtime::HexDigit(t[1 + 2 * i]), lo = runtime::HexDigit(t[2 + 2 * i]);
+          if (hi < 0 || lo < 0)
+            want.reset();
+          else
+            want->raw[i] = static_cast<uint8_t>(hi << 4 | lo);
+        }
+      }
+      ASSERT_EQ(BaseFromText(t), want) << "byte " << c << " at " << at;
+    }
+  }
+  EXPECT_FALSE(BaseFromText(text.substr(1)));
+  EXPECT_FALSE(BaseFromText(text + "0"));
 }
 
 }  // namespace
