@@ -157,7 +157,10 @@ std::size_t MostLineBytes(std::size_t head_json_bytes, const FieldSet& changed,
   // The record, ,"old": and ,"new": with their braces, ,"undoes": and its
   // number, the closing brace.
   std::size_t room = head_json_bytes + 20 + 2 * 9 + 10 + 20 + 1;
-  room += static_cast<std::size_t>(std::popcount(bits & kNumberBits)) * kNumberRoom;
+  // Room for every number, changed or not: a count of the changed ones
+  // would cost more than the room (a call, without the processor's own
+  // instruction for it).
+  room += (kFieldCount - kFirstNumber) * kNumberRoom;
   // A name's character takes at most 6 bytes (\u0000).
   for (std::size_t i = 0; i < kFirstNumber; ++i)
     if (bits & (1u << i))

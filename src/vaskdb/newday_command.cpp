@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "playerdb/database.h"
 #include "playerdb/decimal.h"
 #include "playerdb/newday.h"
 #include "runtime/signals.h"
@@ -209,10 +210,25 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
   uint64_t records = 0, changed = 0;
   try {
     ResetLines lines;
+    // What New Day found on each record the walk last changed, kept for the
+    // report by the record's number in a place of its own for every record of
+    // a batch: the walk's last change of a record is of the bytes it was
+    // written over. A record whose place another has taken since (a batch
+    // larger than the places) is looked at again.
+    struct Found {
+      uint64_t n = std::numeric_limits<uint64_t>::max();
+      playerdb::RuleBits resets = 0;
+    };
+    std::vector<Found> found(std::max<std::size_t>(playerdb::kUpdateBatchRecords, 1));
     db.UpdateWalk(
         0,
         // A record that no rule changes is left as it is, unwritten.
-        [](uint64_t, Potions_Info& r) { return playerdb::ApplyNewDay(r) != 0; }, {},
+        [&](uint64_t n, Potions_Info& r) {
+          const playerdb::RuleBits resets = playerdb::ApplyNewDay(r);
+          found[n % found.size()] = {n, resets};
+          return resets != 0;
+        },
+        {},
         [&](const playerdb::UpdatedBatch& batch) {
           // Each record's report is made from the record as the hold found
           // it, by the same rules on the same values, with the lock given
@@ -220,7 +236,9 @@ int NewDay(Context& ctx, const std::string& path, const Invocation& inv) {
           records += batch.records;
           changed += batch.written.size();
           for (const playerdb::UpdatedBatch::Record& w : batch.written) {
-            lines.Append(ctx.out.buf(), w.n + 1, w.before, playerdb::NewDayResets(w.before));
+            const Found& f = found[w.n % found.size()];
+            lines.Append(ctx.out.buf(), w.n + 1, w.before,
+                         f.n == w.n ? f.resets : playerdb::NewDayResets(w.before));
             ctx.out.Written();
           }
         });

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -51,6 +52,7 @@ class ReadAheadTest : public DatabaseFixture {
     Walked out;
     uint64_t batches = 0;
     bool done_once = false;
+    std::map<uint64_t, Potions_Info> last_changed;  // what the last change of each record was given
     clock_.on_wait = [&] {
       if (batches == at + 1 && !done_once) {
         done_once = true;
@@ -62,6 +64,7 @@ class ReadAheadTest : public DatabaseFixture {
         0,
         [&](uint64_t n, Potions_Info& r) {
           ++out.changes;
+          last_changed[n] = r;
           return Double(n, r);
         },
         [&] {
@@ -71,8 +74,11 @@ class ReadAheadTest : public DatabaseFixture {
         [&](const UpdatedBatch& b) {
           EXPECT_FALSE(LockPresent()) << "told of a batch with the lock held";
           out.records += b.records;
-          for (const UpdatedBatch::Record& w : b.written)
+          for (const UpdatedBatch::Record& w : b.written) {
             out.written.push_back({w.n, w.before, w.after});
+            EXPECT_EQ(last_changed[w.n], w.before)
+                << "record " << w.n << " was last changed from other bytes than those written over";
+          }
         });
     clock_.on_wait = nullptr;
     EXPECT_TRUE(done_once) << "the walk never paused before batch " << at;

@@ -203,7 +203,9 @@ class Database {
   // more than once for one record, and what it found is known only once the
   // hold is over. It must be quick and ask nothing (it may run under the
   // lock). After each batch's hold, with no lock held, `done` is told what
-  // the hold read and wrote. `between` runs before every batch, and so once
+  // the hold read and wrote; the last run of `change` on a record it tells
+  // of was on the bytes it tells as `before`, so what that run found holds
+  // for the record written. `between` runs before every batch, and so once
   // after the last, with no lock held; false from it stops the walk.
   // Returns true when the walk reached the end of the file. A write that
   // falls short puts the batch back as it was before the run-time error, and
