@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "playerdb/decimal.h"
 #include "playerdb/field_rule.h"
 #include "playerdb/journal.h"
 #include "runtime/shown_text.h"
@@ -69,66 +70,6 @@ char* PutText(char* p, std::string_view s) {
 
 char* PutNumber(char* p, int64_t v) {
   return std::to_chars(p, p + 20, v).ptr;
-}
-
-// Pairs of decimal digits, "00" to "99".
-constexpr auto kDigitPairs = [] {
-  std::array<char, 200> t{};
-  for (std::size_t i = 0; i < 100; ++i) {
-    t[2 * i] = static_cast<char>('0' + i / 10);
-    t[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
-
-// A one-byte field's digits in the room of 4 bytes, copied whole.
-struct ByteText {
-  char text[4];
-  uint8_t size;
-};
-constexpr auto kByteTexts = [] {
-  std::array<ByteText, 256> t{};
-  for (std::size_t v = 0; v < 256; ++v) {
-    ByteText& d = t[v];
-    if (v >= 100) d.text[d.size++] = static_cast<char>('0' + v / 100);
-    if (v >= 10) d.text[d.size++] = static_cast<char>('0' + v / 10 % 10);
-    d.text[d.size++] = static_cast<char>('0' + v % 10);
-  }
-  return t;
-}();
-
-// `p` has room for 4 bytes.
-char* PutByteValue(char* p, uint8_t v) {
-  std::memcpy(p, kByteTexts[v].text, 4);
-  return p + kByteTexts[v].size;
-}
-
-// A field's number, written from its last digit back two at a time: most
-// of a restore's report is numbers, and most of them small.
-inline char* PutFieldValue(char* p, int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  if (v < 0) {
-    *p++ = '-';
-    u = 0u - u;
-  }
-  if (u < 10) {
-    *p = static_cast<char>('0' + u);
-    return p + 1;
-  }
-  std::size_t digits = 2;
-  for (uint32_t rest = u / 100; rest > 0; rest /= 10) ++digits;
-  char* const end = p + digits;
-  char* q = end;
-  while (u >= 100) {
-    q -= 2;
-    std::memcpy(q, &kDigitPairs[2 * (u % 100)], 2);
-    u /= 100;
-  }
-  if (u >= 10)
-    std::memcpy(q - 2, &kDigitPairs[2 * u], 2);
-  else
-    q[-1] = static_cast<char>('0' + u);
-  return end;
 }
 
 void AppendValue(std::string& out, const Encoding& enc, const FieldLayout& d,
@@ -194,9 +135,10 @@ bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
   // text unrolled for its place and kind: a restore or an import tells
   // hundreds of thousands of records. Each field that changed is
   // " Name old -> new,", and the last comma is dropped.
-  char buf[kMostChangesBytes];
+  // The digit writers may write a piece past a number's end.
+  char buf[kMostChangesBytes + playerdb::kSignedRoom];
   char* p = PutText(buf, "record ");
-  p = PutNumber(p, static_cast<int64_t>(record));
+  p = playerdb::PutDecimal(p, record);
   *p++ = ':';
   char* const head_end = p;
   const auto field = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
@@ -219,9 +161,9 @@ bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
       *q++ = ' ';
       q = PutText(q, name);
       *q++ = ' ';
-      q = PutByteValue(q, was);
+      q = playerdb::PutByte(q, was);
       q = PutText(q, " -> ");
-      q = PutByteValue(q, now);
+      q = playerdb::PutByte(q, now);
       *q++ = ',';
       p += (q - p) * static_cast<std::ptrdiff_t>(was != now);
     } else {
@@ -230,9 +172,9 @@ bool AppendChanges(std::string& out, const Encoding& enc, uint64_t record,
       *p++ = ' ';
       p = PutText(p, name);
       *p++ = ' ';
-      p = PutFieldValue(p, was);
+      p = playerdb::PutSigned(p, was);
       p = PutText(p, " -> ");
-      p = PutFieldValue(p, now);
+      p = playerdb::PutSigned(p, now);
       *p++ = ',';
     }
   };

@@ -351,7 +351,9 @@ TEST_F(RestoreTest, TheRecordsPastTheEndAreToldBatchByBatchAsTheyAreWritten) {
   box.WriteDb(std::vector<Record>(backup.begin(), backup.begin() + 100));
   // The first batch's report is some 270 kB: more than the output keeps
   // and the pipe holds, so the restore waits for the test to read it.
-  Child restore({"restore", File("b.dat"), "--yes"}, RunOptions{.cwd = box.run()});
+  RunOptions in_run;
+  in_run.cwd = box.run();
+  Child restore({"restore", File("b.dat"), "--yes"}, in_run);
   const uint64_t first_batch = (100 + kB) * e2e::kRecordSize;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::filesystem::file_size(box.Db()) < first_batch &&
