@@ -4,8 +4,11 @@
 # undo on a full journal, import and restore of 1,000,000 records, the
 # game's wait beside five searches at once (a busy-looping node and a 1 ms
 # polling one) with each search beside its time alone, vaskdb --version,
-# check and newday --all, and set with its journal line. Prints the commit
-# and the load before each row. Builds nothing: run `make build` first.
+# check and newday --all, and set with its journal line; then the README's
+# other rows (the first screen, the search at the terminal and in process,
+# the reading commands, a node beside newday --all, an updating batch).
+# Prints the commit and the load before each row. Builds nothing: run
+# `make build` first.
 #
 #   sh bench/goals.sh [BUILD_DIR]    (default: build)
 #
@@ -17,7 +20,8 @@ BUILD=${1:-build}
 RUNS=${RUNS:-11}
 WAIT_RUNS=${WAIT_RUNS:-3}
 B=$BUILD/bench
-for p in vaskdb bench/game_wait_bench bench/journal_bench bench/pair_bench; do
+for p in korvalin vaskdb bench/game_wait_bench bench/journal_bench bench/pair_bench \
+  bench/first_screen_bench bench/terminal_bench bench/editor_bench; do
   [ -x "$BUILD/$p" ] || { echo "bench/goals.sh: $BUILD/$p not found: make build" >&2; exit 1; }
 done
 here=$(dirname "$0")
@@ -55,4 +59,17 @@ RUNS=$RUNS sh "$here/vaskdb.sh" "$BUILD" version check newday
 load "set with its journal line, in process"
 "$B/journal_bench" --benchmark_filter='BM_Edit|BM_LineFloor' --benchmark_repetitions=11 \
   --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median|min|max' || true
+load "the first screen beside hexedit and less"
+"$B/first_screen_bench" --korvalin="$BUILD/korvalin" --runs=21 --write-calls
+load "the search of 1,000,000 records at the terminal, beside one pread of the file"
+"$B/terminal_bench" --korvalin="$BUILD/korvalin" --runs=11 --records=1000000 |
+  grep -E 'search, no match|floor: one pread' || true
+load "the search of 1,000,000 records in process"
+"$B/editor_bench" --benchmark_filter='^BM_PlayerSearch/1000000$' --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median' || true
+load "vaskdb's reading commands; a game node beside newday --all"
+RUNS=5 sh "$here/vaskdb.sh" "$BUILD" list ansi export small wait
+load "an updating batch with and without its journal lines, in process"
+"$B/journal_bench" --benchmark_filter='BM_UpdatingBatch' --benchmark_repetitions=11 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'median' || true
 load "done"
