@@ -147,7 +147,8 @@ int WriteCalls(const std::string& korvalin, const std::string& cwd) {
 // strace: for each, the system calls from the read of the I to the read of
 // the key after the repaint, and the bytes written meanwhile. The first
 // edit of a session also learns the user and host for the journal, and here
-// makes the journal; the second is every later edit. Nothing when strace is
+// makes the journal, looking first for older parts whose numbers it goes
+// on from; the second is every later edit. Nothing when strace is
 // missing.
 struct EditCost {
   int calls = 0;
@@ -313,7 +314,8 @@ int main(int argc, char** argv) {
         std::printf("  write calls of the first screen: %d\n", calls);
       if (const auto edits = EditSyscalls(korvalin, dir.path())) {
         std::printf(
-            "  a session's first field edit (I 250 Enter): %d system calls, %ld B written\n",
+            "  the first field edit, which makes the journal (I 250 Enter): %d system calls, "
+            "%ld B written\n",
             edits->first.calls, edits->first.bytes);
         std::printf("  every later field edit (I 260 Enter): %d system calls, %ld B written\n",
                     edits->second.calls, edits->second.bytes);
