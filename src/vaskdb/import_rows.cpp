@@ -89,10 +89,21 @@ void Rows::Take(uint64_t record, const Potions_Info* base, std::span<const Cell>
       Refused(where, d, c.value());
       continue;
     }
-    if (d.kind == Kind::Str)
+    if (d.kind == Kind::Str) {
       p.edited.SetStr(d.fld, c.str);
-    else
-      p.edited.SetNum(d.fld, static_cast<int32_t>(c.num));
+    } else {
+      // SetNum's bytes, each width copied whole.
+      const auto u = static_cast<uint32_t>(c.num);
+      const uint8_t bytes[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                                static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
+      uint8_t* to = p.edited.raw.data() + d.offset;
+      if (d.cap == 4)
+        std::memcpy(to, bytes, 4);
+      else if (d.cap == 2)
+        std::memcpy(to, bytes, 2);
+      else
+        to[0] = bytes[0];
+    }
     p.fields.set(static_cast<std::size_t>(d.fld));
   }
   if (p.fields.any()) pending_.push_back(p);

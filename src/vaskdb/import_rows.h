@@ -2,6 +2,7 @@
 // base as it is read, and the checks that need the file as it is now.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -49,18 +50,25 @@ struct Cell {
 // capacity, a number within its width. A value they cannot hold differs
 // from every value a record has.
 inline bool Storable(const Cell& c) {
-  switch (c.d->kind) {
-    case Kind::Str:
-      return c.str.size() <= c.d->cap;
-    case Kind::U8:
-    case Kind::Flag:
-      return c.num >= 0 && c.num <= UINT8_MAX;
-    case Kind::S16:
-      return c.num >= INT16_MIN && c.num <= INT16_MAX;
-    case Kind::S32:
-      return c.num >= INT32_MIN && c.num <= INT32_MAX;
-  }
-  return false;
+  // Each field's room, looked up rather than switched on: the kinds of a
+  // row's cells come in no order a branch would learn.
+  struct Room {
+    int64_t lo, hi;
+  };
+  static constexpr auto kRoom = [] {
+    std::array<Room, std::size(playerdb::kFields)> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const FieldLayout& d = playerdb::kFields[i];
+      t[i] = d.kind == Kind::Str   ? Room{0, d.cap}
+             : d.kind == Kind::S16 ? Room{INT16_MIN, INT16_MAX}
+             : d.kind == Kind::S32 ? Room{INT32_MIN, INT32_MAX}
+                                   : Room{0, UINT8_MAX};
+    }
+    return t;
+  }();
+  const Room& room = kRoom[static_cast<std::size_t>(c.d->fld)];
+  const int64_t v = c.d->kind == Kind::Str ? static_cast<int64_t>(c.str.size()) : c.num;
+  return v >= room.lo && v <= room.hi;
 }
 
 std::optional<uint64_t> RecordNumber(int64_t v);
