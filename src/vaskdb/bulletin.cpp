@@ -33,6 +33,8 @@ bool Bold(int attr) {
 }  // namespace
 
 char* PutAttrChange(char* p, int& from, uint8_t to, bool blank) {
+  // Most characters keep the colour of the one before.
+  if (from == to && !blank) return p;
   const int fg = ui::AttrFg(to), bg = ui::AttrBg(to);
   const bool blink = ui::AttrBlink(to);
   // A blank shows its background alone: it keeps what else is in force.
