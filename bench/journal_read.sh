@@ -1,9 +1,9 @@
 #!/bin/sh
-# history and undo on a journal with all ten parts full, each beside its
-# floor in the same run (the two take turns, the ratio is taken run by run;
-# build/bench/pair_bench), output to /dev/null, process start-up included;
-# then the peak memory of each (GNU time's maximum resident set), and again
-# beside a 2 GB sparse part. Builds nothing: run `make build` first.
+# history and undo on a full journal (EXPTRADE.JNL and .JN1 to .JN9), each
+# beside its floor in the same run (the two take turns, the ratio is taken
+# run by run; build/bench/pair_bench), output to /dev/null, process start-up
+# included; then the peak memory of each (GNU time's maximum resident set),
+# and again with .JN5 a sparse file of 2 GB. Builds nothing: run `make build` first.
 #
 #   sh bench/journal_read.sh [BUILD_DIR]    (default: build)
 #
@@ -46,7 +46,7 @@ PARTS="$PARTS ${D}EXPTRADE.JN6 ${D}EXPTRADE.JN7 ${D}EXPTRADE.JN8 ${D}EXPTRADE.JN
 
 echo "load average at start: $(cut -d ' ' -f 1-3 /proc/loadavg)"
 # shellcheck disable=SC2086
-echo "journal: $(cat $PARTS | wc -c) bytes in 10 parts, $(cat $PARTS | wc -l) lines; undo --last undoes:"
+echo "journal: $(cat $PARTS | wc -c) bytes in 10 files, $(cat $PARTS | wc -l) lines; undo --last undoes:"
 "$V" --dir "$D" undo --last | sed 's/^/  /'
 printf '%-22s %s\n' "history --last 20" \
   "$($PAIR "$V" --dir "$D" history --last 20 --vs tail -n 20 "${D}EXPTRADE.JNL")"
