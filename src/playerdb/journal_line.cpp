@@ -134,14 +134,8 @@ char* PutText(char* p, std::string_view s) {
 
 // A number field's value; a flag's is its raw byte.
 char* PutNumber(char* p, const FieldLayout& d, const Potions_Info& r) {
-  const uint8_t* b = r.raw.data() + d.offset;
-  if (d.kind == Kind::S16)
-    return PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8)));
-  if (d.kind == Kind::S32)
-    return PutSigned(p, static_cast<int32_t>(
-                            static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24));
-  return PutByte(p, b[0]);
+  const int32_t v = r.NumAt(d);
+  return d.width() == 1 ? PutByte(p, static_cast<uint8_t>(v)) : PutSigned(p, v);
 }
 
 // The fields' bits that are numbers, and the room of a number's key and

@@ -84,9 +84,7 @@ class ResetLines {
       Rule& t = rules_[i];
       const std::string text = std::string(RuleText(rules[i])) + " (was ";
       t.size = static_cast<uint8_t>(text.copy(t.text, sizeof t.text));
-      const playerdb::FieldLayout& d = playerdb::FieldOf(rules[i].fld);
-      t.offset = d.offset;
-      t.width = static_cast<uint8_t>(d.width());
+      t.field = &playerdb::FieldOf(rules[i].fld);
     }
   }
 
@@ -108,16 +106,9 @@ class ResetLines {
       std::memcpy(p, rule.text, kTextRoom);
       p += rule.size;
       // As Num widens it: a count, the player number or a flag is a byte.
-      const uint8_t* b = was.raw.data() + rule.offset;
-      if (rule.width == 1)
-        p = playerdb::PutByte(p, b[0]);
-      else if (rule.width == 2)
-        p = playerdb::PutSigned(p, static_cast<int16_t>(static_cast<uint16_t>(b[0] | b[1] << 8)));
-      else
-        p = playerdb::PutSigned(
-            p, static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                    static_cast<uint32_t>(b[2]) << 16 |
-                                    static_cast<uint32_t>(b[3]) << 24));
+      const int32_t old = was.NumAt(*rule.field);
+      p = rule.field->width() == 1 ? playerdb::PutByte(p, static_cast<uint8_t>(old))
+                                   : playerdb::PutSigned(p, old);
       *p++ = ')';
       *p++ = '\n';
     }
@@ -132,7 +123,7 @@ class ResetLines {
   struct Rule {
     char text[kTextRoom];
     uint8_t size = 0;
-    uint8_t offset = 0, width = 0;  // its field's, a number's
+    const playerdb::FieldLayout* field = nullptr;  // a number's
   };
   std::array<Rule, std::numeric_limits<playerdb::RuleBits>::digits> rules_{};
 };

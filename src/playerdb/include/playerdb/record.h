@@ -148,6 +148,8 @@ struct Potions_Info {
   // switch folds to one load. Left to itself the compiler stops inlining
   // it part way through code that reads all 28 fields (check's walk).
   [[gnu::always_inline]] int32_t Num(Fld f) const;
+  // The same for the field laid out as `d`, for a writer that keeps it.
+  [[gnu::always_inline]] int32_t NumAt(const FieldLayout& d) const;
   // Stores the low bits that fit the field's width.
   [[gnu::always_inline]] void SetNum(Fld f, int32_t v);
   // A string field's meaningful characters; a length byte beyond the
@@ -172,7 +174,10 @@ inline std::string_view Potions_Info::StrView(Fld f) const {
 }
 
 inline int32_t Potions_Info::Num(Fld f) const {
-  const FieldLayout& d = FieldOf(f);
+  return NumAt(FieldOf(f));
+}
+
+inline int32_t Potions_Info::NumAt(const FieldLayout& d) const {
   const uint8_t* p = raw.data() + d.offset;
   switch (d.kind) {
     case Kind::U8:
