@@ -119,19 +119,16 @@ WholeFile ReadOpened(const FileToRead& file, uint64_t limit, uint64_t from) {
   f.regular = file.regular;
   if (!file.file_.IsOpen()) return f;
   f.bytes.reserve(static_cast<std::size_t>(std::min(file.size - std::min(file.size, from), limit)));
-  char buf[65536];
+  // Piece by piece, for a file that grows while it is read.
+  constexpr uint64_t kPiece = 65536;
   while (f.bytes.size() < limit) {
-    const uint64_t want = std::min<uint64_t>(sizeof buf, limit - f.bytes.size());
-    int err = 0;
-    const std::ptrdiff_t n =
-        ReadAt(file.file_, buf, static_cast<std::size_t>(want), from + f.bytes.size(), err);
-    if (n < 0 && err == EINTR) continue;
-    if (n < 0) {
-      f.error = err;
-      return f;
-    }
-    if (n == 0) break;
-    f.bytes.append(buf, static_cast<std::size_t>(n));
+    const std::size_t at = f.bytes.size();
+    const uint64_t want = std::min<uint64_t>(kPiece, limit - at);
+    f.bytes.resize(at + static_cast<std::size_t>(want));
+    uint64_t got = 0;
+    f.error = ReadOpenedInto(file, f.bytes.data() + at, want, from + at, got);
+    f.bytes.resize(at + static_cast<std::size_t>(got));
+    if (f.error != 0 || got < want) break;
   }
   return f;
 }
